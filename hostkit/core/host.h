@@ -1,0 +1,119 @@
+// The host kit's host: allocator, callback, registry and the services behind
+// them. One Host stands for one running host process.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../module/host/host_services.h"
+#include "../../module/host/registrar.h"
+#include "../../module/host/sound_services.h"
+#include "allocator.h"
+#include "dict.h"
+
+namespace hostkit {
+
+class Host;
+
+// What the codec adapters add to the core: decoding, conversion and the
+// decoder component. The core works without them (those operations then
+// return kResNotImplemented).
+class CodecHooks {
+public:
+    virtual ~CodecHooks() = default;
+    virtual KelResult openDecodingStream(Host& host, const KelGuid* compressionType, const SoundFormatRecord* input,
+                                         HostStream* dataStream, SoundFormatRecord* output, HostStream** stream) = 0;
+    virtual KelResult openConversionStream(Host& host, const SoundFormatRecord* input, HostStream* source,
+                                           const KelGuid* sampleType, HostDict* options, SoundFormatRecord* output,
+                                           HostStream** stream) = 0;
+    virtual KelResult createDecoder(Host& host, const KelGuid* iid, void** out) = 0;
+};
+
+// The registry: one dictionary per (class ID, interface ID), kept for the
+// life of the host.
+class Registry {
+public:
+    ~Registry();
+    Dict* entry(const KelGuid& classId, const KelGuid& iid, bool create);
+    struct Item {
+        KelGuid classId;
+        KelGuid iid;
+        Dict* dict;
+    };
+    const std::vector<Item>& items() const { return items_; }
+    // The format code registered for a format name (an agent's "Format"), or 0.
+    std::uint16_t formatCode(const std::string& name) const;
+    // The class of the decompressor whose "CompressorFormat" is sampleType.
+    bool compressorFor(const KelGuid& sampleType, KelGuid& decompressorClass) const;
+
+private:
+    std::vector<Item> items_;
+};
+
+class Host {
+public:
+    Host();
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    CountingAllocator* allocator() const { return allocator_; }
+    HostCallback* callback() const { return callback_; }
+    Registry& registry() { return registry_; }
+    HostRegistrar* registrar() const { return registrar_; }
+
+    void setCodecs(std::unique_ptr<CodecHooks> codecs) { codecs_ = std::move(codecs); }
+    CodecHooks* codecs() const { return codecs_.get(); }
+
+    // Files that hold the components the host knows, for HostSupportFiles.
+    void setComponentFile(const KelGuid& classId, const std::string& path);
+    bool componentFile(const KelGuid& classId, std::string& path) const;
+
+    // Handle memory: sizes above this limit are refused (fault injection).
+    void refuseHandlesAbove(std::uint32_t size) { handleLimit_ = size; }
+    std::uint32_t handleLimit() const { return handleLimit_; }
+    std::size_t liveHandles() const { return liveHandles_; }
+    void noteHandle(int delta) { liveHandles_ = static_cast<std::size_t>(static_cast<long long>(liveHandles_) + delta); }
+
+private:
+    CountingAllocator* allocator_;
+    HostCallback* callback_;
+    HostRegistrar* registrar_;
+    Registry registry_;
+    std::unique_ptr<CodecHooks> codecs_;
+    std::vector<std::pair<KelGuid, std::string>> componentFiles_;
+    std::uint32_t handleLimit_ = 0xFFFFFFFFu;
+    std::size_t liveHandles_ = 0;
+};
+
+// A file reference as the host gives it to readers and writers: it names a path.
+class FileRef : public HostObject<IKelUnknown> {
+public:
+    explicit FileRef(std::string path) : HostObject("FileRef"), path_(std::move(path)) {}
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// A format object: a host object holding one SoundFormatRecord.
+class FormatObject : public HostObject<IKelUnknown> {
+public:
+    explicit FormatObject(const SoundFormatRecord& record) : HostObject("FormatObject"), record_(record) {}
+    SoundFormatRecord& record() { return record_; }
+
+private:
+    SoundFormatRecord record_;
+};
+
+// The support-file entry the host writes into the caller's 260 bytes.
+struct SupportFileEntry {
+    std::uint32_t size;
+    char path[kSupportFileEntryBytes - sizeof(std::uint32_t)];
+};
+static_assert(sizeof(SupportFileEntry) == kSupportFileEntryBytes, "support-file entries are 260 bytes");
+
+}  // namespace hostkit

@@ -1,0 +1,142 @@
+// The host kit's implementations of the host services the module calls.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "../../module/host/decoder.h"
+#include "host.h"
+#include "streams.h"
+
+namespace hostkit {
+
+class HostKitCallback : public HostObject<HostCallback> {
+public:
+    explicit HostKitCallback(Host& host) : HostObject("HostCallback"), host_(host) {}
+    KelResult KEL_CALL QueryInterface(const KelGuid* iid, void** out) override;
+    KelResult KEL_CALL CreateInstance(const KelGuid* classId, const KelGuid* iid, void** out) override;
+
+private:
+    Host& host_;
+};
+
+class HostKitRegistrar : public HostObject<HostRegistrar> {
+public:
+    explicit HostKitRegistrar(Host& host) : HostObject("HostRegistrar"), host_(host) {}
+    KelResult KEL_CALL Skipped1() override { return kResNotImplemented; }
+    KelResult KEL_CALL Skipped2() override { return kResNotImplemented; }
+    KelResult KEL_CALL Skipped3() override { return kResNotImplemented; }
+    KelResult KEL_CALL Skipped4() override { return kResNotImplemented; }
+    KelResult KEL_CALL OpenEntry(void* context, const KelGuid* classId, const KelGuid* iid, HostDict** dict) override;
+    void* lastContext() const { return lastContext_; }
+
+private:
+    Host& host_;
+    void* lastContext_ = nullptr;
+};
+
+class HostKitMemory : public HostObject<HostMemory> {
+public:
+    explicit HostKitMemory(Host& host) : HostObject("HostMemory"), host_(host) {}
+    ~HostKitMemory() override;
+    KelHandle KEL_CALL NewHandle(std::uint32_t size) override;
+    KelResult KEL_CALL Skipped1() override { return kResNotImplemented; }
+    void KEL_CALL FreeHandle(KelHandle handle) override;
+    KelResult KEL_CALL Skipped2() override { return kResNotImplemented; }
+    KelResult KEL_CALL Skipped3() override { return kResNotImplemented; }
+    void* KEL_CALL Lock(KelHandle handle) override;
+    void KEL_CALL Unlock(KelHandle handle) override;
+
+private:
+    struct Block {
+        std::vector<std::uint8_t> bytes;
+        int locks = 0;
+    };
+    Host& host_;
+    std::map<KelHandle, Block*> blocks_;
+};
+
+class HostKitSupportFiles : public HostObject<HostSupportFiles> {
+public:
+    explicit HostKitSupportFiles(Host& host) : HostObject("HostSupportFiles"), host_(host) {}
+    KelResult KEL_CALL GetSupportFile(const KelGuid* classId, void* entry) override;
+
+private:
+    Host& host_;
+};
+
+class HostKitFileAccess : public HostObject<FileAccess> {
+public:
+    explicit HostKitFileAccess(Host& host) : HostObject("FileAccess"), host_(host) {}
+    KelResult KEL_CALL Skipped1() override { return kResNotImplemented; }
+    KelResult KEL_CALL Skipped2() override { return kResNotImplemented; }
+    KelResult KEL_CALL Skipped3() override { return kResNotImplemented; }
+    KelResult KEL_CALL Skipped4() override { return kResNotImplemented; }
+    KelResult KEL_CALL Skipped5() override { return kResNotImplemented; }
+    KelResult KEL_CALL Skipped6() override { return kResNotImplemented; }
+    KelResult KEL_CALL NewReadStream(IKelUnknown* file, KelOpenSpec* openSpec, HostStream** stream) override;
+    KelResult KEL_CALL NewWriteStream(IKelUnknown* file, HostStream** stream) override;
+
+private:
+    Host& host_;
+};
+
+class HostKitFormatLookup : public HostObject<FormatLookup> {
+public:
+    explicit HostKitFormatLookup(Host& host) : HostObject("FormatLookup"), host_(host) {}
+    KelResult KEL_CALL LookupFormat(const char* name, std::uint16_t* code) override;
+
+private:
+    Host& host_;
+};
+
+// A stream over a region of another stream, positions relative to the
+// region; it never reads outside the region or past the source's end.
+class RegionStream : public StreamBase {
+public:
+    RegionStream(HostStream* source, std::uint32_t offset, std::uint32_t size);
+    ~RegionStream() override;
+    KelResult KEL_CALL Read(void* buffer, std::uint32_t count, std::uint32_t* actual) override;
+    KelResult KEL_CALL Write(const void*, std::uint32_t, std::uint32_t* actual) override;
+    KelResult KEL_CALL GetPosition(std::uint32_t* position) override;
+    KelResult KEL_CALL SetPosition(std::uint32_t position) override;
+    KelResult KEL_CALL GetEnd(std::uint32_t* end) override;
+
+private:
+    HostStream* source_;
+    std::uint32_t offset_;
+    std::uint32_t size_;
+    std::uint32_t position_ = 0;
+};
+
+class HostKitSoundServices : public HostObject<SoundServices> {
+public:
+    explicit HostKitSoundServices(Host& host) : HostObject("SoundServices"), host_(host) {}
+    KelResult KEL_CALL NewDictionary(HostDict** dict) override;
+    KelResult KEL_CALL NewFormat(const SoundFormatRecord* description, HostFormat** format) override;
+    KelResult KEL_CALL StoreFormat(const SoundFormatRecord* description, HostFormat** formatRef) override;
+    KelResult KEL_CALL GetFormat(HostFormat* format, SoundFormatRecord* description) override;
+    KelResult KEL_CALL Skipped1() override { return kResNotImplemented; }
+    KelResult KEL_CALL Skipped2() override { return kResNotImplemented; }
+    KelResult KEL_CALL Skipped3() override { return kResNotImplemented; }
+    KelResult KEL_CALL CheckCompression(const KelGuid* compressionType, const KelGuid* sampleType, std::uint32_t,
+                                        std::uint32_t, std::uint32_t* scratch) override;
+    KelResult KEL_CALL PrepareDescription(std::uint32_t, std::uint32_t, SoundFormatRecord* description,
+                                          KelGuid* compressionType) override;
+    KelResult KEL_CALL OpenDecodingStream(const KelGuid* compressionType, const SoundFormatRecord* input,
+                                          HostStream* dataStream, std::uint32_t, SoundFormatRecord* output,
+                                          HostStream** stream) override;
+    KelResult KEL_CALL Skipped4() override { return kResNotImplemented; }
+    KelResult KEL_CALL Skipped5() override { return kResNotImplemented; }
+    KelResult KEL_CALL Skipped6() override { return kResNotImplemented; }
+    KelResult KEL_CALL OpenConversionStream(const SoundFormatRecord* input, HostStream* sourceStream,
+                                            const KelGuid* sampleType, HostDict* options, SoundFormatRecord* output,
+                                            HostStream** stream) override;
+    KelResult KEL_CALL OpenDataStream(const SoundFormatRecord* description, HostStream* sourceStream, std::uint32_t,
+                                      std::uint32_t, HostStream** stream) override;
+
+private:
+    Host& host_;
+};
+
+}  // namespace hostkit

@@ -1,0 +1,33 @@
+// Every host object and block the host kit hands out is counted here, so a
+// test can end by checking that everything was released. Objects that live
+// as long as the host itself (its allocator, callback, registry) are pinned
+// and not counted as strays.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace hostkit {
+
+class LiveObjects {
+public:
+    static LiveObjects& instance();
+
+    void add(const void* object, const char* kind);
+    void remove(const void* object);
+    void pin(const void* object) { pinned_.insert(object); }
+    std::size_t count() const { return objects_.size(); }
+    // Objects alive that are not pinned.
+    std::size_t strays() const;
+    // One line per stray object, for a failing test's message.
+    std::vector<std::string> describe() const;
+
+private:
+    std::map<const void*, const char*> objects_;
+    std::set<const void*> pinned_;
+};
+
+}  // namespace hostkit

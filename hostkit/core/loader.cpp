@@ -1,0 +1,228 @@
+#include "loader.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "../../module/host/kel_ids.h"
+#include "../../module/host/module_interfaces.h"
+#include "faults.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
+
+namespace hostkit {
+
+struct ClassBookkeeping {
+    KelGuid classId;
+    ModuleLibrary* library;
+    std::uint32_t refs;
+    KelClassDestroyFn destroy;
+};
+
+namespace {
+
+void* OpenLibrary(const std::string& path, std::string* error) {
+#if defined(_WIN32)
+    HMODULE handle = LoadLibraryA(path.c_str());
+    if (handle == nullptr && error != nullptr)
+        *error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+    return reinterpret_cast<void*>(handle);
+#else
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr && error != nullptr) {
+        const char* why = dlerror();
+        *error = why != nullptr ? why : ("cannot load " + path);
+    }
+    return handle;
+#endif
+}
+
+void* FindSymbol(void* handle, const char* name) {
+#if defined(_WIN32)
+    return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(handle), name));
+#else
+    return dlsym(handle, name);
+#endif
+}
+
+void CloseLibrary(void* handle) {
+#if defined(_WIN32)
+    FreeLibrary(reinterpret_cast<HMODULE>(handle));
+#else
+    dlclose(handle);
+#endif
+}
+
+template <class Fn>
+bool Resolve(void* handle, const char* name, Fn& fn, std::string* error) {
+    void* symbol = FindSymbol(handle, name);
+    if (symbol == nullptr) {
+        if (error != nullptr) *error = std::string("the library lacks the entry point ") + name;
+        return false;
+    }
+    std::memcpy(&fn, &symbol, sizeof(fn));
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const std::string& path, std::string* error) {
+    void* handle = OpenLibrary(path, error);
+    if (handle == nullptr) return nullptr;
+    std::unique_ptr<ModuleLibrary> library(new ModuleLibrary());
+    library->handle_ = handle;
+    library->path_ = path;
+    if (!Resolve(handle, "DllGetClassInfo", library->getClassInfo, error) ||
+        !Resolve(handle, "DllGetClassForm", library->getClassForm, error) ||
+        !Resolve(handle, "DllGetInterface", library->getInterface, error) ||
+        !Resolve(handle, "DllGetClassObject", library->getClassObject, error) ||
+        !Resolve(handle, "DllCanUnloadNow", library->canUnloadNow, error)) {
+        CloseLibrary(handle);
+        library->handle_ = nullptr;
+        return nullptr;
+    }
+    return library;
+}
+
+bool ModuleLibrary::unload() {
+    if (handle_ == nullptr) return true;
+    if (canUnloadNow() != kResOk) return false;
+    CloseLibrary(handle_);
+    handle_ = nullptr;
+    return true;
+}
+
+ModuleLibrary::~ModuleLibrary() { unload(); }
+
+std::string ModulePathBesideProgram() {
+#if defined(_WIN32)
+    char buffer[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof(buffer));
+    std::string self(buffer, n);
+    const std::size_t slash = self.find_last_of("\\/");
+    return (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) + "qrb.dll";
+#else
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    std::string self = n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+    const std::size_t slash = self.find_last_of('/');
+    return (slash == std::string::npos ? std::string("./") : self.substr(0, slash + 1)) + "libqrb.so";
+#endif
+}
+
+KelResult ClassObject::QueryInterface(const KelGuid* iid, void** out) {
+    if (out == nullptr) return kResBadParameter;
+    *out = nullptr;
+    if (FaultHit("ClassObject::QueryInterface")) return FaultCode();
+    // A new interface object for every query.
+    return book_->library->getInterface(this, &book_->classId, iid, out);
+}
+
+std::uint32_t ClassObject::AddRef() { return ++book_->refs; }
+
+std::uint32_t ClassObject::Release() { return --book_->refs; }
+
+std::uint32_t ClassObject::refCount() const { return book_->refs; }
+
+const KelGuid& ClassObject::classId() const { return book_->classId; }
+
+LoadedModule::LoadedModule(Host& host, ModuleLibrary& library) : host_(host), library_(library) {}
+
+LoadedModule::~LoadedModule() {
+    for (ClassObject* object : classObjects_) {
+        ClassBookkeeping* book = object->book_;
+        book->destroy(object);
+        object->~ClassObject();
+        host_.allocator()->Free(object);
+        delete book;
+    }
+}
+
+KelResult LoadedModule::start() {
+    KelClassInfoEntry* table = nullptr;
+    KelResult r = library_.getClassInfo(host_.allocator(), &table);
+    if (r != kResOk) return r;
+    for (const KelClassInfoEntry* e = table; !(GuidIsNull(e->classId) && GuidIsNull(e->interfaceId)); ++e)
+        classInfo_.push_back(*e);
+    host_.allocator()->Free(table);
+
+    for (const KelClassInfoEntry& entry : classInfo_) {
+        if (entry.entryKind != kEntryKindClass) continue;
+        std::uint32_t size = 0;
+        KelClassCreateFn create = nullptr;
+        KelClassDestroyFn destroy = nullptr;
+        r = library_.getClassForm(&entry.classId, &size, &create, &destroy);
+        if (r != kResOk) return r;
+        if (size < sizeof(ClassObject)) return kResBadParameter;
+        void* block = host_.allocator()->Alloc(size);
+        if (block == nullptr) return kResOutOfMemory;
+        auto* book = new ClassBookkeeping{entry.classId, &library_, 0, destroy};
+        auto* object = new (block) ClassObject(book, host_.callback(), host_.allocator());
+        classObjects_.push_back(object);
+        r = create(object);
+        if (r != kResOk) return r;
+    }
+    return kResOk;
+}
+
+ClassObject* LoadedModule::classObject(const KelGuid& classId) const {
+    for (ClassObject* object : classObjects_)
+        if (GuidEqual(object->classId(), classId)) return object;
+    return nullptr;
+}
+
+KelResult LoadedModule::query(const KelGuid& classId, const KelGuid& iid, void** out) const {
+    ClassObject* object = classObject(classId);
+    if (object == nullptr) {
+        *out = nullptr;
+        return kResNoClass;
+    }
+    return object->QueryInterface(&iid, out);
+}
+
+KelResult LoadedModule::registerClasses(void* context) {
+    for (const KelClassInfoEntry& entry : classInfo_) {
+        if (entry.entryKind == kEntryKindClass || !GuidEqual(entry.interfaceId, kIidIKelRegister)) continue;
+        IKelRegister* reg = nullptr;
+        KelResult r = get(entry.classId, kIidIKelRegister, &reg);
+        if (r != kResOk) return r;
+        r = reg->Register(host_.registrar(), context);
+        reg->Release();
+        if (r != kResOk) return r;
+    }
+    return kResOk;
+}
+
+std::unique_ptr<HostSession> HostSession::open(const std::string& modulePath, std::string* error,
+                                               std::unique_ptr<CodecHooks> codecs) {
+    std::unique_ptr<HostSession> session(new HostSession());
+    session->host_ = std::make_unique<Host>();
+    if (codecs) session->host_->setCodecs(std::move(codecs));
+    session->library_ = ModuleLibrary::load(modulePath, error);
+    if (!session->library_) return nullptr;
+    session->module_ = std::make_unique<LoadedModule>(*session->host_, *session->library_);
+    KelResult r = session->module_->start();
+    if (r == kResOk) r = session->module_->registerClasses();
+    if (r != kResOk) {
+        if (error != nullptr) {
+            char text[80];
+            std::snprintf(text, sizeof(text), "the module failed to start (0x%08X)", static_cast<unsigned>(r));
+            *error = text;
+        }
+        return nullptr;
+    }
+    return session;
+}
+
+HostSession::~HostSession() {
+    module_.reset();
+    library_.reset();
+    host_.reset();
+}
+
+}  // namespace hostkit
