@@ -24,6 +24,8 @@ class Host;
 class CodecHooks {
 public:
     virtual ~CodecHooks() = default;
+    // Called once when the host takes the hooks (to name component files).
+    virtual void attach(Host&) {}
     virtual KelResult openDecodingStream(Host& host, const KelGuid* compressionType, const SoundFormatRecord* input,
                                          HostStream* dataStream, SoundFormatRecord* output, HostStream** stream) = 0;
     virtual KelResult openConversionStream(Host& host, const SoundFormatRecord* input, HostStream* source,
@@ -65,7 +67,10 @@ public:
     Registry& registry() { return registry_; }
     HostRegistrar* registrar() const { return registrar_; }
 
-    void setCodecs(std::unique_ptr<CodecHooks> codecs) { codecs_ = std::move(codecs); }
+    void setCodecs(std::unique_ptr<CodecHooks> codecs) {
+        codecs_ = std::move(codecs);
+        if (codecs_) codecs_->attach(*this);
+    }
     CodecHooks* codecs() const { return codecs_.get(); }
 
     // Files that hold the components the host knows, for HostSupportFiles.

@@ -1,0 +1,17 @@
+// The codec adapters name the decoder component's file to the host.
+#include <gtest/gtest.h>
+
+#include "codec_fixture.h"
+#include "host/kel_ids.h"
+
+namespace {
+
+using qrbtest::CodecSessionTest;
+
+TEST_F(CodecSessionTest, HostKnowsTheDecoderComponentFile) {
+    std::string path;
+    EXPECT_TRUE(host().componentFile(kDecoderClassId, path));
+    EXPECT_FALSE(path.empty());
+}
+
+}  // namespace
