@@ -137,4 +137,25 @@ TEST_F(SessionTest, ClassFormOfUnknownClassLeavesOutputsAsTheyWere) {
     EXPECT_EQ(destroy, destroyBefore);
 }
 
+TEST_F(SessionTest, EntryPointsRefuseMissingArguments) {
+    KelClassInfoEntry sentinel{};
+    KelClassInfoEntry* table = &sentinel;
+    EXPECT_EQ(library().getClassInfo(nullptr, &table), kResBadParameter);
+    EXPECT_EQ(table, nullptr);
+    EXPECT_EQ(library().getClassInfo(host().allocator(), nullptr), kResBadParameter);
+
+    std::uint32_t size = 0;
+    KelClassCreateFn create = nullptr;
+    EXPECT_EQ(library().getClassForm(&kAgentClassId, &size, &create, nullptr), kResBadParameter);
+    EXPECT_EQ(size, 0u);
+
+    IKelUnknown* classObject = module().classObject(kAgentClassId);
+    void* out = nullptr;
+    EXPECT_EQ(library().getInterface(classObject, &kAgentClassId, &kIidIKelAgent, nullptr), kResBadParameter);
+    EXPECT_EQ(library().getInterface(classObject, &kAgentClassId, nullptr, &out), kResBadParameter);
+    EXPECT_EQ(library().getInterface(nullptr, &kAgentClassId, &kIidIKelAgent, &out), kResBadParameter);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(library().canUnloadNow(), kResOk);
+}
+
 }  // namespace
