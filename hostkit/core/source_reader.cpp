@@ -9,11 +9,12 @@ namespace {
 
 KelResult DeliverAnchors(IKelReceptorSoundStream* receptor, const std::vector<SourceAnchor>& anchors) {
     IKelReceptorAnchor* anchorReceptor = nullptr;
+    KelResult r = receptor->QueryInterface(&kIidIKelReceptorAnchor, reinterpret_cast<void**>(&anchorReceptor));
     // A receptor without an anchor interface takes the sound without anchors.
-    if (receptor->QueryInterface(&kIidIKelReceptorAnchor, reinterpret_cast<void**>(&anchorReceptor)) != kResOk ||
-        anchorReceptor == nullptr)
-        return kResOk;
-    KelResult r = anchorReceptor->AttachReceptor(receptor);
+    if (r == kResNoInterface) return kResOk;
+    if (r != kResOk) return r;
+    if (anchorReceptor == nullptr) return kResNoInterface;
+    r = anchorReceptor->AttachReceptor(receptor);
     if (r == kResOk) r = anchorReceptor->BeginAnchors(nullptr, nullptr);
     for (const SourceAnchor& anchor : anchors) {
         if (r != kResOk) break;
