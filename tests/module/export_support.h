@@ -193,13 +193,15 @@ protected:
     }
 
     // WriteQrb on a fresh writer with the given pieces; the file is in `file`.
+    // `arm` runs just before the call, after every object is made.
     KelResult writeQrb(const SoundFormatRecord& source, const std::vector<hostkit::SourceAnchor>* anchors,
-                       RecordingFile& file) {
+                       RecordingFile& file, const std::function<void()>& arm = {}) {
         IKelWriter* writer = newWriter();
         if (writer == nullptr) return kResNotImplemented;
         auto* stream = new hostkit::MemoryStream();
         HostFormat* format = newFormat(source);
         hostkit::Dict* list = anchors != nullptr ? newAnchorList(*anchors) : nullptr;
+        if (arm) arm();
         const KelResult r = writer->WriteQrb(stream, format, list, &file);
         if (list != nullptr) list->Release();
         format->Release();
