@@ -183,8 +183,8 @@ TEST_F(ExportTest, TransferBufferHalvesWhenHandlesAreRefused) {
 }
 
 TEST_F(ExportTest, OddChunksKeepSixteenBitSamplesWhole) {
-    // 5001 bytes refused, 2500 refused too, 1250 granted... with a limit of
-    // 1251 the chunk is 1250; with 2501 it is odd.
+    // 5002 bytes are refused, half of it granted: an odd chunk of 2501, so
+    // the second read begins inside a sample.
     conversion_->describe = [](SoundFormatRecord& d) { d.dataSize = 5002; };
     conversion_->bytes = Ramp(5002);
     host().refuseHandlesAbove(2501);
