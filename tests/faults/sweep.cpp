@@ -96,7 +96,7 @@ bool RunOnce(const Scenario& scenario, const Site* site, Outcome& outcome, std::
              std::uint64_t* injected) {
     Faults::instance().reset();
     std::string error;
-    std::unique_ptr<hostkit::HostSession> session = OpenSession(scenario.codecs, &error);
+    std::unique_ptr<hostkit::HostSession> session = OpenSession(scenario, &error);
     if (!session) {
         ADD_FAILURE() << scenario.name << ": cannot open a session: " << error;
         return false;
@@ -157,12 +157,18 @@ Expect DefaultExpect(const Site& site) {
     return ExpectCode(site.code);
 }
 
-std::unique_ptr<hostkit::HostSession> OpenSession(bool codecs, std::string* error) {
+void NoteWrite(Outcome& outcome, std::size_t total) {
+    outcome.watched = true;
+    outcome.writes.push_back({Faults::instance().calls(), total});
+}
+
+std::unique_ptr<hostkit::HostSession> OpenSession(const Scenario& scenario, std::string* error) {
     std::unique_ptr<hostkit::CodecHooks> hooks;
+    if (scenario.hooks) hooks = scenario.hooks();
 #ifdef QRB_FAULTS_WITH_CODECS
-    if (codecs) hooks = hostkit::MakeCodecHooks();
+    if (scenario.codecs) hooks = hostkit::MakeCodecHooks();
 #else
-    if (codecs) {
+    if (scenario.codecs) {
         *error = "the codec adapters are not built";
         return nullptr;
     }

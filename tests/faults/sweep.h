@@ -80,6 +80,8 @@ struct Scenario {
     std::function<void(const Site&, const Expect&, const Outcome& clean, const Outcome& run)> checkOutput;
     // The host needs the codec adapters.
     bool codecs = false;
+    // Or codec hooks of the scenario's own (test doubles), made per session.
+    std::function<std::unique_ptr<hostkit::CodecHooks>()> hooks;
     // What the fault-free run must return.
     KelResult cleanResult = kResOk;
 };
@@ -93,6 +95,9 @@ void Sweep(const Scenario& scenario);
 void ExpectWrittenPrefix(const Site& site, const Expect& expect, const Outcome& clean, const Outcome& run);
 
 // A fresh session; the codec adapters are added when asked for and built in.
-std::unique_ptr<hostkit::HostSession> OpenSession(bool codecs, std::string* error);
+std::unique_ptr<hostkit::HostSession> OpenSession(const Scenario& scenario, std::string* error);
+
+// The bytes written so far to a watched stream, with the index of each Write.
+void NoteWrite(Outcome& outcome, std::size_t total);
 
 }  // namespace qrbfault
