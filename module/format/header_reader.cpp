@@ -105,7 +105,8 @@ KelResult ReadHeaderFields(HostStream* stream, QrbFileHeader& header) {
 // A stored loop time of -1 means none, that is 0; every other value stays.
 std::uint32_t LoopMsFromFile(std::uint32_t stored) { return stored == kQrbNoLoopMs ? 0 : stored; }
 
-// The whole description from the header and the stream's end.
+// The whole description from the header and the stream's end; words the
+// header does not give, the rest of the private area among them, are zero.
 void FillDescription(const QrbFileHeader& header, std::uint32_t end, SoundFormatRecord& d) {
     std::memset(&d, 0, sizeof d);
     d.dataOffset = QrbDataOffset(header.headerLength);
@@ -124,7 +125,6 @@ void FillDescription(const QrbFileHeader& header, std::uint32_t end, SoundFormat
     d.bytesPerFrame = d.bytesPerSample * d.channels;  // at most 2^30 in magnitude
     d.sampleType = kAgentClassId;
 
-    std::memset(&d.savedDataSize, 0, kSoundFormatPrivateBytes);
     d.savedDataSize = d.dataSize;
     const std::uint32_t loopStart = LoopMsFromFile(header.loopStartMs);
     const std::uint32_t loopEnd = LoopMsFromFile(header.loopEndMs);

@@ -2,6 +2,8 @@
 // what stays filled, which anchors were delivered, and that nothing is left alive.
 #include "header_reader_fixture.h"
 
+#include <algorithm>
+
 namespace qrbtest {
 namespace {
 
@@ -113,17 +115,19 @@ TEST_F(HeaderReaderTest, FailingAnyCallLeavesNothingAlive) {
         Faults::instance().record(true);
         SoundFormatRecord d;
         ASSERT_EQ(read(stream.get(), anchors.get(), d), kResOk);
-        calls = Faults::instance().trace();
+        for (const std::string& op : Faults::instance().trace())
+            if (!IsReleaseNote(op)) calls.push_back(op);
         Faults::instance().reset();
     }
     ASSERT_FALSE(calls.empty());
-    for (std::uint64_t nth = 1; nth <= calls.size(); ++nth) {
-        const std::string& op = calls[nth - 1];
-        SCOPED_TRACE(std::to_string(nth) + ": " + op);
+    for (std::size_t index = 0; index < calls.size(); ++index) {
+        const std::string& op = calls[index];
+        const auto nth = static_cast<std::uint64_t>(std::count(calls.begin(), calls.begin() + index + 1, op));
+        SCOPED_TRACE(std::to_string(index) + ": " + op + " #" + std::to_string(nth));
         Held<RecordingStream> stream(new RecordingStream(file));
         {
             Held<RecordingAnchors> anchors(new RecordingAnchors());
-            Faults::instance().failCall(nth, FaultKind::Fail, kFailure);
+            Faults::instance().failCall(nth, FaultKind::Fail, kFailure, op);
             SoundFormatRecord d;
             const KelResult r = read(stream.get(), anchors.get(), d);
             EXPECT_EQ(Faults::instance().injected(), 1u);

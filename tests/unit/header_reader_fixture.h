@@ -16,6 +16,7 @@
 #include "host/class_object.h"
 #include "live_objects.h"
 #include "qrb_builder.h"
+#include "release_log.h"
 #include "streams.h"
 
 namespace qrbtest {
@@ -25,6 +26,10 @@ namespace qrbtest {
 inline constexpr char kBeginAnchorsOp[] = "TestReceptor::BeginAnchors";
 inline constexpr char kPutAnchorOp[] = "TestReceptor::PutAnchor";
 inline constexpr char kEndAnchorsOp[] = "TestReceptor::EndAnchors";
+// Noted in the trace when the reader gives back its stream reference.
+inline constexpr char kReleasedStream[] = "Released HostStream";
+
+inline bool IsReleaseNote(const std::string& op) { return op.rfind("Released ", 0) == 0; }
 
 // A memory stream that records the width of every Read and, when the last
 // reference but the test's own goes, what else was still alive.
@@ -37,7 +42,10 @@ public:
         return MemoryStream::Read(buffer, count, actual);
     }
     std::uint32_t KEL_CALL Release() override {
-        if (refCount() == 2) aliveAtRelease = hostkit::LiveObjects::instance().describe();
+        if (refCount() == 2) {
+            aliveAtRelease = hostkit::LiveObjects::instance().describe();
+            hostkit::Faults::instance().check(kReleasedStream);
+        }
         return MemoryStream::Release();
     }
 
@@ -73,6 +81,7 @@ public:
     KelResult KEL_CALL PutAnchor(HostDict* anchor) override {
         ++puts;
         if (hostkit::FaultHit(kPutAnchorOp)) return hostkit::FaultCode();
+        if (!keep) return kResOk;
         anchor->AddRef();
         kept.push_back(anchor);
         return kResOk;
@@ -110,6 +119,7 @@ public:
     int puts = 0;
     int ends = 0;
     bool beginSharedZero = false;
+    bool keep = true;  // take a reference to each anchor and keep it
     KelResult endResult = kResOk;
     std::vector<HostDict*> kept;
 };

@@ -346,7 +346,83 @@ TEST_F(HeaderReaderTest, HostCallsComeInOrder) {
     }
     expected.emplace_back(kEndAnchorsOp);
     expected.emplace_back("HostStream::SetPosition");
+    expected.emplace_back(kReleasedStream);
     EXPECT_EQ(Faults::instance().trace(), expected);
+}
+
+struct ReleaseCase {
+    const char* name;
+    const char* failing;  // operation to fail, or null
+    std::uint64_t nth;
+    std::vector<std::string> order;
+};
+
+// Each dictionary goes right after its delivery; on the way out the sound
+// services go first, then a dictionary not yet released, the stream last.
+static const ReleaseCase kReleaseCases[] = {
+    {"success",
+     nullptr,
+     0,
+     {"SoundServices::NewDictionary", kPutAnchorOp, kReleasedDict, "SoundServices::NewDictionary", kPutAnchorOp,
+      kReleasedDict, kEndAnchorsOp, "HostStream::SetPosition", kReleasedServices, kReleasedStream}},
+    {"label entry fails",
+     "HostDict::Put",
+     2,
+     {"SoundServices::NewDictionary", kEndAnchorsOp, kReleasedServices, kReleasedDict, kReleasedStream}},
+    {"PutAnchor fails",
+     kPutAnchorOp,
+     1,
+     {"SoundServices::NewDictionary", kPutAnchorOp, kEndAnchorsOp, kReleasedServices, kReleasedDict,
+      kReleasedStream}},
+    {"PrepareDescription fails", "SoundServices::PrepareDescription", 1, {kReleasedServices, kReleasedStream}},
+};
+
+TEST_F(HeaderReaderTest, ReleasesComeInOrder) {
+    QrbFileSpec spec = SpecWithData();
+    spec.anchors = {{1000, "one"}, {2000, "two"}};
+    static const char* const kShown[] = {"SoundServices::NewDictionary", kPutAnchorOp, kEndAnchorsOp,
+                                         "HostStream::SetPosition"};
+    Held<LoggedCallback> callback(new LoggedCallback(host_.callback()));
+    KelClassObjectHeader logged{};
+    logged.callback = callback.get();
+    logged.allocator = host_.allocator();
+    // The receptor keeps nothing, so each dictionary dies with the reader's release.
+    auto run = [&](std::uint64_t failAt, std::vector<std::string>& trace) {
+        Held<RecordingStream> stream(NewStream(spec));
+        Held<RecordingAnchors> anchors(new RecordingAnchors());
+        anchors->keep = false;
+        if (failAt != 0) Faults::instance().failCall(failAt, hostkit::FaultKind::Fail, hostkit::kResInjected);
+        Faults::instance().record(true);
+        SoundFormatRecord d = UntouchedDescription();
+        const KelResult r = ReadQrbHeader(reinterpret_cast<IKelUnknown*>(&logged), stream.get(), anchors.get(), &d);
+        trace = Faults::instance().trace();
+        Faults::instance().reset();
+        return r;
+    };
+    std::vector<std::string> all;
+    ASSERT_EQ(run(0, all), kResOk);
+
+    for (const ReleaseCase& c : kReleaseCases) {
+        SCOPED_TRACE(c.name);
+        // The failing call's place among all checkpoints of a successful read.
+        std::uint64_t failAt = 0;
+        for (std::size_t i = 0, seen = 0; c.failing != nullptr && i < all.size(); ++i) {
+            if (all[i] == c.failing && ++seen == c.nth) {
+                failAt = i + 1;
+                break;
+            }
+        }
+        ASSERT_TRUE(c.failing == nullptr || failAt != 0);
+        std::vector<std::string> trace;
+        EXPECT_EQ(run(failAt, trace), c.failing != nullptr ? hostkit::kResInjected : kResOk);
+        std::vector<std::string> order;
+        for (const std::string& op : trace) {
+            bool shown = IsReleaseNote(op);
+            for (const char* name : kShown) shown = shown || op == name;
+            if (shown) order.push_back(op);
+        }
+        EXPECT_EQ(order, c.order);
+    }
 }
 
 TEST_F(HeaderReaderTest, StreamIsReleasedLast) {
