@@ -117,7 +117,7 @@ void FillDescription(const QrbFileHeader& header, std::uint32_t end, SoundFormat
     d.frameTotal = AsUnsigned32(header.frameCount);
     d.frameCount = header.frameCount;
     d.sampleRate = header.sampleRate;
-    d.bytesPerSecond = AsUnsigned32(header.bitRate) >> 3;
+    d.bytesPerSecond = AsUnsigned32(header.bitRate) >> kQrbBitRateShift;  // logical shift
     d.compressionType = kNullGuid;
     d.bitsPerSample = 0;
     d.bytesPerSample = header.bytesPerSample;

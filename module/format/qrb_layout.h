@@ -66,6 +66,9 @@ inline constexpr std::uint8_t kQrbTag[kQrbTagBytes] = {'Z', 'O', 'T', 'H'};
 inline constexpr std::uint32_t kQrbLastOldVersion = 2;
 inline constexpr std::uint32_t kQrbVersionWritten = 3;
 
+// The file's bitRate is the description's bytes per second times 8.
+inline constexpr std::uint32_t kQrbBitRateShift = 3;
+
 // A stored loop time of -1 means "no loop point".
 inline constexpr std::uint32_t kQrbNoLoopMs = 0xFFFFFFFFu;
 
