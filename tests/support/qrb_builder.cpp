@@ -36,49 +36,49 @@ static void PutText(std::vector<std::uint8_t>& out, const std::string& text, std
     out.insert(out.end(), width - n, 0);
 }
 
-std::vector<std::uint8_t> BuildQrbHeader(const QrbFileSpec& spec) {
-    const bool old = spec.version <= kLastOldVersion;
-    const std::uint32_t length = spec.headerLength.value_or(
+std::vector<std::uint8_t> BuildQrbHeader(const QrbFileFields& fields) {
+    const bool old = fields.version <= kLastOldVersion;
+    const std::uint32_t length = fields.headerLength.value_or(
         old ? static_cast<std::uint32_t>(kBuiltOldHeaderBytes)
-            : kLengthBase + static_cast<std::uint32_t>(kBuiltAnchorBytes * spec.anchors.size()));
+            : kLengthBase + static_cast<std::uint32_t>(kBuiltAnchorBytes * fields.anchors.size()));
     std::vector<std::uint8_t> out;
     PutBe32(out, length);
-    PutBe32(out, spec.version);
-    PutBe32(out, spec.sampleRate);
-    PutBe32(out, spec.bitRate);
-    PutBe32(out, spec.carriedWord);
-    PutBe32(out, spec.frameCount);
-    PutBe32(out, spec.loopStartMs);
-    PutBe32(out, spec.loopEndMs);
-    PutBe16(out, spec.bytesPerSample);
-    PutBe16(out, spec.channels);
+    PutBe32(out, fields.version);
+    PutBe32(out, fields.sampleRate);
+    PutBe32(out, fields.bitRate);
+    PutBe32(out, fields.carriedWord);
+    PutBe32(out, fields.frameCount);
+    PutBe32(out, fields.loopStartMs);
+    PutBe32(out, fields.loopEndMs);
+    PutBe16(out, fields.bytesPerSample);
+    PutBe16(out, fields.channels);
     if (old) return out;
-    out.insert(out.end(), spec.tag.begin(), spec.tag.end());
-    PutBeGuid(out, spec.codecClassId);
-    out.insert(out.end(), spec.reserved.begin(), spec.reserved.end());
-    PutText(out, spec.notice, kNoticeBytes);
-    PutBe32(out, spec.anchorCount.value_or(static_cast<std::uint32_t>(spec.anchors.size())));
+    out.insert(out.end(), fields.tag.begin(), fields.tag.end());
+    PutBeGuid(out, fields.codecClassId);
+    out.insert(out.end(), fields.reserved.begin(), fields.reserved.end());
+    PutText(out, fields.notice, kNoticeBytes);
+    PutBe32(out, fields.anchorCount.value_or(static_cast<std::uint32_t>(fields.anchors.size())));
     return out;
 }
 
-std::vector<std::uint8_t> BuildQrbAnchor(const QrbAnchorSpec& anchor) {
+std::vector<std::uint8_t> BuildQrbAnchor(const QrbAnchorFields& anchor) {
     std::vector<std::uint8_t> out;
     PutBe32(out, anchor.timeMs);
     PutText(out, anchor.label, kBuiltLabelBytes);
     return out;
 }
 
-std::vector<std::uint8_t> BuildQrbFile(const QrbFileSpec& spec) {
-    std::vector<std::uint8_t> out = BuildQrbHeader(spec);
-    if (spec.version <= kLastOldVersion) {
+std::vector<std::uint8_t> BuildQrbFile(const QrbFileFields& fields) {
+    std::vector<std::uint8_t> out = BuildQrbHeader(fields);
+    if (fields.version <= kLastOldVersion) {
         out.insert(out.end(), kOldGapBytes, 0);
     } else {
-        for (const QrbAnchorSpec& anchor : spec.anchors) {
+        for (const QrbAnchorFields& anchor : fields.anchors) {
             const std::vector<std::uint8_t> entry = BuildQrbAnchor(anchor);
             out.insert(out.end(), entry.begin(), entry.end());
         }
     }
-    out.insert(out.end(), spec.data.begin(), spec.data.end());
+    out.insert(out.end(), fields.data.begin(), fields.data.end());
     return out;
 }
 

@@ -12,7 +12,7 @@
 
 namespace qrbtest {
 
-struct QrbAnchorSpec {
+struct QrbAnchorFields {
     std::uint32_t timeMs = 0;
     // Written NUL-padded to 32 bytes; 32 bytes or more are cut to 32, without terminator.
     std::string label;
@@ -20,7 +20,7 @@ struct QrbAnchorSpec {
 
 // Every field of a header. The defaults make a valid generation-3 file:
 // 22050 Hz mono 16-bit, no loop points, no anchors, no data.
-struct QrbFileSpec {
+struct QrbFileFields {
     std::uint32_t version = 3;
     // Default: 36 in the old generation, 320 + 36 x anchors.size() otherwise.
     std::optional<std::uint32_t> headerLength;
@@ -38,7 +38,7 @@ struct QrbFileSpec {
     std::string notice = "test notice";
     // Default: anchors.size(). Set it to claim more (or fewer) entries than are written.
     std::optional<std::uint32_t> anchorCount;
-    std::vector<QrbAnchorSpec> anchors;
+    std::vector<QrbAnchorFields> anchors;
     std::vector<std::uint8_t> data;
 };
 
@@ -53,13 +53,13 @@ void PutBe32(std::vector<std::uint8_t>& out, std::uint32_t value);
 void PutBeGuid(std::vector<std::uint8_t>& out, const KelGuid& guid);
 
 // The header alone: 36 bytes in the old generation (version 0 to 2), else 324.
-std::vector<std::uint8_t> BuildQrbHeader(const QrbFileSpec& spec);
+std::vector<std::uint8_t> BuildQrbHeader(const QrbFileFields& fields);
 // One 36-byte anchor entry.
-std::vector<std::uint8_t> BuildQrbAnchor(const QrbAnchorSpec& anchor);
+std::vector<std::uint8_t> BuildQrbAnchor(const QrbAnchorFields& anchor);
 // Header, anchor table (generation 3 only), then the data. The old generation
 // gets 4 zero bytes after its header, so its data starts at offset 40. The
 // data follows the table whatever headerLength says.
-std::vector<std::uint8_t> BuildQrbFile(const QrbFileSpec& spec);
+std::vector<std::uint8_t> BuildQrbFile(const QrbFileFields& fields);
 
 // A data block of n bytes with a recognisable pattern.
 std::vector<std::uint8_t> PatternBytes(std::size_t n, std::uint8_t seed = 0);

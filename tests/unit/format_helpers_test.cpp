@@ -101,22 +101,22 @@ TEST(BigEndian, GuidFieldOrderMatchesTheBuilder) {
 }
 
 TEST(QrbLayout, OffsetsMatchBuiltBytes) {
-    QrbFileSpec spec;
-    spec.headerLength = 0x01020304u;
-    spec.version = 0x0A0B0C0Du;
-    spec.sampleRate = 0x11111111u;
-    spec.bitRate = 0x22222222u;
-    spec.carriedWord = 0x33333333u;
-    spec.frameCount = 0x44444444u;
-    spec.loopStartMs = 0x55555555u;
-    spec.loopEndMs = 0x66666666u;
-    spec.bytesPerSample = 0x7777;
-    spec.channels = 0x8888;
-    spec.reserved = {1, 2, 3, 4, 5, 6, 7, 8};
-    spec.notice = "NOTICE";
-    spec.anchorCount = 0x99999999u;
-    spec.anchors = {{0xABCDEF01u, "label"}};
-    const std::vector<std::uint8_t> file = BuildQrbFile(spec);
+    QrbFileFields fields;
+    fields.headerLength = 0x01020304u;
+    fields.version = 0x0A0B0C0Du;
+    fields.sampleRate = 0x11111111u;
+    fields.bitRate = 0x22222222u;
+    fields.carriedWord = 0x33333333u;
+    fields.frameCount = 0x44444444u;
+    fields.loopStartMs = 0x55555555u;
+    fields.loopEndMs = 0x66666666u;
+    fields.bytesPerSample = 0x7777;
+    fields.channels = 0x8888;
+    fields.reserved = {1, 2, 3, 4, 5, 6, 7, 8};
+    fields.notice = "NOTICE";
+    fields.anchorCount = 0x99999999u;
+    fields.anchors = {{0xABCDEF01u, "label"}};
+    const std::vector<std::uint8_t> file = BuildQrbFile(fields);
     ASSERT_EQ(file.size(), kQrbHeaderBytes + kQrbAnchorEntryBytes);
     const std::uint8_t* p = file.data();
     EXPECT_EQ(LoadBe32(p + kQrbHeaderLengthOffset), 0x01020304u);
@@ -130,7 +130,7 @@ TEST(QrbLayout, OffsetsMatchBuiltBytes) {
     EXPECT_EQ(LoadBe16(p + kQrbBytesPerSampleOffset), 0x7777u);
     EXPECT_EQ(LoadBe16(p + kQrbChannelsOffset), 0x8888u);
     EXPECT_EQ(std::memcmp(p + kQrbTagOffset, kQrbTag, kQrbTagBytes), 0);
-    EXPECT_EQ(LoadBeGuid(p + kQrbCodecClassIdOffset), spec.codecClassId);
+    EXPECT_EQ(LoadBeGuid(p + kQrbCodecClassIdOffset), fields.codecClassId);
     EXPECT_EQ(p[kQrbReservedByte0Offset], 1);
     EXPECT_EQ(p[kQrbReservedByte1Offset], 2);
     EXPECT_EQ(LoadBe16(p + kQrbReservedWord16Offset), 0x0304u);

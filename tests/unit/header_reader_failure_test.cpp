@@ -60,10 +60,10 @@ std::size_t AliveOfKind(const std::vector<std::string>& alive, const std::string
 }
 
 TEST_F(HeaderReaderTest, EachFailureReturnsItsCodeAndReleasesEverything) {
-    QrbFileSpec spec;
-    spec.anchors = {{1000, "one"}, {2000, "two"}};
-    spec.data = PatternBytes(50);
-    const std::vector<std::uint8_t> file = BuildQrbFile(spec);
+    QrbFileFields fields;
+    fields.anchors = {{1000, "one"}, {2000, "two"}};
+    fields.data = PatternBytes(50);
+    const std::vector<std::uint8_t> file = BuildQrbFile(fields);
 
     // The description a successful read leaves, for the filled rows.
     SoundFormatRecord expected;
@@ -104,10 +104,10 @@ TEST_F(HeaderReaderTest, EachFailureReturnsItsCodeAndReleasesEverything) {
 
 // Any failing call at all: the sweep fails each call of a successful read in turn.
 TEST_F(HeaderReaderTest, FailingAnyCallLeavesNothingAlive) {
-    QrbFileSpec spec;
-    spec.anchors = {{1000, "one"}, {2000, "two"}};
-    spec.data = PatternBytes(50);
-    const std::vector<std::uint8_t> file = BuildQrbFile(spec);
+    QrbFileFields fields;
+    fields.anchors = {{1000, "one"}, {2000, "two"}};
+    fields.data = PatternBytes(50);
+    const std::vector<std::uint8_t> file = BuildQrbFile(fields);
     std::vector<std::string> calls;
     {
         Held<RecordingStream> stream(new RecordingStream(file));

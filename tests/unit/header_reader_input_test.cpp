@@ -9,10 +9,10 @@ constexpr std::size_t kCutAnchors = 2;
 
 TEST_F(HeaderReaderTest, CutAtEveryLength) {
     for (std::uint32_t version : {2u, 3u}) {
-        QrbFileSpec spec;
-        spec.version = version;
-        if (version == 3) spec.anchors = {{1000, "one"}, {2000, "two"}};
-        const std::vector<std::uint8_t> whole = BuildQrbFile(spec);
+        QrbFileFields fields;
+        fields.version = version;
+        if (version == 3) fields.anchors = {{1000, "one"}, {2000, "two"}};
+        const std::vector<std::uint8_t> whole = BuildQrbFile(fields);
         const std::size_t headerEnd = version == 3 ? kBuiltHeaderBytes : kBuiltOldHeaderBytes;
         const std::size_t dataOffset = version == 3 ? kBuiltHeaderBytes + kCutAnchors * kBuiltAnchorBytes : 40;
         ASSERT_EQ(whole.size(), dataOffset);
@@ -46,10 +46,10 @@ TEST_F(HeaderReaderTest, CutAtEveryLength) {
 }
 
 TEST_F(HeaderReaderTest, HugeAnchorCountOnShortFileEndsAtTheStream) {
-    QrbFileSpec spec;
-    spec.anchors = {{1000, "only"}};
-    spec.anchorCount = 0xFFFFFFFFu;
-    Held<RecordingStream> stream(new RecordingStream(BuildQrbFile(spec)));
+    QrbFileFields fields;
+    fields.anchors = {{1000, "only"}};
+    fields.anchorCount = 0xFFFFFFFFu;
+    Held<RecordingStream> stream(new RecordingStream(BuildQrbFile(fields)));
     Held<RecordingAnchors> anchors(new RecordingAnchors());
     SoundFormatRecord d;
     EXPECT_EQ(read(stream.get(), anchors.get(), d), kResEndOfData);
@@ -62,10 +62,10 @@ TEST_F(HeaderReaderTest, HugeAnchorCountOnShortFileEndsAtTheStream) {
 }
 
 TEST_F(HeaderReaderTest, HugeAnchorCountWithoutReceptorIsIgnored) {
-    QrbFileSpec spec;
-    spec.anchorCount = 0xFFFFFFFFu;
-    spec.data = PatternBytes(10);
-    Held<RecordingStream> stream(new RecordingStream(BuildQrbFile(spec)));
+    QrbFileFields fields;
+    fields.anchorCount = 0xFFFFFFFFu;
+    fields.data = PatternBytes(10);
+    Held<RecordingStream> stream(new RecordingStream(BuildQrbFile(fields)));
     SoundFormatRecord d;
     EXPECT_EQ(read(stream.get(), nullptr, d), kResOk);
     EXPECT_EQ(d.dataSize, 10u);
@@ -73,20 +73,20 @@ TEST_F(HeaderReaderTest, HugeAnchorCountWithoutReceptorIsIgnored) {
 
 struct OddHeader {
     const char* name;
-    void (*apply)(QrbFileSpec&);
+    void (*apply)(QrbFileFields&);
 };
 
 // Field values no writer would produce; none is validated beyond the two
 // header checks, and none may crash.
 static const OddHeader kOddHeaders[] = {
     {"every word all ones",
-     [](QrbFileSpec& s) {
+     [](QrbFileFields& s) {
          s.sampleRate = s.bitRate = s.carriedWord = s.frameCount = 0xFFFFFFFFu;
          s.loopStartMs = s.loopEndMs = 0xFFFFFFFEu;
          s.bytesPerSample = s.channels = 0xFFFF;
      }},
     {"extreme signed values",
-     [](QrbFileSpec& s) {
+     [](QrbFileFields& s) {
          s.sampleRate = 0x80000000u;
          s.frameCount = 0x80000000u;
          s.loopStartMs = 0x7FFFFFFFu;
@@ -94,23 +94,23 @@ static const OddHeader kOddHeaders[] = {
          s.bytesPerSample = s.channels = 0x8000;
      }},
     {"rate and sizes zero",
-     [](QrbFileSpec& s) {
+     [](QrbFileFields& s) {
          s.sampleRate = 0;
          s.frameCount = 0;
          s.bytesPerSample = s.channels = 0;
          s.loopStartMs = 1;
      }},
     {"header length all ones",
-     [](QrbFileSpec& s) { s.headerLength = 0xFFFFFFFFu; }},
-    {"header length 0", [](QrbFileSpec& s) { s.headerLength = 0u; }},
+     [](QrbFileFields& s) { s.headerLength = 0xFFFFFFFFu; }},
+    {"header length 0", [](QrbFileFields& s) { s.headerLength = 0u; }},
     {"notice without terminator, reserved and codec set",
-     [](QrbFileSpec& s) {
+     [](QrbFileFields& s) {
          s.notice.assign(300, 'n');
          s.reserved.fill(0xFF);
          s.codecClassId = {0xFFFFFFFFu, 0xFFFF, 0xFFFF, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
      }},
     {"anchors with odd labels and times",
-     [](QrbFileSpec& s) {
+     [](QrbFileFields& s) {
          s.sampleRate = 0x7FFFFFFFu;
          s.anchors = {{0xFFFFFFFFu, std::string(40, '\xFF')}, {0, std::string(32, '\0')}};
      }},
@@ -119,21 +119,21 @@ static const OddHeader kOddHeaders[] = {
 TEST_F(HeaderReaderTest, OddFieldValuesNeverCrash) {
     for (const OddHeader& odd : kOddHeaders) {
         SCOPED_TRACE(odd.name);
-        QrbFileSpec spec;
-        spec.data = PatternBytes(64);
-        odd.apply(spec);
-        const std::vector<std::uint8_t> file = BuildQrbFile(spec);
+        QrbFileFields fields;
+        fields.data = PatternBytes(64);
+        odd.apply(fields);
+        const std::vector<std::uint8_t> file = BuildQrbFile(fields);
         Held<RecordingStream> stream(new RecordingStream(file));
         Held<RecordingAnchors> anchors(new RecordingAnchors());
         SoundFormatRecord d;
         const KelResult r = read(stream.get(), anchors.get(), d);
         EXPECT_FALSE(IsUntouched(d)) << "the header itself is whole";
-        const std::uint32_t length = spec.headerLength.value_or(
-            static_cast<std::uint32_t>(kBuiltHeaderBytes - 4 + kBuiltAnchorBytes * spec.anchors.size()));
+        const std::uint32_t length = fields.headerLength.value_or(
+            static_cast<std::uint32_t>(kBuiltHeaderBytes - 4 + kBuiltAnchorBytes * fields.anchors.size()));
         EXPECT_EQ(d.dataOffset, length + 4u);
         EXPECT_EQ(d.dataSize, static_cast<std::uint32_t>(file.size()) - d.dataOffset);
-        EXPECT_EQ(d.bytesPerFrame, static_cast<std::int16_t>(spec.bytesPerSample) *
-                                       static_cast<std::int16_t>(spec.channels));
+        EXPECT_EQ(d.bytesPerFrame, static_cast<std::int16_t>(fields.bytesPerSample) *
+                                       static_cast<std::int16_t>(fields.channels));
         // Only a seek beyond the end may fail.
         if (d.dataOffset <= file.size()) {
             EXPECT_EQ(r, kResOk);
@@ -141,7 +141,7 @@ TEST_F(HeaderReaderTest, OddFieldValuesNeverCrash) {
         } else {
             EXPECT_EQ(r, kResEndOfData);
         }
-        EXPECT_EQ(anchors->kept.size(), spec.anchors.size());
+        EXPECT_EQ(anchors->kept.size(), fields.anchors.size());
     }
 }
 

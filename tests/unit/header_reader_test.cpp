@@ -11,23 +11,23 @@ using hostkit::Faults;
 
 constexpr std::size_t kDataBytes = 100;
 
-QrbFileSpec SpecWithData() {
-    QrbFileSpec spec;
-    spec.data = PatternBytes(kDataBytes);
-    return spec;
+QrbFileFields FieldsWithData() {
+    QrbFileFields fields;
+    fields.data = PatternBytes(kDataBytes);
+    return fields;
 }
 
-RecordingStream* NewStream(const QrbFileSpec& spec) { return new RecordingStream(BuildQrbFile(spec)); }
+RecordingStream* NewStream(const QrbFileFields& fields) { return new RecordingStream(BuildQrbFile(fields)); }
 
 TEST_F(HeaderReaderTest, Generation3FillsEveryWord) {
-    QrbFileSpec spec = SpecWithData();
-    spec.sampleRate = 44100;
-    spec.bitRate = 0x80000008u;  // the shift is logical
-    spec.carriedWord = 0xDEADBEEFu;
-    spec.frameCount = 123456;
-    spec.bytesPerSample = 0xFFFE;  // -2, sign-extended
-    spec.channels = 3;
-    Held<RecordingStream> stream(NewStream(spec));
+    QrbFileFields fields = FieldsWithData();
+    fields.sampleRate = 44100;
+    fields.bitRate = 0x80000008u;  // the shift is logical
+    fields.carriedWord = 0xDEADBEEFu;
+    fields.frameCount = 123456;
+    fields.bytesPerSample = 0xFFFE;  // -2, sign-extended
+    fields.channels = 3;
+    Held<RecordingStream> stream(NewStream(fields));
     SoundFormatRecord d;
     ASSERT_EQ(read(stream.get(), nullptr, d), kResOk);
 
@@ -86,13 +86,13 @@ static const GenerationCase kGenerationCases[] = {
 TEST_F(HeaderReaderTest, GenerationsAndHeaderLengths) {
     for (const GenerationCase& c : kGenerationCases) {
         SCOPED_TRACE(c.name);
-        QrbFileSpec spec;
-        spec.version = c.version;
-        spec.headerLength = c.headerLength;
-        for (std::size_t i = 0; i < c.anchors; ++i) spec.anchors.push_back({static_cast<std::uint32_t>(i), "a"});
-        spec.data = PatternBytes(600);
-        const std::uint32_t fileBytes = static_cast<std::uint32_t>(BuildQrbFile(spec).size());
-        Held<RecordingStream> stream(NewStream(spec));
+        QrbFileFields fields;
+        fields.version = c.version;
+        fields.headerLength = c.headerLength;
+        for (std::size_t i = 0; i < c.anchors; ++i) fields.anchors.push_back({static_cast<std::uint32_t>(i), "a"});
+        fields.data = PatternBytes(600);
+        const std::uint32_t fileBytes = static_cast<std::uint32_t>(BuildQrbFile(fields).size());
+        Held<RecordingStream> stream(NewStream(fields));
         Held<RecordingAnchors> anchors(new RecordingAnchors());
         SoundFormatRecord d;
         EXPECT_EQ(read(stream.get(), anchors.get(), d), c.result);
@@ -111,12 +111,12 @@ TEST_F(HeaderReaderTest, GenerationsAndHeaderLengths) {
 }
 
 TEST_F(HeaderReaderTest, Version7ReadsLikeVersion3) {
-    QrbFileSpec spec = SpecWithData();
-    spec.loopStartMs = 5000;
-    spec.anchors = {{1000, "one"}};
-    Held<RecordingStream> three(NewStream(spec));
-    spec.version = 7;
-    Held<RecordingStream> seven(NewStream(spec));
+    QrbFileFields fields = FieldsWithData();
+    fields.loopStartMs = 5000;
+    fields.anchors = {{1000, "one"}};
+    Held<RecordingStream> three(NewStream(fields));
+    fields.version = 7;
+    Held<RecordingStream> seven(NewStream(fields));
     Held<RecordingAnchors> anchors3(new RecordingAnchors());
     Held<RecordingAnchors> anchors7(new RecordingAnchors());
     SoundFormatRecord d3, d7;
@@ -132,9 +132,9 @@ TEST_F(HeaderReaderTest, TagMustBeZothInOrder) {
     static const std::array<std::uint8_t, 4> kBadTags[] = {
         {'H', 'T', 'O', 'Z'}, {'z', 'o', 't', 'h'}, {'Z', 'O', 'T', 0}, {0, 0, 0, 0}};
     for (const auto& tag : kBadTags) {
-        QrbFileSpec spec = SpecWithData();
-        spec.tag = tag;
-        Held<RecordingStream> stream(NewStream(spec));
+        QrbFileFields fields = FieldsWithData();
+        fields.tag = tag;
+        Held<RecordingStream> stream(NewStream(fields));
         Held<RecordingAnchors> anchors(new RecordingAnchors());
         SoundFormatRecord d;
         EXPECT_EQ(read(stream.get(), anchors.get(), d), kResInvalidFile);
@@ -147,9 +147,9 @@ TEST_F(HeaderReaderTest, TagMustBeZothInOrder) {
 }
 
 TEST_F(HeaderReaderTest, OldGenerationDeliversNoAnchors) {
-    QrbFileSpec spec = SpecWithData();
-    spec.version = 2;
-    Held<RecordingStream> stream(NewStream(spec));
+    QrbFileFields fields = FieldsWithData();
+    fields.version = 2;
+    Held<RecordingStream> stream(NewStream(fields));
     Held<RecordingAnchors> anchors(new RecordingAnchors());
     SoundFormatRecord d;
     ASSERT_EQ(read(stream.get(), anchors.get(), d), kResOk);
@@ -185,15 +185,15 @@ static const LoopCase kLoopCases[] = {
 TEST_F(HeaderReaderTest, LoopPointsScaleIntoTheData) {
     for (const LoopCase& c : kLoopCases) {
         SCOPED_TRACE(c.name);
-        QrbFileSpec spec;
-        spec.sampleRate = c.sampleRate;
-        spec.frameCount = static_cast<std::uint32_t>(c.frameCount);
-        spec.bytesPerSample = 2;
-        spec.channels = 1;
-        spec.loopStartMs = c.storedMs;
-        spec.loopEndMs = c.storedMs;
-        spec.data.assign(80000, 0);
-        Held<RecordingStream> stream(NewStream(spec));
+        QrbFileFields fields;
+        fields.sampleRate = c.sampleRate;
+        fields.frameCount = static_cast<std::uint32_t>(c.frameCount);
+        fields.bytesPerSample = 2;
+        fields.channels = 1;
+        fields.loopStartMs = c.storedMs;
+        fields.loopEndMs = c.storedMs;
+        fields.data.assign(80000, 0);
+        Held<RecordingStream> stream(NewStream(fields));
         SoundFormatRecord d;
         ASSERT_EQ(read(stream.get(), nullptr, d), kResOk);
         EXPECT_EQ(d.savedLoopStartMs, c.savedMs);
@@ -210,13 +210,13 @@ TEST_F(HeaderReaderTest, LoopPointsScaleIntoTheData) {
 }
 
 TEST_F(HeaderReaderTest, LoopStartAndEndAreIndependent) {
-    QrbFileSpec spec;
-    spec.sampleRate = 22050;
-    spec.frameCount = 441000;
-    spec.loopStartMs = 0xFFFFFFFFu;
-    spec.loopEndMs = 5000;
-    spec.data.assign(80000, 0);
-    Held<RecordingStream> stream(NewStream(spec));
+    QrbFileFields fields;
+    fields.sampleRate = 22050;
+    fields.frameCount = 441000;
+    fields.loopStartMs = 0xFFFFFFFFu;
+    fields.loopEndMs = 5000;
+    fields.data.assign(80000, 0);
+    Held<RecordingStream> stream(NewStream(fields));
     SoundFormatRecord d;
     ASSERT_EQ(read(stream.get(), nullptr, d), kResOk);
     EXPECT_EQ(d.loopStartFrames, 0u);
@@ -251,10 +251,10 @@ static const AnchorCase kAnchorCases[] = {
 TEST_F(HeaderReaderTest, AnchorsBecomeDictionaries) {
     for (const AnchorCase& c : kAnchorCases) {
         SCOPED_TRACE(c.name);
-        QrbFileSpec spec = SpecWithData();
-        spec.sampleRate = c.sampleRate;
-        spec.anchors = {{c.timeMs, c.storedLabel}};
-        Held<RecordingStream> stream(NewStream(spec));
+        QrbFileFields fields = FieldsWithData();
+        fields.sampleRate = c.sampleRate;
+        fields.anchors = {{c.timeMs, c.storedLabel}};
+        Held<RecordingStream> stream(NewStream(fields));
         Held<RecordingAnchors> anchors(new RecordingAnchors());
         SoundFormatRecord d;
         ASSERT_EQ(read(stream.get(), anchors.get(), d), kResOk);
@@ -272,9 +272,9 @@ TEST_F(HeaderReaderTest, AnchorsBecomeDictionaries) {
 }
 
 TEST_F(HeaderReaderTest, AnchorsArriveInFileOrderBetweenBeginAndEnd) {
-    QrbFileSpec spec = SpecWithData();
-    spec.anchors = {{1000, "one"}, {2000, "two"}, {3000, "three"}};
-    Held<RecordingStream> stream(NewStream(spec));
+    QrbFileFields fields = FieldsWithData();
+    fields.anchors = {{1000, "one"}, {2000, "two"}, {3000, "three"}};
+    Held<RecordingStream> stream(NewStream(fields));
     Held<RecordingAnchors> anchors(new RecordingAnchors());
     anchors->endResult = hostkit::kResInjected;  // ignored
     SoundFormatRecord d;
@@ -293,9 +293,9 @@ TEST_F(HeaderReaderTest, AnchorsArriveInFileOrderBetweenBeginAndEnd) {
 }
 
 TEST_F(HeaderReaderTest, WithoutReceptorTheTableIsNotRead) {
-    QrbFileSpec spec = SpecWithData();
-    spec.anchors = {{1000, "one"}, {2000, "two"}, {3000, "three"}};
-    Held<RecordingStream> stream(NewStream(spec));
+    QrbFileFields fields = FieldsWithData();
+    fields.anchors = {{1000, "one"}, {2000, "two"}, {3000, "three"}};
+    Held<RecordingStream> stream(NewStream(fields));
     SoundFormatRecord d;
     ASSERT_EQ(read(stream.get(), nullptr, d), kResOk);
     EXPECT_EQ(stream->widths, Generation3Widths());
@@ -305,7 +305,7 @@ TEST_F(HeaderReaderTest, WithoutReceptorTheTableIsNotRead) {
 }
 
 TEST_F(HeaderReaderTest, NoAnchorsMeansNoAnchorCalls) {
-    Held<RecordingStream> stream(NewStream(SpecWithData()));
+    Held<RecordingStream> stream(NewStream(FieldsWithData()));
     Held<RecordingAnchors> anchors(new RecordingAnchors());
     SoundFormatRecord d;
     ASSERT_EQ(read(stream.get(), anchors.get(), d), kResOk);
@@ -313,9 +313,9 @@ TEST_F(HeaderReaderTest, NoAnchorsMeansNoAnchorCalls) {
 }
 
 TEST_F(HeaderReaderTest, ReadWidthsIncludeEachAnchor) {
-    QrbFileSpec spec = SpecWithData();
-    spec.anchors = {{1, "a"}, {2, "b"}};
-    Held<RecordingStream> stream(NewStream(spec));
+    QrbFileFields fields = FieldsWithData();
+    fields.anchors = {{1, "a"}, {2, "b"}};
+    Held<RecordingStream> stream(NewStream(fields));
     Held<RecordingAnchors> anchors(new RecordingAnchors());
     SoundFormatRecord d;
     ASSERT_EQ(read(stream.get(), anchors.get(), d), kResOk);
@@ -328,9 +328,9 @@ TEST_F(HeaderReaderTest, ReadWidthsIncludeEachAnchor) {
 }
 
 TEST_F(HeaderReaderTest, HostCallsComeInOrder) {
-    QrbFileSpec spec = SpecWithData();
-    spec.anchors = {{1000, "one"}, {2000, "two"}};
-    Held<RecordingStream> stream(NewStream(spec));
+    QrbFileFields fields = FieldsWithData();
+    fields.anchors = {{1000, "one"}, {2000, "two"}};
+    Held<RecordingStream> stream(NewStream(fields));
     Held<RecordingAnchors> anchors(new RecordingAnchors());
     Faults::instance().record(true);
     SoundFormatRecord d;
@@ -378,8 +378,8 @@ static const ReleaseCase kReleaseCases[] = {
 };
 
 TEST_F(HeaderReaderTest, ReleasesComeInOrder) {
-    QrbFileSpec spec = SpecWithData();
-    spec.anchors = {{1000, "one"}, {2000, "two"}};
+    QrbFileFields fields = FieldsWithData();
+    fields.anchors = {{1000, "one"}, {2000, "two"}};
     static const char* const kShown[] = {"SoundServices::NewDictionary", kPutAnchorOp, kEndAnchorsOp,
                                          "HostStream::SetPosition"};
     Held<LoggedCallback> callback(new LoggedCallback(host_.callback()));
@@ -388,7 +388,7 @@ TEST_F(HeaderReaderTest, ReleasesComeInOrder) {
     logged.allocator = host_.allocator();
     // The receptor keeps nothing, so each dictionary dies with the reader's release.
     auto run = [&](std::uint64_t failAt, std::vector<std::string>& trace) {
-        Held<RecordingStream> stream(NewStream(spec));
+        Held<RecordingStream> stream(NewStream(fields));
         Held<RecordingAnchors> anchors(new RecordingAnchors());
         anchors->keep = false;
         if (failAt != 0) Faults::instance().failCall(failAt, hostkit::FaultKind::Fail, hostkit::kResInjected);
@@ -426,9 +426,9 @@ TEST_F(HeaderReaderTest, ReleasesComeInOrder) {
 }
 
 TEST_F(HeaderReaderTest, StreamIsReleasedLast) {
-    QrbFileSpec spec = SpecWithData();
-    spec.anchors = {{1000, "one"}};
-    Held<RecordingStream> stream(NewStream(spec));
+    QrbFileFields fields = FieldsWithData();
+    fields.anchors = {{1000, "one"}};
+    Held<RecordingStream> stream(NewStream(fields));
     SoundFormatRecord d;
     ASSERT_EQ(read(stream.get(), nullptr, d), kResOk);
     // When the reader let go of the stream, only the stream itself was alive.
@@ -437,7 +437,7 @@ TEST_F(HeaderReaderTest, StreamIsReleasedLast) {
 }
 
 TEST_F(HeaderReaderTest, NullArgumentsAreRefused) {
-    Held<RecordingStream> stream(NewStream(SpecWithData()));
+    Held<RecordingStream> stream(NewStream(FieldsWithData()));
     SoundFormatRecord d = UntouchedDescription();
     EXPECT_EQ(ReadQrbHeader(classObject(), nullptr, nullptr, &d), kResBadParameter);
     EXPECT_EQ(ReadQrbHeader(classObject(), stream.get(), nullptr, nullptr), kResBadParameter);
