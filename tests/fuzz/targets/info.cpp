@@ -1,0 +1,47 @@
+// What `qrb info` and `qrb verify` learn of a file: its header and
+// description, its anchors, and a walk over its frames. Arbitrary bytes are
+// read as a QRB file; every path must end cleanly with everything released.
+#include <memory>
+
+#include "anchor_collector.h"
+#include "format/header_reader.h"
+#include "fuzz_input.h"
+#include "fuzz_target.h"
+#include "host/kel_ids.h"
+#include "linked_module.h"
+#include "streams.h"
+
+namespace {
+
+constexpr std::uint32_t kHeaderBytes = 324;
+constexpr std::uint32_t kAnchorBytes = 36;
+
+}  // namespace
+
+QRB_FUZZ_TARGET(info) {
+    qrbfuzz::FuzzInput input(data, size);
+    const bool withAnchors = (input.byte() & 1) != 0;
+    const std::vector<std::uint8_t> file = input.rest();
+    {
+        qrbfuzz::LinkedModule module;
+        qrbfuzz::Check(module.started(), "the module does not start");
+        auto* stream = new hostkit::MemoryStream(file);
+        qrbfuzz::AnchorCollector* anchors = withAnchors ? new qrbfuzz::AnchorCollector() : nullptr;
+        SoundFormatRecord description{};
+        const KelResult r = ReadQrbHeader(module.classObject(kAgentClassId), stream, anchors, &description);
+        if (anchors != nullptr) {
+            // Anchors come only from the bytes there are, and once begun they are ended.
+            const std::uint64_t room = file.size() > kHeaderBytes ? (file.size() - kHeaderBytes) / kAnchorBytes : 0;
+            qrbfuzz::Check(anchors->anchors <= room, "more anchors than the file holds");
+            qrbfuzz::Check(anchors->begins == anchors->ends, "anchors begun and not ended");
+            anchors->Release();
+        }
+        if (r == kResOk) {
+            qrbfuzz::Check(stream->position() == description.dataOffset, "the stream is not at the data");
+            qrbfuzz::Check(description.dataSize == static_cast<std::uint32_t>(file.size() - description.dataOffset), "data size is not the rest");
+        }
+        stream->Release();
+        qrbfuzz::Check(module.allReleased(), "objects left after reading a header");
+    }
+    return 0;
+}
