@@ -61,6 +61,7 @@ public:
     }
 
     KelResult KEL_CALL ReadStream(HostStream* stream) override {
+        if (stream == nullptr) return kResBadParameter;
         HostRef<SoundServices> services;
         const KelResult r = ReadInto(stream, services);
         // The data stream lives only during this call, on every path.

@@ -109,6 +109,10 @@ TEST_F(StreamReaderTest, GetReceptorIsNotProvidedBelowTheCount) {
     dropReader();
 }
 
+TEST_F(StreamReaderTest, ReadStreamWithoutAStreamIsRefused) {
+    EXPECT_EQ(reader_->ReadStream(nullptr), kResBadParameter);
+}
+
 TEST_F(StreamReaderTest, UnusedOperationsDoNothing) {
     EXPECT_EQ(reader_->StreamReaderOp8(nullptr, nullptr), kResOk);
     EXPECT_EQ(reader_->StreamReaderOp9(nullptr, nullptr), kResOk);
