@@ -141,6 +141,9 @@ bool CQrbBitReader::SeekBit(std::int32_t target) {
     }
     if (stream_ == nullptr) return false;
     if (stream_->SetPosition(static_cast<std::uint32_t>(target) / kBitsPerByte) != kResOk) return false;
+    // The stream has moved: what lies at the new position can be read again,
+    // even when the last read reached the end. The end of data stays.
+    streamExhausted_ = false;
     bytesLoaded_ = 0;
     bytesLeft_ = -1;
     current_ = buffer_;

@@ -28,7 +28,8 @@ public:
     bool FindSync(std::uint32_t pattern, std::int32_t width);
     // True when the pattern stands at the next byte boundary; reads width bits.
     bool CheckSync(std::uint32_t pattern, std::int32_t width);
-    // Repositions to an absolute bit position; false leaves the reader as it was.
+    // Repositions to an absolute bit position; false leaves the reader as it
+    // was. A jump through the stream lets the stream be read again.
     bool SeekBit(std::int32_t target);
 
     std::int32_t bitPosition() const { return bitPosition_; }

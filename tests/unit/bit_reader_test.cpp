@@ -229,6 +229,20 @@ TEST_F(BitReaderTest, EndOfDataOutlivesASeekBack) {
     EXPECT_EQ(r.ReadBits(16), 0u);
 }
 
+// A read that reaches the end of the stream does not spoil what lies before
+// the loaded block: a jump back through the stream reads it again.
+TEST_F(BitReaderTest, AJumpBackAfterTheLastBlockReadsRealBytes) {
+    const std::vector<std::uint8_t> bytes = Counting(5000);
+    auto s = Bytes(bytes);
+    CQrbBitReader r(s.get());
+    ASSERT_TRUE(r.SeekBit(8 * 4990));
+    EXPECT_EQ(r.ReadBits(32), Expected(bytes, 8 * 4990, 32));
+    EXPECT_TRUE(r.streamExhausted());
+    ASSERT_TRUE(r.SeekBit(8 * 10 + 1));
+    EXPECT_EQ(r.ReadBits(31), Expected(bytes, 8 * 10 + 1, 31));
+    EXPECT_FALSE(r.endOfData());
+}
+
 std::uint8_t AllOnes(std::uint32_t) { return 0xFF; }
 std::uint8_t AllZeros(std::uint32_t) { return 0x00; }
 
