@@ -163,7 +163,9 @@ TEST_F(FailureTableTest, EveryHostCallOfAnImportCanFail) {
                     }
                     const bool closeFailed = Faults::instance().injected() > 0 &&
                                              Faults::instance().trace()[nth - 1] == "HostStream::Close";
-                    if (run.stream() != nullptr && !closeFailed) EXPECT_FALSE(run.stream()->isOpen());
+                    if (run.stream() != nullptr && !closeFailed) {
+                        EXPECT_FALSE(run.stream()->isOpen());
+                    }
                 }
                 EXPECT_EQ(library().canUnloadNow(), kResOk);
                 EXPECT_EQ(hostkit::LiveObjects::instance().strays(), 0u);
@@ -175,7 +177,9 @@ TEST_F(FailureTableTest, EveryHostCallOfAnImportCanFail) {
                 // Only what the import does not examine may fail unnoticed:
                 // EndAnchors, and freeing, which has no result.
                 const bool unexamined = op == "Receptor::EndAnchors" || op == "HostAllocator::Free";
-                if (kind == FaultKind::Fail && !unexamined) EXPECT_NE(r, kResOk) << op;
+                if (kind == FaultKind::Fail && !unexamined) {
+                    EXPECT_NE(r, kResOk) << op;
+                }
                 ASSERT_LT(nth, 10000u) << "an import that never ends";
             }
         }

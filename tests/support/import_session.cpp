@@ -11,7 +11,9 @@ namespace qrbtest {
 ImportRun::ImportRun(hostkit::LoadedModule& module, const std::string& path) {
     EXPECT_EQ(module.get(kAgentClassId, kIidIKelReader, &reader), kResOk);
     file = new hostkit::FileRef(path);
-    if (reader != nullptr) EXPECT_EQ(reader->SetFile(file), kResOk);
+    if (reader != nullptr) {
+        EXPECT_EQ(reader->SetFile(file), kResOk);
+    }
 }
 
 ImportRun::~ImportRun() {
