@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "host/kel_result.h"
@@ -50,8 +52,12 @@ bool InList(const std::string& op, const char* const (&list)[N]) {
 
 bool IsRead(const std::string& op) { return op == "HostStream::Read"; }
 
+constexpr char kMarkPrefix[] = "Mark::";
+
+bool IsMark(const std::string& op) { return op.rfind(kMarkPrefix, 0) == 0; }
+
 std::vector<FaultKind> KindsFor(const std::string& op) {
-    if (InList(op, kNoResultOps)) return {};
+    if (InList(op, kNoResultOps) || IsMark(op)) return {};
     if (IsRead(op)) return {FaultKind::Fail, FaultKind::Short, FaultKind::Empty};
     return {FaultKind::Fail};
 }
@@ -124,6 +130,7 @@ bool Matches(const Expect& expect, KelResult result) {
         case Verdict::Code: return result == expect.code;
         case Verdict::NotSuccess: return result != kResOk;
         case Verdict::Succeeds: return result == kResOk;
+        case Verdict::CodeOrOk: return result == kResOk || result == expect.code;
         case Verdict::Any: return true;
     }
     return false;
@@ -134,6 +141,7 @@ std::string Describe(const Expect& expect) {
         case Verdict::Code: return Hex(expect.code);
         case Verdict::NotSuccess: return "a failure";
         case Verdict::Succeeds: return "success";
+        case Verdict::CodeOrOk: return Hex(expect.code) + " or success";
         case Verdict::Any: return "anything";
     }
     return "?";
@@ -146,6 +154,26 @@ std::size_t Site::before(const char* name) const {
     for (std::size_t i = 0; trace != nullptr && i + 1 < index && i < trace->size(); ++i) n += (*trace)[i] == name;
     return n;
 }
+
+std::string Site::phase() const {
+    for (std::size_t i = index - 1; i-- > 0;)
+        if (IsMark((*trace)[i])) return (*trace)[i].substr(sizeof(kMarkPrefix) - 1);
+    return std::string();
+}
+
+bool Site::lastInPhase(const char* name) const {
+    for (std::size_t i = index; i < trace->size() && !IsMark((*trace)[i]); ++i)
+        if ((*trace)[i] == name) return false;
+    return true;
+}
+
+bool Site::firstInPhase(const char* name) const {
+    for (std::size_t i = index - 1; i-- > 0 && !IsMark((*trace)[i]);)
+        if ((*trace)[i] == name) return false;
+    return true;
+}
+
+void Mark(const char* phase) { Faults::instance().check((std::string(kMarkPrefix) + phase).c_str()); }
 
 Expect DefaultExpect(const Site& site) {
     if (InList(site.op, kNullOps)) return ExpectCode(kResOutOfMemory);
@@ -182,6 +210,9 @@ void Sweep(const Scenario& scenario) {
     if (!RunOnce(scenario, nullptr, clean, &trace, nullptr)) return;
     ASSERT_EQ(clean.result, scenario.cleanResult) << scenario.name << ": the fault-free run";
     ASSERT_FALSE(trace.empty()) << scenario.name << ": the scenario makes no host call";
+    if (std::getenv("QRB_FAULTS_TRACE") != nullptr) {
+        for (std::size_t i = 0; i < trace.size(); ++i) std::printf("%s %zu %s\n", scenario.name.c_str(), i + 1, trace[i].c_str());
+    }
 
     std::size_t runs = 0;
     for (std::size_t i = 0; i < trace.size(); ++i) {

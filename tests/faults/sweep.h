@@ -43,6 +43,13 @@ struct Site {
     const std::vector<std::string>* trace = nullptr;  // the fault-free run's calls
 
     bool is(const char* name) const { return op == name; }
+    // The phase the scenario marked last before this call ("" before any).
+    std::string phase() const;
+    // True when no call named name comes between this one and the next
+    // mark (or the end): the phase's last call of that name.
+    bool lastInPhase(const char* name) const;
+    // True when this is the first call named name in its phase.
+    bool firstInPhase(const char* name) const;
     // How many calls named name precede this one.
     std::size_t before(const char* name) const;
 };
@@ -51,6 +58,7 @@ enum class Verdict {
     Code,        // the result is exactly `code`
     NotSuccess,  // the result is any failure
     Succeeds,    // the failure is tolerated and the operation still succeeds
+    CodeOrOk,    // the result is `code` or success
     Any,         // the failure is tolerated; any result, cleanup still checked
 };
 
@@ -63,6 +71,10 @@ inline Expect ExpectCode(KelResult code) { return {Verdict::Code, code}; }
 inline Expect ExpectFailure() { return {Verdict::NotSuccess, 0}; }
 inline Expect ExpectSuccess() { return {Verdict::Succeeds, 0}; }
 inline Expect ExpectAny() { return {Verdict::Any, 0}; }
+inline Expect ExpectCodeOrSuccess(KelResult code) { return {Verdict::CodeOrOk, code}; }
+
+// Marks the start of a phase of a scenario in the trace of host calls.
+void Mark(const char* phase);
 
 // The default for a failed call: a null allocation or handle gives
 // kResOutOfMemory, a short read kResEndOfData, any other failure the injected
