@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "anchor_collector.h"
+#include "bitstream/bit_reader.h"
+#include "bitstream/mpeg_frame.h"
 #include "format/header_reader.h"
 #include "fuzz_input.h"
 #include "fuzz_target.h"
@@ -15,6 +17,25 @@ namespace {
 
 constexpr std::uint32_t kHeaderBytes = 324;
 constexpr std::uint32_t kAnchorBytes = 36;
+
+// The frame summary of the data: count and bytes covered. The walk ends.
+void Summarize(const std::vector<std::uint8_t>& data) {
+    auto* stream = new hostkit::MemoryStream(data);
+    {
+        CQrbBitReader reader(stream);
+        MpegFrameHeader header{};
+        std::uint64_t frames = 0;
+        std::uint64_t covered = 0;
+        while (LocateFrame(reader, header) == kResOk) {
+            ++frames;
+            covered += static_cast<std::uint64_t>(header.nextFrameBit - static_cast<std::int32_t>(header.frameStartBit)) / 8;
+            if (!reader.SeekBit(header.nextFrameBit)) break;
+        }
+        qrbfuzz::Check(covered <= data.size() + 8, "frames cover more than the data");
+        qrbfuzz::Check(frames <= data.size(), "more frames than bytes");
+    }
+    stream->Release();
+}
 
 }  // namespace
 
@@ -39,6 +60,8 @@ QRB_FUZZ_TARGET(info) {
         if (r == kResOk) {
             qrbfuzz::Check(stream->position() == description.dataOffset, "the stream is not at the data");
             qrbfuzz::Check(description.dataSize == static_cast<std::uint32_t>(file.size() - description.dataOffset), "data size is not the rest");
+            if (description.dataOffset <= file.size())
+                Summarize(std::vector<std::uint8_t>(file.begin() + description.dataOffset, file.end()));
         }
         stream->Release();
         qrbfuzz::Check(module.allReleased(), "objects left after reading a header");
