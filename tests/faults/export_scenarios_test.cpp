@@ -84,7 +84,7 @@ Outcome RunExport(hostkit::HostSession& session, const ExportCase& c) {
     out.result = writer->SetSource(source);
     if (out.result == kResOk) {
         if (c.toFile) {
-            const std::string path = qrbtest::ScratchPath("fault_export.qrb");
+            const std::string path = qrbtest::ScratchPath(std::string("fault_export_") + c.name + ".qrb");
             auto* file = new hostkit::FileRef(path);
             out.result = writer->ExportToFile(file);
             file->Release();
