@@ -9,12 +9,8 @@
 #include "faults.h"
 
 #if defined(_WIN32)
-// Lean: the full header set declares COM's own DllGetClassObject and
-// DllCanUnloadNow, which clash with the module's declarations.
+// Lean: the full header declares its own DllGetClassObject and DllCanUnloadNow.
 #define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #else
 #include <dlfcn.h>
