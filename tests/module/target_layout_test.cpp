@@ -36,6 +36,9 @@ struct ObjectForm {
     const KelGuid* classId;
     const KelGuid* iid;
     std::uint32_t ownBytes32;  // size of the own fields on 32-bit x86
+    // Offset of an own reference that the creation step fills (the writer's
+    // options dictionary), or 0: every other own field stays zero.
+    std::uint32_t madeAt32 = 0;
 };
 
 // In class-info table order.
@@ -44,7 +47,7 @@ const ObjectForm kObjectForms[] = {
     {"QRBAgent_IKelAgent", &kAgentClassId, &kIidIKelAgent, 0},
     {"QRBAgent_IKelReader", &kAgentClassId, &kIidIKelReader, kRef32},
     {"QRBAgent_IKelStreamReader", &kAgentClassId, &kIidIKelStreamReader, kRef32 + kGuid32 + 2 * kRef32 + kCount32},
-    {"QRBAgent_IKelWriter", &kAgentClassId, &kIidIKelWriter, 2 * kRef32},
+    {"QRBAgent_IKelWriter", &kAgentClassId, &kIidIKelWriter, 2 * kRef32, kOwnFieldsAt32 + kRef32},
     {"QRBAgent_IKelReceptorSoundStream", &kAgentClassId, &kIidIKelReceptorSoundStream, 3 * kRef32},
     {"QRBAgent_IKelReceptorAnchor", &kAgentClassId, &kIidIKelReceptorAnchor, 2 * kRef32},
     {"CQRBdcmp_IKelRegister", &kDecompressorClassId, &kIidIKelRegister, 0},
@@ -101,8 +104,12 @@ TEST_F(SessionTest, EveryInterfaceObjectIsMadeLaidOutAndReleased) {
         if (kTarget32) {
             EXPECT_EQ(size, kOwnFieldsAt32 + form.ownBytes32) << "own fields follow the common three";
             const auto* own = reinterpret_cast<const unsigned char*>(object);
-            for (std::size_t i = kOwnFieldsAt32; i < size; ++i)
+            for (std::size_t i = kOwnFieldsAt32; i < size; ++i) {
+                if (form.madeAt32 != 0 && i >= form.madeAt32 && i < form.madeAt32 + kRef32) continue;
                 EXPECT_EQ(own[i], 0) << "own field byte " << i << " at birth";
+            }
+            if (form.madeAt32 != 0)
+                EXPECT_NE(PointerAt(object, form.madeAt32), nullptr) << "reference made by the creation step";
         } else {
             EXPECT_GE(size, kRefCountAt + sizeof(std::uint32_t));
         }
