@@ -1,7 +1,9 @@
 // The anchor table: one entry per anchor dictionary of the anchor list.
 #include <cstring>
 
-#include "qrb_file_layout.h"
+#include "../format/anchor_keys.h"
+#include "../format/big_endian.h"
+#include "../format/qrb_layout.h"
 #include "qrb_writer.h"
 
 namespace qrb_export {
@@ -9,8 +11,7 @@ namespace qrb_export {
 namespace {
 
 constexpr std::uint32_t kLabelBufferBytes = 256;
-constexpr char kFrameStartKey[] = "Anchor_FrameStart";
-constexpr char kLabelKey[] = "Anchor_Label";
+constexpr std::uint64_t kMsPerSecond = 1000;
 
 }  // namespace
 
@@ -28,15 +29,15 @@ KelResult WriteQrbAnchors(HostStream* file, HostDict* anchors, std::uint32_t anc
         if (r != kResOk) return r;
         if (anchor == nullptr) return kResBadParameter;
         std::uint32_t frame = 0;
-        r = anchor->Get(kDictTypeInt32, &frame, kDictInt32Size, kFrameStartKey);
+        r = anchor->Get(kDictTypeInt32, &frame, kDictInt32Size, kAnchorFrameStartKey);
         if (r != kResOk) return r;
         char label[kLabelBufferBytes] = {};
-        r = anchor->Get(kDictTypeText, label, sizeof(label), kLabelKey);
+        r = anchor->Get(kDictTypeText, label, sizeof(label), kAnchorLabelKey);
         if (r != kResOk) return r;
-        const std::uint64_t timeMs = static_cast<std::uint64_t>(frame) * kQrbMsPerSecond /
+        const std::uint64_t timeMs = static_cast<std::uint64_t>(frame) * kMsPerSecond /
                                      static_cast<std::uint64_t>(sampleRate);
         std::uint8_t time[4];
-        PutBigEndian32(time, static_cast<std::uint32_t>(timeMs));
+        StoreBe32(time, static_cast<std::uint32_t>(timeMs));
         r = file->Write(time, sizeof(time), nullptr);
         if (r != kResOk) return r;
         r = file->Write(label, kQrbAnchorLabelBytes, nullptr);

@@ -2,7 +2,8 @@
 #include <cstring>
 
 #include "../host/kel_ids.h"
-#include "qrb_file_layout.h"
+#include "../format/big_endian.h"
+#include "../format/qrb_layout.h"
 #include "qrb_writer.h"
 
 namespace qrb_export {
@@ -16,24 +17,24 @@ KelResult WriteBytes(HostStream* file, const void* data, std::uint32_t size) { r
 
 KelResult Write32(HostStream* file, std::uint32_t value) {
     std::uint8_t bytes[4];
-    PutBigEndian32(bytes, value);
+    StoreBe32(bytes, value);
     return WriteBytes(file, bytes, sizeof(bytes));
 }
 
 KelResult Write16(HostStream* file, std::uint16_t value) {
     std::uint8_t bytes[2];
-    PutBigEndian16(bytes, value);
+    StoreBe16(bytes, value);
     return WriteBytes(file, bytes, sizeof(bytes));
 }
 
-std::uint32_t LoopWord(std::uint32_t word) { return word == 0 ? kQrbNoLoop : word; }
+std::uint32_t LoopWord(std::uint32_t word) { return word == 0 ? kQrbNoLoopMs : word; }
 
 }  // namespace
 
 KelResult WriteQrbHeader(HostStream* file, const SoundFormatRecord& d, std::uint32_t anchorCount) {
     const std::uint32_t leading[] = {
-        kQrbHeaderBytesAfterLength + kQrbAnchorEntryBytes * anchorCount,  // headerLength
-        kQrbVersion,
+        kQrbHeaderLengthBase + kQrbAnchorEntryBytes * anchorCount,  // headerLength
+        kQrbVersionWritten,
         static_cast<std::uint32_t>(d.sampleRate),
         d.bytesPerSecond * 8u,  // bitRate
         d.carriedWord,
@@ -53,7 +54,7 @@ KelResult WriteQrbHeader(HostStream* file, const SoundFormatRecord& d, std::uint
     if (r == kResOk) r = Write16(file, kDecoderClassId.data2);
     if (r == kResOk) r = Write16(file, kDecoderClassId.data3);
     if (r == kResOk) r = WriteBytes(file, kDecoderClassId.data4, sizeof(kDecoderClassId.data4));
-    for (std::uint32_t i = 0; i < kQrbReservedWords && r == kResOk; ++i) r = Write32(file, 0);
+    for (std::uint32_t i = 0; i < kQrbReservedBytes / kQrbWord32Bytes && r == kResOk; ++i) r = Write32(file, 0);
     if (r == kResOk) {
         char notice[kQrbNoticeBytes] = {};
         std::memcpy(notice, kNotice, sizeof(kNotice));

@@ -64,7 +64,9 @@ TEST_F(ExportTest, SetSourceAcceptsOnlyReadersThatFeedASoundStream) {
         // The writer holds the source only after success.
         EXPECT_EQ(source->refCount(), c.expected == kResOk ? 2u : 1u) << c.name;
         EXPECT_EQ(writer->WriterOp10(&value), c.expected == kResOk ? kResOk : kResBadParameter) << c.name;
-        if (c.expected == kResOk) EXPECT_EQ(value, 0xFFFFFFFFu);
+        if (c.expected == kResOk) {
+            EXPECT_EQ(value, 0xFFFFFFFFu);
+        }
         // A refused source leaves an earlier one in place.
         if (c.expected != kResOk) {
             auto* good = new TestSource();
