@@ -6,7 +6,7 @@
 #include "../host/interface_object.h"
 #include "../host/module_interfaces.h"
 #include "../host/object_factories.h"
-#include "view_arithmetic.h"
+#include "../format/sound_arithmetic.h"
 
 namespace {
 
@@ -47,15 +47,15 @@ void ComputeCompressedView(SoundFormatRecord& d) {
     const double bpf = static_cast<double>(d.bytesPerFrame);
     // Loop points in milliseconds become sample frames, then move
     // proportionally into the compressed data.
-    const double xs = RoundedDiv(RoundedMul(RoundedMul(ls, ds), sr), fc);
-    const double xe = RoundedDiv(RoundedMul(RoundedMul(le, ds), sr), fc);
+    const LoopWords start = LoopWordsFromScaled(ScaleLoopIntoData(ls, ds, sr, fc), bpf);
+    const LoopWords end = LoopWordsFromScaled(ScaleLoopIntoData(le, ds, sr, fc), bpf);
     d.dataSize = d.savedDataSize;
     d.reserved = 0;
     d.carriedWord = 0;
-    d.loopStartFrames = TruncLow32(RoundedMul(xs, kThousandth));
-    d.loopStartBytes = TruncLow32(RoundedMul(RoundedMul(bpf, xs), kThousandth));
-    d.loopEndFrames = TruncLow32(RoundedMul(xe, kThousandth));
-    d.loopEndBytes = TruncLow32(RoundedMul(RoundedMul(bpf, xe), kThousandth));
+    d.loopStartFrames = start.frames;
+    d.loopStartBytes = start.bytes;
+    d.loopEndFrames = end.frames;
+    d.loopEndBytes = end.bytes;
     d.dataExtent = WrapAdd(d.dataOffset, d.savedDataSize);
     d.compressionType = kDecompressorClassId;
     d.bitsPerSample = 0;
@@ -66,16 +66,17 @@ void ComputeDecompressedView(SoundFormatRecord& d) {
     const double le = static_cast<double>(d.savedLoopEndMs);
     const double sr = static_cast<double>(d.sampleRate);
     const double bpf = static_cast<double>(d.bytesPerFrame);
-    const double start = RoundedMul(ls, sr);
-    const double end = RoundedMul(le, sr);
+    // Loop points in milliseconds become sample frames of the decoded sound.
+    const LoopWords start = LoopWordsFromScaled(RoundedMul(ls, sr), bpf);
+    const LoopWords end = LoopWordsFromScaled(RoundedMul(le, sr), bpf);
     const std::uint32_t decodedSize = WrapMul(d.bytesPerFrame, d.frameCount);
     d.dataSize = decodedSize;
     d.reserved = 0;
     d.carriedWord = 0;
-    d.loopStartFrames = TruncLow32(RoundedMul(start, kThousandth));
-    d.loopStartBytes = TruncLow32(RoundedMul(RoundedMul(bpf, start), kThousandth));
-    d.loopEndFrames = TruncLow32(RoundedMul(end, kThousandth));
-    d.loopEndBytes = TruncLow32(RoundedMul(RoundedMul(bpf, end), kThousandth));
+    d.loopStartFrames = start.frames;
+    d.loopStartBytes = start.bytes;
+    d.loopEndFrames = end.frames;
+    d.loopEndBytes = end.bytes;
     d.dataExtent = WrapAdd(d.dataOffset, decodedSize);
     d.compressionType = kNullGuid;
     d.bitsPerSample = static_cast<std::int32_t>(WrapMul(d.bytesPerSample, kBitsPerByte));
