@@ -11,6 +11,7 @@ part_valgrind() {
   # run nm, not the module, and stay out.
   local options="--tool=memcheck --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect"
   options+=" --show-leak-kinds=definite,indirect --track-origins=yes --quiet"
+  options+=" --suppressions=$ROOT/scripts/valgrind.supp"
   run_ctest valgrind "$dir" -T memcheck --timeout 3600 -LE exports \
     --overwrite "MemoryCheckCommand=$(command -v valgrind)" --overwrite "MemoryCheckCommandOptions=$options"
 }
