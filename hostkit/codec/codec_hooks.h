@@ -16,6 +16,9 @@ std::unique_ptr<CodecHooks> MakeCodecHooks();
 KelResult OpenMpegDecodingStream(Host& host, const KelGuid* compressionType, const SoundFormatRecord* input,
                                  HostStream* dataStream, SoundFormatRecord* output, HostStream** stream);
 
+// The host kit's own conversion option: the MPEG bit rate in kbit/s.
+inline constexpr char kHostKitBitRateOption[] = "HostKitBitRate";
+
 // The sound in source converted into data of sampleType under the options.
 KelResult OpenHostConversionStream(Host& host, const SoundFormatRecord* input, HostStream* source,
                                    const KelGuid* sampleType, HostDict* options, SoundFormatRecord* output,

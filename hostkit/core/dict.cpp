@@ -56,7 +56,7 @@ KelResult Dict::Get(std::uint32_t type, void* buffer, std::uint32_t size, const 
     if (type == kDictTypeText) {
         if (size == 0) return kResBadParameter;
         const std::size_t n = std::min<std::size_t>(entry->bytes.size(), size - 1);
-        std::memcpy(buffer, entry->bytes.data(), n);
+        if (n > 0) std::memcpy(buffer, entry->bytes.data(), n);
         static_cast<char*>(buffer)[n] = '\0';
         return kResOk;
     }

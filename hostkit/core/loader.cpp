@@ -9,6 +9,8 @@
 #include "faults.h"
 
 #if defined(_WIN32)
+// Lean: the full header declares its own DllGetClassObject and DllCanUnloadNow.
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
 #include <dlfcn.h>

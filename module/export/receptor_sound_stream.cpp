@@ -1,7 +1,91 @@
-// Placeholder until this interface object is built.
+// The agent's sound-stream receptor: the export's source delivers the sound
+// into it. It only collects the description (as a format object), the data
+// stream and the anchor list; the writer takes them with GetReceived.
+#include "../host/host_access.h"
+#include "../host/host_ref.h"
+#include "../host/interface_object.h"
+#include "../host/module_interfaces.h"
 #include "../host/object_factories.h"
 
-KelResult KEL_CALL CreateAgentReceptorSoundStream(IKelUnknown*, void** out) {
-    *out = nullptr;
-    return kResNotImplemented;
+namespace {
+
+// The first element of a GUID list that is the null GUID becomes element 0,
+// the receptor's choice: no special sample type, no compression.
+void ChooseNullGuid(std::int32_t count, KelGuid* list) {
+    if (count <= 0 || list == nullptr) return;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (GuidIsNull(list[i])) {
+            list[0] = list[i];
+            return;
+        }
+    }
+}
+
+class QRBAgent_IKelReceptorSoundStream
+    : public QrbInterfaceObject<QRBAgent_IKelReceptorSoundStream, IQrbReceptorSoundStream> {
+public:
+    ~QRBAgent_IKelReceptorSoundStream() {
+        ClearRef(stream_);
+        ClearRef(format_);
+        ClearRef(anchorList_);
+    }
+
+    KelResult KEL_CALL AttachReceptor(IKelUnknown*) override { return kResOk; }
+    KelResult KEL_CALL ReceptorOp4(void*) override { return kResOk; }
+
+    KelResult KEL_CALL NegotiateFormat(std::int32_t, std::int32_t*, std::uint32_t, std::int32_t, std::int32_t*,
+                                       std::int32_t sampleTypeCount, KelGuid* sampleTypes,
+                                       std::int32_t compressionTypeCount, KelGuid* compressionTypes) override {
+        ChooseNullGuid(sampleTypeCount, sampleTypes);
+        ChooseNullGuid(compressionTypeCount, compressionTypes);
+        return kResOk;
+    }
+
+    KelResult KEL_CALL SetFormat(const SoundFormatRecord* description) override {
+        if (description == nullptr) return kResBadParameter;
+        HostRef<SoundServices> services;
+        KelResult r = NewSoundServices(classObject(), services);
+        if (r != kResOk) return r;
+        HostRef<HostFormat> format;
+        r = services->NewFormat(description, format.put());
+        if (r != kResOk) return r;
+        ReplaceRef(format_, format.get());
+        return kResOk;
+    }
+
+    KelResult KEL_CALL SetStream(HostStream* stream) override {
+        ReplaceRef(stream_, stream);
+        return kResOk;
+    }
+
+    KelResult KEL_CALL SetAnchorList(HostDict* list) override {
+        ReplaceRef(anchorList_, list);
+        return kResOk;
+    }
+
+    KelResult KEL_CALL GetReceived(HostStream** stream, HostFormat** format, HostDict** anchors) override {
+        HandOut(stream, stream_);
+        HandOut(format, format_);
+        HandOut(anchors, anchorList_);
+        return kResOk;
+    }
+
+private:
+    // Stores a field into a place with a new reference for the caller.
+    template <class T>
+    static void HandOut(T** place, T* field) {
+        if (place == nullptr) return;
+        if (field != nullptr) field->AddRef();
+        *place = field;
+    }
+
+    HostStream* stream_ = nullptr;
+    HostFormat* format_ = nullptr;
+    HostDict* anchorList_ = nullptr;
+};
+
+}  // namespace
+
+KelResult KEL_CALL CreateAgentReceptorSoundStream(IKelUnknown* classObject, void** out) {
+    return QRBAgent_IKelReceptorSoundStream::Create(classObject, out);
 }

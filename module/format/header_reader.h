@@ -5,6 +5,11 @@
 #include "../host/module_interfaces.h"
 
 // The work of the stream reader's ReadHeader operation. classObject is the
-// agent's class object, whose HostCallback makes the sound services.
+// agent's class object, whose HostCallback makes the sound services; anchors
+// may be null, and then the anchor table is not read. Returns the first
+// failing call's code unchanged, kResInvalidFile for a header that fails its
+// generation check, and kResBadParameter for a null stream, description or
+// class object. The description is written only once the header has been
+// read whole and the stream's end is known.
 KelResult ReadQrbHeader(IKelUnknown* classObject, HostStream* stream, IKelReceptorAnchor* anchors,
                         SoundFormatRecord* description);

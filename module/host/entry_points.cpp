@@ -70,9 +70,20 @@ KelResult FindInterface(const KelGuid&, std::uint32_t, const KelGuid& iid, std::
     return kWalkStop;
 }
 
+// A class ID that is absent or the null GUID names no class: the walk then
+// takes every class, so the first class in table order answers.
+const KelGuid* ClassFilter(const KelGuid* classId) {
+    return classId == nullptr || GuidIsNull(*classId) ? nullptr : classId;
+}
+
 }  // namespace
 
 extern "C" KelResult KEL_CALL DllGetClassInfo(HostAllocator* allocator, KelClassInfoEntry** table) {
+    if (table == nullptr) return kResBadParameter;
+    if (allocator == nullptr) {
+        *table = nullptr;
+        return kResBadParameter;
+    }
     std::uint32_t count = 0;
     WalkClassTable(nullptr, CountClass, CountInterface, &count);
     auto* block = static_cast<KelClassInfoEntry*>(
@@ -90,8 +101,9 @@ extern "C" KelResult KEL_CALL DllGetClassInfo(HostAllocator* allocator, KelClass
 
 extern "C" KelResult KEL_CALL DllGetClassForm(const KelGuid* classId, std::uint32_t* instanceSize,
                                               KelClassCreateFn* classCreate, KelClassDestroyFn* classDestroy) {
+    if (instanceSize == nullptr || classCreate == nullptr || classDestroy == nullptr) return kResBadParameter;
     ClassForm form{0, nullptr, nullptr};
-    if (WalkClassTable(classId, NoteClassForm, nullptr, &form) != kWalkStop) return kResNoClass;
+    if (WalkClassTable(ClassFilter(classId), NoteClassForm, nullptr, &form) != kWalkStop) return kResNoClass;
     *instanceSize = form.instanceSize;
     *classCreate = form.create;
     *classDestroy = form.destroy;
@@ -100,8 +112,9 @@ extern "C" KelResult KEL_CALL DllGetClassForm(const KelGuid* classId, std::uint3
 
 extern "C" KelResult KEL_CALL DllGetInterface(IKelUnknown* classObject, const KelGuid* classId, const KelGuid* iid,
                                               void** out) {
+    if (iid == nullptr || out == nullptr || classObject == nullptr) return kResBadParameter;
     InterfaceSearch search{iid, nullptr};
-    if (WalkClassTable(classId, nullptr, FindInterface, &search) != kWalkStop) return kResNoInterface;
+    if (WalkClassTable(ClassFilter(classId), nullptr, FindInterface, &search) != kWalkStop) return kResNoInterface;
     return search.create(classObject, out);
 }
 

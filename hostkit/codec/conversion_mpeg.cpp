@@ -1,0 +1,109 @@
+// PCM to MPEG audio with LAME, constant bit rate, spooled to a temporary
+// file whose first frame is LAME's info frame (encoder delay and padding),
+// so that a gapless decoder gives back exactly the encoded sample frames.
+#include <lame/lame.h>
+#include <mpg123.h>
+
+#include <memory>
+#include <vector>
+
+#include "conversion_encoders.h"
+#include "pcm_reader.h"
+#include "streams.h"
+
+namespace hostkit {
+
+namespace {
+
+constexpr std::uint32_t kChunkFrames = 8192;
+// LAME's bound on the output of one encode call: 1.25 × samples + 7200.
+std::size_t Mp3BufferBytes(std::uint32_t frames) { return frames + frames / 4 + 7200; }
+constexpr std::size_t kTagBufferBytes = 8192;
+
+struct LameDeleter {
+    void operator()(lame_global_flags* gf) const { lame_close(gf); }
+};
+
+bool WriteAll(std::FILE* file, const unsigned char* data, int size) {
+    return size <= 0 || std::fwrite(data, 1, static_cast<std::size_t>(size), file) == static_cast<std::size_t>(size);
+}
+
+// The sample frames a gapless decoder gives for the MPEG data in file.
+KelResult DecodedFrames(std::FILE* file, std::uint32_t& frames) {
+    std::fflush(file);
+    int err = MPG123_OK;
+    mpg123_handle* h = mpg123_new(nullptr, &err);
+    if (h == nullptr) return kResOutOfMemory;
+    KelResult r = kResHostIo;
+    if (mpg123_param(h, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0) == MPG123_OK &&
+        mpg123_open_fd(h, fileno(file)) == MPG123_OK) {
+        if (mpg123_scan(h) == MPG123_OK) {
+            const off_t length = mpg123_length(h);
+            if (length >= 0) {
+                frames = static_cast<std::uint32_t>(length);
+                r = kResOk;
+            }
+        }
+        mpg123_close(h);
+    }
+    mpg123_delete(h);
+    return r;
+}
+
+}  // namespace
+
+KelResult EncodeMpeg(const PcmInput& input, std::int32_t outRate, std::int32_t kbps, EncodedOutput& out) {
+    std::unique_ptr<lame_global_flags, LameDeleter> gf(lame_init());
+    if (!gf) return kResOutOfMemory;
+    lame_set_in_samplerate(gf.get(), input.rate);
+    lame_set_num_channels(gf.get(), input.channels);
+    lame_set_out_samplerate(gf.get(), outRate);
+    lame_set_mode(gf.get(), input.channels == 1 ? MONO : JOINT_STEREO);
+    lame_set_VBR(gf.get(), vbr_off);
+    lame_set_brate(gf.get(), kbps);
+    lame_set_bWriteVbrTag(gf.get(), 1);
+    lame_set_quality(gf.get(), 2);
+    if (lame_init_params(gf.get()) < 0) return kResHostBadFormat;
+
+    out.file = std::tmpfile();
+    if (out.file == nullptr) return kResHostIo;
+    PcmReader reader(input);
+    std::vector<std::int16_t> samples;
+    std::vector<unsigned char> mp3(Mp3BufferBytes(kChunkFrames));
+    for (;;) {
+        std::uint32_t frames = 0;
+        const KelResult r = reader.read(samples, kChunkFrames, frames);
+        if (r != kResOk) return r;
+        if (frames == 0) break;
+        const int n = input.channels == 1
+                          ? lame_encode_buffer(gf.get(), samples.data(), samples.data(), static_cast<int>(frames),
+                                               mp3.data(), static_cast<int>(mp3.size()))
+                          : lame_encode_buffer_interleaved(gf.get(), samples.data(), static_cast<int>(frames),
+                                                           mp3.data(), static_cast<int>(mp3.size()));
+        if (n < 0) return kResHostIo;
+        if (!WriteAll(out.file, mp3.data(), n)) return kResHostIo;
+    }
+    const int tail = lame_encode_flush(gf.get(), mp3.data(), static_cast<int>(mp3.size()));
+    if (tail < 0 || !WriteAll(out.file, mp3.data(), tail)) return kResHostIo;
+
+    // The info frame LAME reserved at the start now gets its final contents.
+    unsigned char tag[kTagBufferBytes];
+    const std::size_t tagBytes = lame_get_lametag_frame(gf.get(), tag, sizeof(tag));
+    if (tagBytes == 0 || tagBytes > sizeof(tag)) return kResHostIo;
+    if (std::fseek(out.file, 0, SEEK_SET) != 0 || std::fwrite(tag, 1, tagBytes, out.file) != tagBytes)
+        return kResHostIo;
+    if (std::fseek(out.file, 0, SEEK_END) != 0) return kResHostIo;
+    const long size = std::ftell(out.file);
+    if (size < 0 || static_cast<unsigned long>(size) > 0xFFFFFFFFul) return kResHostTooLarge;
+    out.size = static_cast<std::uint32_t>(size);
+    out.rate = lame_get_out_samplerate(gf.get());
+    out.bitRate = static_cast<std::uint32_t>(lame_get_brate(gf.get())) * 1000u;
+    if (out.rate == input.rate) {
+        out.frames = reader.framesRead();
+        return kResOk;
+    }
+    // Resampled inside LAME: the decoder's own count is the exact one.
+    return DecodedFrames(out.file, out.frames);
+}
+
+}  // namespace hostkit

@@ -1,0 +1,135 @@
+#include "mp3_source.h"
+
+#include <mpg123.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "../../module/host/kel_ids.h"
+#include "host_services_impl.h"
+#include "streams.h"
+
+namespace hostkit {
+
+namespace {
+
+constexpr std::size_t kId3v2HeaderBytes = 10;
+constexpr std::uint8_t kId3v2FooterFlag = 0x10;
+constexpr std::size_t kId3v1Bytes = 128;
+constexpr std::size_t kApeFooterBytes = 32;
+constexpr std::uint32_t kApeHasHeaderFlag = 0x80000000u;
+constexpr std::int32_t kDecodedBits = 16;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+bool ReadAt(std::FILE* file, long at, unsigned char* out, std::size_t n) {
+    return std::fseek(file, at, SEEK_SET) == 0 && std::fread(out, 1, n, file) == n;
+}
+
+std::uint32_t Le32(const unsigned char* p) {
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
+}
+
+struct Mpg123Deleter {
+    void operator()(mpg123_handle* h) const {
+        mpg123_close(h);
+        mpg123_delete(h);
+    }
+};
+
+}  // namespace
+
+KelResult LocateMp3Frames(const std::string& path, Mp3Frames& frames) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return kResHostNotFound;
+    if (std::fseek(file.get(), 0, SEEK_END) != 0) return kResHostIo;
+    const long length = std::ftell(file.get());
+    if (length < 0 || static_cast<unsigned long>(length) > 0xFFFFFFFFul) return kResHostTooLarge;
+    std::uint64_t begin = 0;
+    std::uint64_t end = static_cast<std::uint64_t>(length);
+    // ID3v2 tags at the start, possibly several in a row.
+    unsigned char id3[kId3v2HeaderBytes];
+    while (end - begin >= kId3v2HeaderBytes && ReadAt(file.get(), static_cast<long>(begin), id3, sizeof(id3)) &&
+           std::memcmp(id3, "ID3", 3) == 0) {
+        const std::uint64_t body = (std::uint64_t{id3[6] & 0x7Fu} << 21) | (std::uint64_t{id3[7] & 0x7Fu} << 14) |
+                                   (std::uint64_t{id3[8] & 0x7Fu} << 7) | std::uint64_t{id3[9] & 0x7Fu};
+        begin += kId3v2HeaderBytes + body + ((id3[5] & kId3v2FooterFlag) ? kId3v2HeaderBytes : 0);
+        if (begin > end) return kResHostBadFormat;
+    }
+    // ID3v1 and APE tags at the end, in either order.
+    for (bool stripped = true; stripped;) {
+        stripped = false;
+        unsigned char tail[kApeFooterBytes];
+        if (end - begin >= kId3v1Bytes && ReadAt(file.get(), static_cast<long>(end - kId3v1Bytes), tail, 3) &&
+            std::memcmp(tail, "TAG", 3) == 0) {
+            end -= kId3v1Bytes;
+            stripped = true;
+        }
+        if (end - begin >= kApeFooterBytes &&
+            ReadAt(file.get(), static_cast<long>(end - kApeFooterBytes), tail, sizeof(tail)) &&
+            std::memcmp(tail, "APETAGEX", 8) == 0) {
+            // The size counts the items and the footer, not the header.
+            std::uint64_t size = Le32(tail + 12);
+            if (Le32(tail + 20) & kApeHasHeaderFlag) size += kApeFooterBytes;
+            if (size > end - begin) return kResHostBadFormat;
+            end -= size;
+            stripped = true;
+        }
+    }
+    frames.offset = static_cast<std::uint32_t>(begin);
+    frames.size = static_cast<std::uint32_t>(end - begin);
+    return kResOk;
+}
+
+KelResult Mp3Source::openSound(SoundFormatRecord& d, HostStream** stream, std::vector<SourceAnchor>&) {
+    Mp3Frames frames;
+    KelResult r = LocateMp3Frames(path_, frames);
+    if (r != kResOk) return r;
+    int err = MPG123_OK;
+    std::unique_ptr<mpg123_handle, Mpg123Deleter> h(mpg123_new(nullptr, &err));
+    if (!h) return kResOutOfMemory;
+    mpg123_param(h.get(), MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
+    if (mpg123_open(h.get(), path_.c_str()) != MPG123_OK) return kResHostBadFormat;
+    long rate = 0;
+    int channels = 0;
+    int encoding = 0;
+    if (mpg123_getformat(h.get(), &rate, &channels, &encoding) != MPG123_OK || mpg123_scan(h.get()) != MPG123_OK)
+        return kResHostBadFormat;
+    // With the encoder's info frame the length is exact (delay and padding removed).
+    const off_t length = mpg123_length(h.get());
+    mpg123_frameinfo info{};
+    if (length <= 0 || mpg123_info(h.get(), &info) != MPG123_OK) return kResHostBadFormat;
+
+    d = SoundFormatRecord{};
+    d.dataSize = frames.size;
+    d.dataExtent = frames.size;
+    d.frameCount = static_cast<std::int32_t>(length);
+    d.frameTotal = static_cast<std::uint32_t>(length);
+    d.sampleRate = static_cast<std::int32_t>(rate);
+    d.bytesPerSecond = info.vbr == MPG123_CBR
+                           ? static_cast<std::uint32_t>(info.bitrate) * 1000u / 8u
+                           : static_cast<std::uint32_t>(static_cast<std::uint64_t>(frames.size) *
+                                                        static_cast<std::uint64_t>(rate) /
+                                                        static_cast<std::uint64_t>(length));
+    d.compressionType = kDecompressorClassId;
+    d.sampleType = kAgentClassId;
+    d.bitsPerSample = kDecodedBits;
+    d.bytesPerSample = 2;
+    d.channels = channels;
+    d.bytesPerFrame = 2 * channels;
+
+    auto* file = new FileStream(path_, FileStream::Mode::Read);
+    r = file->Open(kOpenRead, 0);
+    if (r != kResOk) {
+        file->Release();
+        return r;
+    }
+    *stream = new RegionStream(file, frames.offset, frames.size);
+    file->Release();
+    return kResOk;
+}
+
+}  // namespace hostkit

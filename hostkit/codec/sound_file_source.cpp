@@ -1,0 +1,144 @@
+#include "sound_file_source.h"
+
+#include <sndfile.h>
+
+#include <cstring>
+#include <vector>
+
+#include "faults.h"
+#include "streams.h"
+
+namespace hostkit {
+
+namespace {
+
+constexpr std::int32_t kPcmBits = 16;
+constexpr std::uint32_t kCacheFrames = 4096;
+constexpr std::int32_t kMaxChannels = 2;
+
+// The file's samples as 16-bit native PCM, read through a small cache of
+// frames; nothing more of the sound is held.
+class SoundFileStream : public StreamBase {
+public:
+    SoundFileStream(SNDFILE* file, std::uint32_t frameBytes, std::uint32_t size)
+        : StreamBase("SoundFileStream"), file_(file), frameBytes_(frameBytes), size_(size),
+          cache_(static_cast<std::size_t>(kCacheFrames) * frameBytes) {}
+    ~SoundFileStream() override { sf_close(file_); }
+
+    KelResult KEL_CALL Read(void* buffer, std::uint32_t count, std::uint32_t* actual) override {
+        if (actual != nullptr) *actual = 0;
+        std::uint32_t deliver = count;
+        bool shortened = false;
+        const KelResult fault = readFault("HostStream::Read", deliver, shortened);
+        if (fault != kResOk) return fault;
+        const std::uint32_t left = size_ - position_;
+        if (deliver > left) {
+            deliver = left;
+            shortened = true;
+        }
+        auto* out = static_cast<std::uint8_t*>(buffer);
+        std::uint32_t done = 0;
+        while (done < deliver) {
+            const KelResult r = fill();
+            if (r != kResOk) {
+                if (actual != nullptr) *actual = done;
+                return r;
+            }
+            const std::uint32_t offset = position_ - cacheStart_;
+            const std::uint32_t piece = std::min(deliver - done, cacheBytes_ - offset);
+            std::memcpy(out + done, cache_.data() + offset, piece);
+            done += piece;
+            position_ += piece;
+        }
+        if (actual != nullptr) *actual = done;
+        return shortened ? kResEndOfData : kResOk;
+    }
+    KelResult KEL_CALL Write(const void*, std::uint32_t, std::uint32_t* actual) override {
+        if (actual != nullptr) *actual = 0;
+        return kResNotImplemented;
+    }
+    KelResult KEL_CALL GetPosition(std::uint32_t* position) override {
+        if (FaultHit("HostStream::GetPosition")) return FaultCode();
+        *position = position_;
+        return kResOk;
+    }
+    KelResult KEL_CALL SetPosition(std::uint32_t position) override {
+        if (FaultHit("HostStream::SetPosition")) return FaultCode();
+        if (position > size_) return kResEndOfData;
+        position_ = position;
+        return kResOk;
+    }
+    KelResult KEL_CALL GetEnd(std::uint32_t* end) override {
+        if (FaultHit("HostStream::GetEnd")) return FaultCode();
+        *end = size_;
+        return kResOk;
+    }
+
+private:
+    // Makes the cache hold the frame at position_.
+    KelResult fill() {
+        if (position_ >= cacheStart_ && position_ < cacheStart_ + cacheBytes_) return kResOk;
+        const sf_count_t frame = position_ / frameBytes_;
+        if (sf_seek(file_, frame, SEEK_SET) < 0) return kResHostIo;
+        const sf_count_t got = sf_readf_short(file_, reinterpret_cast<short*>(cache_.data()), kCacheFrames);
+        if (got <= 0) return kResHostIo;
+        cacheStart_ = static_cast<std::uint32_t>(frame) * frameBytes_;
+        cacheBytes_ = static_cast<std::uint32_t>(got) * frameBytes_;
+        return kResOk;
+    }
+
+    SNDFILE* file_;
+    std::uint32_t frameBytes_;
+    std::uint32_t size_;
+    std::uint32_t position_ = 0;
+    std::vector<std::uint8_t> cache_;
+    std::uint32_t cacheStart_ = 0;
+    std::uint32_t cacheBytes_ = 0;
+};
+
+// Cue points with names as libsndfile reports them (AIFF markers and others).
+void ReadLibraryCues(SNDFILE* file, std::vector<SourceAnchor>& anchors) {
+    std::uint32_t count = 0;
+    if (sf_command(file, SFC_GET_CUE_COUNT, &count, sizeof(count)) == SF_FALSE || count == 0) return;
+    std::vector<std::uint8_t> storage(sizeof(SF_CUES) + static_cast<std::size_t>(count) * sizeof(SF_CUE_POINT));
+    auto* cues = reinterpret_cast<SF_CUES*>(storage.data());
+    if (sf_command(file, SFC_GET_CUE, cues, static_cast<int>(storage.size())) == SF_FALSE) return;
+    for (std::uint32_t i = 0; i < cues->cue_count && i < count; ++i) {
+        SourceAnchor anchor;
+        anchor.frame = static_cast<std::int32_t>(cues->cue_points[i].sample_offset);
+        anchor.label.assign(cues->cue_points[i].name, strnlen(cues->cue_points[i].name, sizeof(cues->cue_points[i].name)));
+        anchors.push_back(anchor);
+    }
+}
+
+}  // namespace
+
+KelResult SoundFileSource::openSound(SoundFormatRecord& d, HostStream** stream, std::vector<SourceAnchor>& anchors) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path_.c_str(), SFM_READ, &info);
+    if (file == nullptr) return kResHostNotFound;
+    const std::uint32_t frameBytes = 2u * static_cast<std::uint32_t>(info.channels);
+    if (info.channels <= 0 || info.channels > kMaxChannels || info.samplerate <= 0 || info.frames < 0 ||
+        static_cast<std::uint64_t>(info.frames) * frameBytes > 0x7FFFFFFFu) {
+        sf_close(file);
+        return kResHostBadFormat;
+    }
+    // WAV labels live in chunks libsndfile does not report; read them directly.
+    if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV || !ReadWavCues(path_, anchors))
+        ReadLibraryCues(file, anchors);
+    d = SoundFormatRecord{};
+    d.dataSize = static_cast<std::uint32_t>(info.frames) * frameBytes;
+    d.dataExtent = d.dataSize;
+    d.frameCount = static_cast<std::int32_t>(info.frames);
+    d.frameTotal = static_cast<std::uint32_t>(info.frames);
+    d.sampleRate = info.samplerate;
+    d.bytesPerSecond = static_cast<std::uint32_t>(info.samplerate) * frameBytes;
+    d.bitsPerSample = kPcmBits;
+    d.bytesPerSample = 2;
+    d.channels = info.channels;
+    d.bytesPerFrame = static_cast<std::int32_t>(frameBytes);
+    *stream = new SoundFileStream(file, frameBytes, d.dataSize);
+    return kResOk;
+}
+
+}  // namespace hostkit

@@ -1,0 +1,76 @@
+#include "source_reader.h"
+
+#include "../../module/host/kel_ids.h"
+#include "dict.h"
+
+namespace hostkit {
+
+namespace {
+
+KelResult DeliverAnchors(IKelReceptorSoundStream* receptor, const std::vector<SourceAnchor>& anchors) {
+    IKelReceptorAnchor* anchorReceptor = nullptr;
+    KelResult r = receptor->QueryInterface(&kIidIKelReceptorAnchor, reinterpret_cast<void**>(&anchorReceptor));
+    // A receptor without an anchor interface takes the sound without anchors.
+    if (r == kResNoInterface) return kResOk;
+    if (r != kResOk) return r;
+    if (anchorReceptor == nullptr) return kResNoInterface;
+    r = anchorReceptor->AttachReceptor(receptor);
+    if (r == kResOk) r = anchorReceptor->BeginAnchors(nullptr, nullptr);
+    for (const SourceAnchor& anchor : anchors) {
+        if (r != kResOk) break;
+        Dict* dict = new Dict();
+        r = dict->Put(kDictTypeInt32, &anchor.frame, kDictInt32Size, "Anchor_FrameStart");
+        if (r == kResOk) r = dict->Put(kDictTypeText, anchor.label.c_str(), 0, "Anchor_Label");
+        if (r == kResOk) r = anchorReceptor->PutAnchor(dict);
+        dict->Release();
+    }
+    if (r == kResOk) r = anchorReceptor->EndAnchors();
+    anchorReceptor->Release();
+    return r;
+}
+
+}  // namespace
+
+KelResult DeliverSound(IKelReceptorSoundStream* receptor, const SoundFormatRecord& description, HostStream* stream,
+                       const std::vector<SourceAnchor>& anchors) {
+    std::int32_t rate = description.sampleRate;
+    std::int32_t size = description.bitsPerSample;
+    KelGuid sampleType = description.sampleType;
+    KelGuid compressionType = description.compressionType;
+    KelResult r = receptor->NegotiateFormat(1, &rate, 0, 1, &size, 1, &sampleType, 1, &compressionType);
+    if (r != kResOk) return r;
+    // Only one form is offered; a receptor that wants another cannot have it.
+    if (!GuidEqual(sampleType, description.sampleType) || !GuidEqual(compressionType, description.compressionType))
+        return kResReceptorRejected;
+    r = receptor->SetFormat(&description);
+    if (r == kResOk) r = receptor->SetStream(stream);
+    if (r == kResOk && !anchors.empty()) r = DeliverAnchors(receptor, anchors);
+    return r;
+}
+
+KelResult SourceReader::GetReceptorTypeCount(std::uint32_t* count) {
+    if (count == nullptr) return kResBadParameter;
+    *count = 1;
+    return kResOk;
+}
+
+KelResult SourceReader::GetReceptorType(std::int32_t index, KelGuid* iid) {
+    if (index != 0 || iid == nullptr) return kResBadParameter;
+    *iid = kIidIKelReceptorSoundStream;
+    return kResOk;
+}
+
+KelResult SourceReader::Import(IKelUnknown* receptor, const KelGuid* iid) {
+    if (receptor == nullptr || iid == nullptr || !GuidEqual(*iid, kIidIKelReceptorSoundStream))
+        return kResBadParameter;
+    SoundFormatRecord description{};
+    HostStream* stream = nullptr;
+    std::vector<SourceAnchor> anchors;
+    KelResult r = openSound(description, &stream, anchors);
+    if (r != kResOk) return r;
+    r = DeliverSound(static_cast<IKelReceptorSoundStream*>(receptor), description, stream, anchors);
+    stream->Release();
+    return r;
+}
+
+}  // namespace hostkit

@@ -1,0 +1,31 @@
+# The library exports exactly its five entry points, and the host kit carries
+# none of the module's code: it reaches the module only through the library.
+foreach(target qrbhost qrbcodec qrb_module_tests qrb_codec_tests)
+  if(TARGET ${target})
+    get_target_property(linked ${target} LINK_LIBRARIES)
+    get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+    foreach(lib IN LISTS linked interface)
+      if(lib MATCHES "^(qrb_module|qrb_objects|qrb)$")
+        message(FATAL_ERROR "${target} links ${lib}: the host kit must load the module, not link it")
+      endif()
+    endforeach()
+  endif()
+endforeach()
+
+set(QRB_EXPORTS_DIR ${CMAKE_CURRENT_LIST_DIR})
+if(WIN32)
+  if(CMAKE_OBJDUMP)
+    add_test(NAME exports.five_entry_points
+             COMMAND sh ${QRB_EXPORTS_DIR}/check_exports.sh pe ${CMAKE_OBJDUMP} $<TARGET_FILE:qrb>)
+  endif()
+else()
+  find_program(QRB_NM NAMES nm)
+  if(QRB_NM)
+    add_test(NAME exports.five_entry_points
+             COMMAND sh ${QRB_EXPORTS_DIR}/check_exports.sh elf ${QRB_NM} $<TARGET_FILE:qrb>)
+    add_test(NAME exports.host_kit_apart
+             COMMAND sh ${QRB_EXPORTS_DIR}/check_apart.sh ${QRB_NM} $<TARGET_FILE:qrbhost>
+                     $<TARGET_FILE:qrb_module_tests>)
+    set_tests_properties(exports.five_entry_points exports.host_kit_apart PROPERTIES LABELS exports)
+  endif()
+endif()

@@ -1,0 +1,87 @@
+// The interface-object base on a hand-made class object: a creation step
+// that fails undoes everything the creation did.
+#include <gtest/gtest.h>
+
+#include "allocator.h"
+#include "host/class_object.h"
+#include "host/interface_object.h"
+#include "host/module_interfaces.h"
+
+namespace {
+
+// A class object as the module reads it: six header words, then our count.
+class TestClassObject final : public IKelUnknown {
+public:
+    explicit TestClassObject(HostAllocator* allocator) : allocator_(allocator) {}
+    KelResult KEL_CALL QueryInterface(const KelGuid*, void** out) override {
+        *out = nullptr;
+        return kResNoInterface;
+    }
+    std::uint32_t KEL_CALL AddRef() override { return ++refs; }
+    std::uint32_t KEL_CALL Release() override { return --refs; }
+
+    void* word1_ = nullptr;
+    HostCallback* callback_ = nullptr;
+    HostAllocator* allocator_;
+    void* word4_ = nullptr;
+    void* word5_ = nullptr;
+    std::uint32_t refs = 0;
+};
+
+KelResult gConstructResult = kResOk;
+int gDestroyed = 0;
+
+class ProbeObject : public QrbInterfaceObject<ProbeObject, IKelAgent> {
+public:
+    KelResult Construct() {
+        // The common fields are set before the creation step runs.
+        EXPECT_NE(classObject(), nullptr);
+        return gConstructResult;
+    }
+    ~ProbeObject() { ++gDestroyed; }
+};
+
+class InterfaceObjectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gConstructResult = kResOk;
+        gDestroyed = 0;
+        ASSERT_EQ(LiveObjectCount(), 0u);
+    }
+    void TearDown() override { allocator_->Release(); }
+
+    hostkit::CountingAllocator* allocator_ = new hostkit::CountingAllocator();
+    TestClassObject classObject_{allocator_};
+};
+
+TEST_F(InterfaceObjectTest, HeaderWordsAreWhereTheModuleReadsThem) {
+    EXPECT_EQ(ClassAllocator(&classObject_), allocator_);
+    EXPECT_EQ(ClassCallback(&classObject_), nullptr);
+}
+
+TEST_F(InterfaceObjectTest, FailedCreationStepLeavesNothingBehind) {
+    constexpr KelResult kRefused = 0x8004D00Du;
+    gConstructResult = kRefused;
+    void* out = &classObject_;
+    EXPECT_EQ(ProbeObject::Create(&classObject_, &out), kRefused);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(gDestroyed, 1) << "the object was destroyed";
+    EXPECT_EQ(allocator_->liveBlocks(), 0u) << "and its storage freed";
+    EXPECT_EQ(classObject_.refs, 0u);
+    EXPECT_EQ(LiveObjectCount(), 0u);
+}
+
+TEST_F(InterfaceObjectTest, SuccessfulCreationHoldsTwoClassReferences) {
+    void* out = nullptr;
+    ASSERT_EQ(ProbeObject::Create(&classObject_, &out), kResOk);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(classObject_.refs, 2u);
+    EXPECT_EQ(LiveObjectCount(), 1u);
+    EXPECT_EQ(static_cast<IKelUnknown*>(out)->Release(), 0u);
+    EXPECT_EQ(gDestroyed, 1);
+    EXPECT_EQ(classObject_.refs, 0u);
+    EXPECT_EQ(LiveObjectCount(), 0u);
+    EXPECT_EQ(allocator_->liveBlocks(), 0u);
+}
+
+}  // namespace
