@@ -10,6 +10,7 @@ class Progress {
 public:
     Progress(std::string label, std::uint64_t total);
     ~Progress();
+    void setTotal(std::uint64_t total) { total_ = total; }
     void update(std::uint64_t done);
     void finish();
 
