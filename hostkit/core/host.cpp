@@ -188,6 +188,16 @@ KelResult HostKitSupportFiles::GetSupportFile(const KelGuid* classId, void* entr
     return kResOk;
 }
 
+FileRef::~FileRef() {
+    if (lastReadStream_ != nullptr) lastReadStream_->Release();
+}
+
+void FileRef::noteReadStream(HostStream* stream) {
+    if (stream != nullptr) stream->AddRef();
+    if (lastReadStream_ != nullptr) lastReadStream_->Release();
+    lastReadStream_ = stream;
+}
+
 KelResult HostKitFileAccess::NewReadStream(IKelUnknown* file, KelOpenSpec* openSpec, HostStream** stream) {
     if (stream == nullptr) return kResBadParameter;
     *stream = nullptr;
@@ -196,7 +206,16 @@ KelResult HostKitFileAccess::NewReadStream(IKelUnknown* file, KelOpenSpec* openS
     if (ref == nullptr || openSpec == nullptr) return kResBadParameter;
     const std::uint16_t qrb = host_.registry().formatCode(kKelCfFormat_QRB);
     if (qrb == 0 || openSpec->formatCode != qrb) return kResHostBadFormat;
-    *stream = new FileStream(ref->path(), FileStream::Mode::Read);
+    FileStream* opened = new FileStream(ref->path(), FileStream::Mode::Read);
+    if (ref->opensReadStreams()) {
+        const KelResult r = opened->Open(kOpenRead, 0);
+        if (r != kResOk) {
+            opened->Release();
+            return r;
+        }
+    }
+    ref->noteReadStream(opened);
+    *stream = opened;
     return kResOk;
 }
 

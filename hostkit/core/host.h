@@ -98,10 +98,22 @@ private:
 class FileRef : public HostObject<IKelUnknown> {
 public:
     explicit FileRef(std::string path) : HostObject("FileRef"), path_(std::move(path)) {}
+    ~FileRef() override;
     const std::string& path() const { return path_; }
+
+    // Read streams handed out on this file come already open, as a host
+    // hands out a stream it opened itself.
+    void openReadStreams(bool on) { openReadStreams_ = on; }
+    bool opensReadStreams() const { return openReadStreams_; }
+    // The last read stream handed out on this file; the reference keeps it
+    // for inspection until the next one or the file reference's end.
+    void noteReadStream(HostStream* stream);
+    HostStream* lastReadStream() const { return lastReadStream_; }
 
 private:
     std::string path_;
+    bool openReadStreams_ = false;
+    HostStream* lastReadStream_ = nullptr;
 };
 
 // A format object: a host object holding one SoundFormatRecord.

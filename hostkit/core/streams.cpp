@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <limits>
 
 #include "faults.h"
@@ -139,6 +141,16 @@ FileStream::~FileStream() {
 
 KelResult FileStream::onOpen(std::uint32_t) {
     if (file_ != nullptr) return kResAlreadyOpen;
+    // A directory or device opens like a file on some systems but cannot be
+    // read as one.
+    std::error_code error;
+    const auto status = std::filesystem::status(path_, error);
+    if (mode_ == Mode::Read) {
+        if (!std::filesystem::exists(status)) return kResHostNotFound;
+        if (!std::filesystem::is_regular_file(status)) return kResHostIo;
+    } else if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        return kResHostIo;
+    }
     file_ = std::fopen(path_.c_str(), mode_ == Mode::Read ? "rb" : "wb+");
     if (file_ == nullptr) return kResHostNotFound;
     if (SeekFile(file_, 0, SEEK_END) != 0) {

@@ -1,7 +1,87 @@
-// Placeholder until this interface object is built.
-#include "../host/object_factories.h"
+// CQRBdcmp_IKelCompressionInfo: describes a QRB sound in compressed and in
+// decompressed terms, from the private words kept when it was imported.
+#include "compression_info.h"
 
-KelResult KEL_CALL CreateDcmpCompressionInfo(IKelUnknown*, void** out) {
-    *out = nullptr;
-    return kResNotImplemented;
+#include "../host/host_access.h"
+#include "../host/interface_object.h"
+#include "../host/module_interfaces.h"
+#include "../host/object_factories.h"
+#include "../format/sound_arithmetic.h"
+
+namespace {
+
+constexpr std::int32_t kBitsPerByte = 8;
+
+class CQRBdcmp_IKelCompressionInfo : public QrbInterfaceObject<CQRBdcmp_IKelCompressionInfo, IKelCompressionInfo> {
+public:
+    KelResult KEL_CALL DescribeCompressed(HostFormat* format) override {
+        return Describe(format, ComputeCompressedView);
+    }
+    KelResult KEL_CALL DescribeDecompressed(HostFormat* format) override {
+        return Describe(format, ComputeDecompressedView);
+    }
+    KelResult KEL_CALL CompressionInfoOp5(void*, void*, void*, void*) override { return kResNotImplemented; }
+
+private:
+    KelResult Describe(HostFormat* format, void (*compute)(SoundFormatRecord&)) {
+        HostRef<SoundServices> services;
+        KelResult r = NewSoundServices(classObject(), services);
+        if (r != kResOk) return r;
+        SoundFormatRecord d;
+        r = services->GetFormat(format, &d);
+        if (r != kResOk) return r;
+        compute(d);
+        // The services write into the format object this variable refers to.
+        return services->StoreFormat(&d, &format);
+    }
+};
+
+}  // namespace
+
+void ComputeCompressedView(SoundFormatRecord& d) {
+    const double ds = static_cast<double>(static_cast<std::int32_t>(d.savedDataSize));
+    const double ls = static_cast<double>(d.savedLoopStartMs);
+    const double le = static_cast<double>(d.savedLoopEndMs);
+    const double sr = static_cast<double>(d.sampleRate);
+    const double fc = static_cast<double>(d.frameCount);
+    const double bpf = static_cast<double>(d.bytesPerFrame);
+    // Loop points in milliseconds become sample frames, then move
+    // proportionally into the compressed data.
+    const LoopWords start = LoopWordsFromScaled(ScaleLoopIntoData(ls, ds, sr, fc), bpf);
+    const LoopWords end = LoopWordsFromScaled(ScaleLoopIntoData(le, ds, sr, fc), bpf);
+    d.dataSize = d.savedDataSize;
+    d.reserved = 0;
+    d.carriedWord = 0;
+    d.loopStartFrames = start.frames;
+    d.loopStartBytes = start.bytes;
+    d.loopEndFrames = end.frames;
+    d.loopEndBytes = end.bytes;
+    d.dataExtent = WrapAdd(d.dataOffset, d.savedDataSize);
+    d.compressionType = kDecompressorClassId;
+    d.bitsPerSample = 0;
+}
+
+void ComputeDecompressedView(SoundFormatRecord& d) {
+    const double ls = static_cast<double>(d.savedLoopStartMs);
+    const double le = static_cast<double>(d.savedLoopEndMs);
+    const double sr = static_cast<double>(d.sampleRate);
+    const double bpf = static_cast<double>(d.bytesPerFrame);
+    // Loop points in milliseconds become sample frames of the decoded sound.
+    const LoopWords start = LoopWordsFromScaled(RoundedMul(ls, sr), bpf);
+    const LoopWords end = LoopWordsFromScaled(RoundedMul(le, sr), bpf);
+    const std::uint32_t decodedSize = WrapMul(d.bytesPerFrame, d.frameCount);
+    d.dataSize = decodedSize;
+    d.reserved = 0;
+    d.carriedWord = 0;
+    d.loopStartFrames = start.frames;
+    d.loopStartBytes = start.bytes;
+    d.loopEndFrames = end.frames;
+    d.loopEndBytes = end.bytes;
+    d.dataExtent = WrapAdd(d.dataOffset, decodedSize);
+    d.compressionType = kNullGuid;
+    d.bitsPerSample = static_cast<std::int32_t>(WrapMul(d.bytesPerSample, kBitsPerByte));
+}
+
+KelResult KEL_CALL CreateDcmpCompressionInfo(IKelUnknown* classObject, void** out) {
+    return CQRBdcmp_IKelCompressionInfo::Create(classObject, out);
 }

@@ -1,7 +1,105 @@
-// Placeholder until this interface object is built.
+// CQRBdcmp_IKelSoundDecompress: tells the host whether a format is QRB,
+// positions playback by walking the MPEG frames of the data, and passes
+// decoding on to the host's decoder component.
+#include "../bitstream/bit_reader.h"
+#include "../bitstream/mpeg_frame.h"
+#include "../host/decoder.h"
+#include "../host/host_ref.h"
+#include "../host/interface_object.h"
+#include "../host/kel_ids.h"
+#include "../host/module_interfaces.h"
 #include "../host/object_factories.h"
 
-KelResult KEL_CALL CreateDcmpSoundDecompress(IKelUnknown*, void** out) {
-    *out = nullptr;
-    return kResNotImplemented;
+namespace {
+
+constexpr char kSampleTypeKey[] = "SoundFormat_SampleType";
+constexpr std::uint32_t kBitsPerByte = 8;
+// Decoded bytes per sample: 16-bit samples, one channel or two.
+constexpr std::uint32_t kMonoSampleBytes = 2;
+constexpr std::uint32_t kStereoSampleBytes = 4;
+
+std::uint32_t DecodedFrameBytes(const MpegFrameHeader& header) {
+    return header.samplesPerFrame *
+           (header.channelMode == static_cast<std::uint32_t>(kChannelModeSingle) ? kMonoSampleBytes
+                                                                                 : kStereoSampleBytes);
+}
+
+class CQRBdcmp_IKelSoundDecompress
+    : public QrbInterfaceObject<CQRBdcmp_IKelSoundDecompress, IKelSoundDecompress> {
+public:
+    ~CQRBdcmp_IKelSoundDecompress() { ClearRef(decoder_); }
+
+    KelResult KEL_CALL CheckFormat(HostDict* format) override {
+        if (format == nullptr) return kResBadParameter;
+        KelGuid sampleType = kNullGuid;
+        const KelResult r = format->Get(kDictTypeGuid, &sampleType, kDictGuidSize, kSampleTypeKey);
+        if (r != kResOk) return r;
+        return GuidEqual(sampleType, kAgentClassId) ? kResOk : kResWrongSampleType;
+    }
+
+    KelResult KEL_CALL BeginDecompress(void*, HostStream* stream, void*, void* context) override {
+        if (decoder_ == nullptr) {
+            HostRef<DecoderComponent> made;
+            const KelResult r = callback()->CreateInstance(&kDecoderClassId, &kDecoderIid, made.putVoid());
+            if (r != kResOk) return r;
+            if (!made) return kResNoInterface;
+            decoder_ = made.detach();
+        }
+        return decoder_->DecoderOpen(stream, &kDecoderArgumentId, context);
+    }
+
+    KelResult KEL_CALL SeekDecompress(std::uint32_t offset, HostStream* stream, void* context,
+                                      std::uint32_t* offsetInFrame) override {
+        if (decoder_ == nullptr) return kResNoDecoder;
+        if (stream == nullptr || offsetInFrame == nullptr) return kResBadParameter;
+        CQrbBitReader reader(stream);
+        MpegFrameHeader header{};
+        KelResult r = stream->SetPosition(0);
+        if (r != kResOk) return r;
+        std::uint32_t remaining = offset;
+        std::uint32_t size = 0;
+        do {
+            remaining -= size;
+            r = LocateFrame(reader, header);
+            if (r != kResOk) return r;
+            size = DecodedFrameBytes(header);
+            reader.SeekBit(header.nextFrameBit);
+        } while (remaining >= size);
+        // The frame just located holds the offset: restart decoding at its first byte.
+        r = stream->SetPosition(header.frameStartBit / kBitsPerByte);
+        if (r != kResOk) return r;
+        r = decoder_->DecoderClose(stream, context);
+        if (r != kResOk) return r;
+        r = decoder_->DecoderOpen(stream, &kDecoderArgumentId, context);
+        if (r != kResOk) return r;
+        *offsetInFrame = remaining;
+        return kResOk;
+    }
+
+    KelResult KEL_CALL Decompress(void* arg1, void* arg2) override {
+        if (decoder_ == nullptr) return kResNoDecoder;
+        return decoder_->DecoderDecode(arg1, arg2);
+    }
+
+    KelResult KEL_CALL EndDecompress(HostStream* stream, void* context) override {
+        if (decoder_ == nullptr) return kResNoDecoder;
+        const KelResult r = decoder_->DecoderClose(stream, context);
+        if (r != kResOk) return r;
+        ClearRef(decoder_);
+        return kResOk;
+    }
+
+    KelResult KEL_CALL FilterOp8() override {
+        if (decoder_ == nullptr) return kResNoDecoder;
+        return decoder_->DecoderOp4();
+    }
+
+private:
+    DecoderComponent* decoder_ = nullptr;
+};
+
+}  // namespace
+
+KelResult KEL_CALL CreateDcmpSoundDecompress(IKelUnknown* classObject, void** out) {
+    return CQRBdcmp_IKelSoundDecompress::Create(classObject, out);
 }

@@ -1,0 +1,22 @@
+#include "sound_format_dict.h"
+
+#include "../../module/host/host_ref.h"
+#include "dict.h"
+
+namespace hostkit {
+
+KelResult NewSoundFormatDict(const SoundFormatRecord& d, HostDict** dict) {
+    if (dict == nullptr) return kResBadParameter;
+    *dict = nullptr;
+    HostRef<HostDict> made(new Dict());
+    KelResult r = made->Put(kDictTypeGuid, &d.sampleType, kDictGuidSize, kSoundFormatSampleType);
+    if (r == kResOk) r = made->Put(kDictTypeGuid, &d.compressionType, kDictGuidSize, kSoundFormatCompressionType);
+    if (r == kResOk) r = made->Put(kDictTypeInt32, &d.sampleRate, kDictInt32Size, kSoundFormatSampleRate);
+    if (r == kResOk) r = made->Put(kDictTypeInt32, &d.channels, kDictInt32Size, kSoundFormatChannels);
+    if (r == kResOk) r = made->Put(kDictTypeInt32, &d.bitsPerSample, kDictInt32Size, kSoundFormatBitsPerSample);
+    if (r != kResOk) return r;
+    *dict = made.detach();
+    return kResOk;
+}
+
+}  // namespace hostkit

@@ -1,0 +1,124 @@
+#include "mpeg_frame.h"
+
+namespace {
+
+constexpr std::int32_t kVersions = 3;
+constexpr std::int32_t kLayers = 3;
+constexpr std::int32_t kRateIndexes = 4;
+constexpr std::int32_t kBitrateIndexes = 15;
+constexpr std::uint32_t kBitrateIndexNone = 15;
+constexpr std::int32_t kReservedLayer = 4;
+
+// Sampling rates in kHz by [mpegVersion][sampleRateIndex]; index 3 is reserved.
+static const double kSampleRatesKhz[kVersions][kRateIndexes] = {
+    {22.05, 24.0, 16.0, 0.0},   // MPEG-2
+    {44.1, 48.0, 32.0, 0.0},    // MPEG-1
+    {11.025, 12.0, 8.0, 0.0},   // MPEG-2.5
+};
+
+// Bit rates in kbit/s by [mpegVersion][layer - 1][bitrateIndex]; index 0 is
+// free format. MPEG-2 and MPEG-2.5 share the lower-sampling-frequency rows.
+static const std::int32_t kBitratesKbps[kVersions][kLayers][kBitrateIndexes] = {
+    {
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+    },
+    {
+        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
+    },
+    {
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+    },
+};
+
+// Samples per channel in one frame by [mpegVersion][layer - 1].
+static const std::uint32_t kSamplesPerFrame[kVersions][kLayers] = {
+    {384, 1152, 576},
+    {384, 1152, 1152},
+    {384, 1152, 576},
+};
+
+// Slot size in bits by layer (index 0 unused, 4 reserved).
+static const std::int32_t kSlotBits[kReservedLayer + 1] = {0, 32, 8, 8, 0};
+
+// The 21 header bits after the sync word, in stream order.
+void ReadHeaderFields(CQrbBitReader& reader, MpegFrameHeader& h) {
+    h.versionHighBit = static_cast<std::int32_t>(reader.ReadBits(1));
+    h.mpegVersion = static_cast<std::int32_t>(reader.ReadBits(1));
+    h.layer = kReservedLayer - static_cast<std::int32_t>(reader.ReadBits(2));
+    h.hasCrc = reader.ReadBits(1) == 0 ? 1 : 0;
+    h.bitrateIndex = reader.ReadBits(4);
+    h.sampleRateIndex = reader.ReadBits(2);
+    h.paddingBit = static_cast<std::int32_t>(reader.ReadBits(1));
+    h.privateBit = static_cast<std::int32_t>(reader.ReadBits(1));
+    h.channelMode = reader.ReadBits(2);
+    h.modeExtension = reader.ReadBits(2);
+    h.copyrightBit = static_cast<std::int32_t>(reader.ReadBits(1));
+    h.originalBit = static_cast<std::int32_t>(reader.ReadBits(1));
+    h.emphasis = static_cast<std::int32_t>(reader.ReadBits(2));
+    // Both version bits 0 is MPEG-2.5; the reserved combination 0,1 keeps
+    // the MPEG-1 tables.
+    if (h.mpegVersion == 0 && h.versionHighBit == 0) h.mpegVersion = kMpegVersion25;
+}
+
+// Looks up the derived values; false when the header has reserved values.
+bool DeriveValues(MpegFrameHeader& h) {
+    h.sampleRateKhz = kSampleRatesKhz[h.mpegVersion][h.sampleRateIndex];
+    if (static_cast<std::int32_t>(h.sampleRateKhz) == 0) return false;
+    if (MpegSlotBits(h.layer) == 0) return false;
+    if (h.bitrateIndex == kBitrateIndexNone) return false;
+    h.bitrateKbps = kBitratesKbps[h.mpegVersion][h.layer - 1][h.bitrateIndex];
+    h.samplesPerFrame = kSamplesPerFrame[h.mpegVersion][h.layer - 1];
+    return true;
+}
+
+}  // namespace
+
+std::int32_t MpegSlotBits(std::int32_t layer) {
+    if (layer < 0 || layer > kReservedLayer) return 0;
+    return kSlotBits[layer];
+}
+
+std::int64_t MpegFrameSlots(const MpegFrameHeader& h) {
+    const double slotBits = MpegSlotBits(h.layer);
+    if (slotBits == 0.0 || h.sampleRateKhz == 0.0) return 0;
+    // Each step rounded to double on its own, as x87 code might not do within an expression.
+    volatile double perSlot = static_cast<double>(h.bitrateKbps) / slotBits;
+    volatile double duration = static_cast<double>(h.samplesPerFrame) / h.sampleRateKhz;
+    volatile double slots = perSlot * duration;
+    return static_cast<std::int64_t>(slots);
+}
+
+KelResult LocateFrame(CQrbBitReader& reader, MpegFrameHeader& header) {
+    const std::int32_t entry = reader.bitPosition();
+    bool found = reader.FindSync(kMpegSyncPattern, kMpegSyncBits);
+    while (found) {
+        header.frameStartBit = static_cast<std::uint32_t>(reader.bitPosition() - kMpegSyncBits);
+        ReadHeaderFields(reader, header);
+        const std::int32_t afterHeader = reader.bitPosition();
+        if (!reader.endOfData() && DeriveValues(header)) {
+            const std::int64_t slots = MpegFrameSlots(header);
+            if (slots != 0) {
+                const std::int64_t next = static_cast<std::int64_t>(header.frameStartBit) +
+                                          (slots + header.paddingBit) * MpegSlotBits(header.layer);
+                // A successor that a signed 32-bit bit position cannot reach is past the data.
+                if (next > CQrbBitReader::kMaxBitPosition) break;
+                header.nextFrameBit = static_cast<std::int32_t>(next);
+                if (!reader.SeekBit(header.nextFrameBit)) break;
+                if (reader.CheckSync(kMpegSyncPattern, kMpegSyncBits)) {
+                    if (reader.SeekBit(afterHeader)) return kResOk;
+                    break;
+                }
+            }
+        }
+        // Rejected or not confirmed: search on from where the reader stands.
+        found = reader.FindSync(kMpegSyncPattern, kMpegSyncBits);
+    }
+    reader.SeekBit(entry);
+    return kResEndOfData;
+}

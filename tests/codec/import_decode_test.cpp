@@ -1,0 +1,273 @@
+// Decode mode: a QRB file made from a real MPEG stream imports as the PCM
+// that libmpg123 makes of the same frames, exactly the encoded sample frames
+// when an encoder info frame records delay and padding.
+#include <gtest/gtest.h>
+#include <mpg123.h>
+
+#include <cstring>
+
+#include "codec_fixture.h"
+#include "faults.h"
+#include "host/host_ref.h"
+#include "host/kel_ids.h"
+#include "host/sound_services.h"
+#include "import_session.h"
+#include "qrb_builder_import.h"
+#include "streams.h"
+
+namespace {
+
+using hostkit::BufferSoundReceptor;
+using hostkit::Faults;
+using hostkit::FaultKind;
+using hostkit::ReceptorMode;
+using hostkit::StreamSoundReceptor;
+using qrbtest::CodecSessionTest;
+using qrbtest::ImportQrbSpec;
+using qrbtest::ImportRun;
+
+const char kLameVector[] = "vectors/l3-nonstandard-sin1k0db_lame_vbrtag.bit";
+
+struct Direct {
+    std::vector<std::uint8_t> pcm;
+    long rate = 0;
+    int channels = 0;
+};
+
+// libmpg123 decoding the vector file itself: 16-bit signed, gapless.
+Direct DecodeDirectly(const std::string& path) {
+    Direct out;
+    mpg123_init();
+    int error = 0;
+    mpg123_handle* mh = mpg123_new(nullptr, &error);
+    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
+    mpg123_format_none(mh);
+    const long* rates = nullptr;
+    std::size_t count = 0;
+    mpg123_rates(&rates, &count);
+    for (std::size_t i = 0; i < count; ++i) mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    EXPECT_EQ(mpg123_open(mh, path.c_str()), MPG123_OK);
+    std::vector<unsigned char> buffer(8192);
+    for (;;) {
+        std::size_t done = 0;
+        const int r = mpg123_read(mh, buffer.data(), buffer.size(), &done);
+        out.pcm.insert(out.pcm.end(), buffer.begin(), buffer.begin() + done);
+        if (r == MPG123_NEW_FORMAT) {
+            int encoding = 0;
+            mpg123_getformat(mh, &out.rate, &out.channels, &encoding);
+        } else if (r != MPG123_OK) {
+            break;
+        }
+    }
+    mpg123_close(mh);
+    mpg123_delete(mh);
+    return out;
+}
+
+// Sample frames an encoder info frame records: frames x 1152 - delay - padding.
+long RecordedFrames(const std::vector<std::uint8_t>& data) {
+    for (std::size_t i = 0; i + 4 < data.size() && i < 200; ++i) {
+        if (std::memcmp(&data[i], "Xing", 4) != 0 && std::memcmp(&data[i], "Info", 4) != 0) continue;
+        const std::uint8_t* p = &data[i + 4];
+        const std::uint32_t flags = (p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+        p += 4;
+        if (!(flags & 1)) return -1;
+        const long frames = (p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+        p += 4;
+        if (flags & 2) p += 4;
+        if (flags & 4) p += 100;
+        if (flags & 8) p += 4;
+        const long delay = (p[21] << 4) | (p[22] >> 4);
+        const long padding = ((p[22] & 0x0F) << 8) | p[23];
+        return frames * 1152 - delay - padding;
+    }
+    return -1;
+}
+
+struct DecodeCase {
+    const char* vector;
+    std::uint32_t version;
+    std::uint32_t gapBytes;
+    bool buffer;
+};
+
+class DecodeImportTest : public CodecSessionTest, public ::testing::WithParamInterface<DecodeCase> {};
+
+TEST_P(DecodeImportTest, ImportsThePcmOfTheFrames) {
+    const DecodeCase& c = GetParam();
+    const std::string vectorPath = qrbtest::DataPath(c.vector);
+    const Direct direct = DecodeDirectly(vectorPath);
+    ASSERT_FALSE(direct.pcm.empty());
+    ImportQrbSpec spec;
+    spec.version = c.version;
+    spec.gapBytes = c.gapBytes;
+    spec.sampleRate = static_cast<std::int32_t>(direct.rate);
+    spec.channels = static_cast<std::int16_t>(direct.channels);
+    if (c.version >= 3) spec.anchors = {{500, "half"}, {1000, "second"}};
+    spec.data = qrbtest::ReadFileBytes(vectorPath);
+    const std::string path = qrbtest::ScratchFile("decode.qrb", qrbtest::BuildImportQrb(spec));
+
+    ImportRun run(module(), path);
+    hostkit::ReceivedSound sound;
+    std::vector<hostkit::ReceivedAnchor> anchors;
+    if (c.buffer) {
+        BufferSoundReceptor receptor(ReceptorMode::Decode, true, 1001);
+        ASSERT_EQ(run.import(static_cast<IKelReceptorSoundBuffer*>(&receptor), kIidIKelReceptorSoundBuffer), kResOk);
+        sound = receptor.received();
+        anchors = receptor.anchorReceptor()->anchors();
+    } else {
+        StreamSoundReceptor receptor(ReceptorMode::Decode, true, 1001);
+        ASSERT_EQ(run.import(static_cast<IKelReceptorSoundStream*>(&receptor), kIidIKelReceptorSoundStream), kResOk);
+        sound = receptor.received();
+        anchors = receptor.anchorReceptor()->anchors();
+    }
+    EXPECT_FALSE(run.stream()->isOpen());
+    EXPECT_TRUE(sound.bytes == direct.pcm) << sound.bytes.size() << " vs " << direct.pcm.size();
+
+    const SoundFormatRecord& d = sound.description;
+    const std::int32_t frameBytes = 2 * direct.channels;
+    EXPECT_EQ(d.dataOffset, 0u);
+    EXPECT_EQ(d.dataSize, direct.pcm.size());
+    EXPECT_EQ(d.sampleRate, direct.rate);
+    EXPECT_EQ(d.channels, direct.channels);
+    EXPECT_EQ(d.bitsPerSample, 16);
+    EXPECT_EQ(d.bytesPerSample, 2);
+    EXPECT_EQ(d.bytesPerFrame, frameBytes);
+    EXPECT_EQ(static_cast<std::size_t>(d.frameCount), direct.pcm.size() / frameBytes);
+    EXPECT_TRUE(GuidIsNull(d.compressionType));
+    EXPECT_EQ(anchors.size(), spec.anchors.size());
+    for (std::size_t i = 0; i < anchors.size(); ++i)
+        EXPECT_EQ(anchors[i].frame, static_cast<std::int32_t>(direct.rate * spec.anchors[i].timeMs / 1000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Vectors, DecodeImportTest,
+                         ::testing::Values(DecodeCase{kLameVector, 3, 0, false}, DecodeCase{kLameVector, 2, 0, true},
+                                           DecodeCase{"vectors/l2-fl13.bit", 3, 64, true},
+                                           DecodeCase{"vectors/l1-fl1.bit", 0, 0, false},
+                                           DecodeCase{"vectors/l3-si_huff.bit", 3, 0, true},
+                                           DecodeCase{"vectors/l3-si_huff.bit", 3, 200, false}));
+
+TEST_F(CodecSessionTest, AnInfoFrameWithDelayAndPaddingGivesExactlyTheEncodedFrames) {
+    const std::vector<std::uint8_t> data = qrbtest::ReadFileBytes(qrbtest::DataPath(kLameVector));
+    const long recorded = RecordedFrames(data);
+    ASSERT_GT(recorded, 0);
+    ImportQrbSpec spec;
+    spec.data = data;
+    ImportRun run(module(), qrbtest::ScratchFile("lame.qrb", qrbtest::BuildImportQrb(spec)));
+    BufferSoundReceptor receptor(ReceptorMode::Decode, false, 4096);
+    ASSERT_EQ(run.import(static_cast<IKelReceptorSoundBuffer*>(&receptor), kIidIKelReceptorSoundBuffer), kResOk);
+    const SoundFormatRecord& d = receptor.received().description;
+    EXPECT_EQ(d.frameCount, recorded);
+    EXPECT_EQ(receptor.received().bytes.size(), static_cast<std::size_t>(recorded * d.bytesPerFrame));
+}
+
+class DecodingStreamTest : public CodecSessionTest {
+protected:
+    // A decoding stream straight over the vector's bytes in memory.
+    HostStream* open(const std::vector<std::uint8_t>& data, SoundFormatRecord& out) {
+        HostRef<SoundServices> services;
+        EXPECT_EQ(host().callback()->CreateInstance(&kSoundServicesClassId, &kSoundServicesIid, services.putVoid()),
+                  kResOk);
+        HostRef<hostkit::MemoryStream> source(new hostkit::MemoryStream(data));
+        SoundFormatRecord input{};
+        input.sampleType = kAgentClassId;
+        input.sampleRate = 22050;
+        input.channels = 1;
+        input.compressionType = kDecompressorClassId;
+        HostStream* stream = nullptr;
+        EXPECT_EQ(services->OpenDecodingStream(&input.compressionType, &input, source.get(), 0, &out, &stream), kResOk);
+        return stream;
+    }
+};
+
+TEST_F(DecodingStreamTest, SeeksBackAndForwardWithinTheDecodedSound) {
+    const Direct direct = DecodeDirectly(qrbtest::DataPath("vectors/l2-fl13.bit"));
+    SoundFormatRecord out{};
+    HostRef<HostStream> stream(open(qrbtest::ReadFileBytes(qrbtest::DataPath("vectors/l2-fl13.bit")), out));
+    ASSERT_TRUE(stream);
+    std::uint32_t end = 0;
+    ASSERT_EQ(stream->GetEnd(&end), kResOk);
+    ASSERT_EQ(end, direct.pcm.size());
+    std::vector<std::uint8_t> piece(1000);
+    std::uint32_t got = 0;
+    for (std::uint32_t position : {5000u, 0u, 12345u, 12345u, end - 1000}) {
+        SCOPED_TRACE(position);
+        ASSERT_EQ(stream->SetPosition(position), kResOk);
+        ASSERT_EQ(stream->Read(piece.data(), 1000, &got), kResOk);
+        EXPECT_TRUE(std::equal(piece.begin(), piece.end(), direct.pcm.begin() + position));
+    }
+    EXPECT_EQ(stream->Read(piece.data(), 1, &got), kResEndOfData);
+    EXPECT_EQ(got, 0u);
+    EXPECT_NE(stream->SetPosition(end + 1), kResOk);
+}
+
+TEST_F(DecodingStreamTest, DataWithoutFramesIsAnEmptySound) {
+    for (const std::vector<std::uint8_t>& data : {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>(5000, 0x11)}) {
+        SoundFormatRecord out{};
+        HostRef<HostStream> stream(open(data, out));
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(out.dataSize, 0u);
+        EXPECT_EQ(out.frameCount, 0);
+        EXPECT_EQ(out.sampleRate, 22050);
+        std::uint8_t byte = 0;
+        std::uint32_t got = 7;
+        EXPECT_EQ(stream->Read(&byte, 1, &got), kResEndOfData);
+        EXPECT_EQ(got, 0u);
+    }
+}
+
+struct DecodeFault {
+    const char* op;
+    std::uint64_t nth;
+};
+
+class DecodeFaultTest : public CodecSessionTest, public ::testing::WithParamInterface<DecodeFault> {};
+
+// The decoder's rows: creating sound services, the decoding stream, its Open.
+TEST_P(DecodeFaultTest, FailuresOfTheDecoderStepReachTheHost) {
+    const DecodeFault& f = GetParam();
+    ImportQrbSpec spec;
+    spec.data = qrbtest::ReadFileBytes(qrbtest::DataPath("vectors/l2-fl13.bit"));
+    ImportRun run(module(), qrbtest::ScratchFile("fault.qrb", qrbtest::BuildImportQrb(spec)));
+    BufferSoundReceptor receptor(ReceptorMode::Decode, true, 4096);
+    Faults::instance().failCall(f.nth, FaultKind::Fail, hostkit::kResInjected, f.op);
+    EXPECT_EQ(run.import(static_cast<IKelReceptorSoundBuffer*>(&receptor), kIidIKelReceptorSoundBuffer),
+              hostkit::kResInjected);
+    EXPECT_EQ(Faults::instance().injected(), 1u);
+    EXPECT_EQ(receptor.received().formats, 0);
+    EXPECT_TRUE(receptor.received().bytes.empty());
+    EXPECT_FALSE(run.stream()->isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DecodeFaultTest,
+                         ::testing::Values(DecodeFault{"HostCallback::CreateInstance", 5},
+                                           DecodeFault{"SoundServices::OpenDecodingStream", 1},
+                                           DecodeFault{"HostStream::Open", 3}));
+
+// Every host call of a decoding import fails in turn; nothing is left.
+TEST_F(CodecSessionTest, EveryHostCallOfADecodingImportCanFail) {
+    ImportQrbSpec spec;
+    spec.anchors = {{10, "a"}};
+    spec.data = qrbtest::ReadFileBytes(qrbtest::DataPath("vectors/l2-fl13.bit"));
+    const std::string path = qrbtest::ScratchFile("sweep.qrb", qrbtest::BuildImportQrb(spec));
+    for (std::uint64_t nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        Faults::instance().reset();
+        KelResult r = kResOk;
+        {
+            ImportRun run(module(), path);
+            StreamSoundReceptor receptor(ReceptorMode::Decode, true, 4096);
+            Faults::instance().failCall(nth, FaultKind::Fail);
+            r = run.import(static_cast<IKelReceptorSoundStream*>(&receptor), kIidIKelReceptorSoundStream);
+        }
+        EXPECT_EQ(library().canUnloadNow(), kResOk);
+        EXPECT_EQ(hostkit::LiveObjects::instance().strays(), 0u);
+        if (Faults::instance().injected() == 0) {
+            EXPECT_EQ(r, kResOk);
+            break;
+        }
+        ASSERT_LT(nth, 100000u);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// Helpers of the playback tests: encoded fixtures in memory streams, their
+// frame lists, and decoding through the module's decompressor.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "decoder_component.h"
+#include "host/host_ref.h"
+#include "host/module_interfaces.h"
+#include "session_fixture.h"
+#include "streams.h"
+
+namespace qrbtest {
+
+inline std::vector<std::uint8_t> ReadDataFile(const std::string& name) {
+    std::ifstream in(DataPath(name), std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct FrameEntry {
+    std::uint32_t offset;
+    std::uint32_t size;
+};
+
+// The frame list that ffprobe gave for a fixture.
+inline std::vector<FrameEntry> ReadFrames(const std::string& baseName) {
+    std::ifstream in(DataPath("frames/" + baseName + ".frames"));
+    std::vector<FrameEntry> frames;
+    FrameEntry f{};
+    while (in >> f.offset >> f.size) frames.push_back(f);
+    return frames;
+}
+
+inline HostRef<hostkit::MemoryStream> StreamOf(const std::vector<std::uint8_t>& bytes) {
+    return HostRef<hostkit::MemoryStream>(new hostkit::MemoryStream(bytes));
+}
+
+// Decodes through Decompress until the end of the sound; the result of the
+// last call goes to *last.
+inline std::vector<std::uint8_t> DecodeRest(IKelSoundDecompress* d, KelResult* last = nullptr,
+                                            std::uint32_t block = 5000) {
+    std::vector<std::uint8_t> pcm;
+    std::vector<std::uint8_t> buffer(block);
+    for (int guard = 0; guard < 1000000; ++guard) {
+        hostkit::DecoderOutputBuffer out{buffer.data(), block};
+        std::uint32_t count = 0;
+        const KelResult r = d->Decompress(&out, &count);
+        pcm.insert(pcm.end(), buffer.begin(), buffer.begin() + count);
+        if (r != kResOk) {
+            if (last != nullptr) *last = r;
+            return pcm;
+        }
+    }
+    ADD_FAILURE() << "decoding did not end";
+    return pcm;
+}
+
+// Counts the calls of one operation in the fault trace.
+inline int CallsOf(const std::string& operation) {
+    int n = 0;
+    for (const std::string& op : hostkit::Faults::instance().trace()) n += op == operation ? 1 : 0;
+    return n;
+}
+
+}  // namespace qrbtest

@@ -1,0 +1,52 @@
+#include "import_session.h"
+
+#include <gtest/gtest.h>
+
+#include "host/kel_ids.h"
+#include "qrb_builder_import.h"
+#include "session_fixture.h"
+
+namespace qrbtest {
+
+ImportRun::ImportRun(hostkit::LoadedModule& module, const std::string& path) {
+    EXPECT_EQ(module.get(kAgentClassId, kIidIKelReader, &reader), kResOk);
+    file = new hostkit::FileRef(path);
+    if (reader != nullptr) {
+        EXPECT_EQ(reader->SetFile(file), kResOk);
+    }
+}
+
+ImportRun::~ImportRun() {
+    if (reader != nullptr) reader->Release();
+    file->Release();
+}
+
+hostkit::StreamBase* ImportRun::stream() const {
+    return dynamic_cast<hostkit::StreamBase*>(file->lastReadStream());
+}
+
+KelResult ImportIntoStreamReceptor(hostkit::LoadedModule& module, const std::string& path,
+                                   hostkit::StreamSoundReceptor* receptor) {
+    ImportRun run(module, path);
+    return run.import(static_cast<IKelReceptorSoundStream*>(receptor), kIidIKelReceptorSoundStream);
+}
+
+KelResult ImportIntoBufferReceptor(hostkit::LoadedModule& module, const std::string& path,
+                                   hostkit::BufferSoundReceptor* receptor) {
+    ImportRun run(module, path);
+    return run.import(static_cast<IKelReceptorSoundBuffer*>(receptor), kIidIKelReceptorSoundBuffer);
+}
+
+std::string ScratchFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    // Tests run in parallel processes: one scratch name per test.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string unique = name;
+    if (test != nullptr) unique = std::string(test->test_suite_name()) + "." + test->name() + "." + name;
+    for (char& c : unique)
+        if (c == '/') c = '_';
+    const std::string path = ScratchPath(unique);
+    WriteFileBytes(path, bytes);
+    return path;
+}
+
+}  // namespace qrbtest

@@ -1,0 +1,38 @@
+// Driving an import through the module's reader as the host does it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host.h"
+#include "host/module_interfaces.h"
+#include "loader.h"
+#include "receptors.h"
+#include "streams.h"
+
+namespace qrbtest {
+
+// A fresh reader of the agent, with SetFile done on a reference to path.
+struct ImportRun {
+    IKelReader* reader = nullptr;
+    hostkit::FileRef* file = nullptr;
+    ImportRun(hostkit::LoadedModule& module, const std::string& path);
+    ~ImportRun();
+    ImportRun(const ImportRun&) = delete;
+    ImportRun& operator=(const ImportRun&) = delete;
+    KelResult import(IKelUnknown* receptor, const KelGuid& iid) { return reader->Import(receptor, &iid); }
+    // The file stream the host handed out for the last import.
+    hostkit::StreamBase* stream() const;
+};
+
+// Imports path into a new receptor of the kind and mode given.
+KelResult ImportIntoStreamReceptor(hostkit::LoadedModule& module, const std::string& path,
+                                   hostkit::StreamSoundReceptor* receptor);
+KelResult ImportIntoBufferReceptor(hostkit::LoadedModule& module, const std::string& path,
+                                   hostkit::BufferSoundReceptor* receptor);
+
+// Writes bytes to a fresh scratch file and gives its path.
+std::string ScratchFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
+
+}  // namespace qrbtest
