@@ -7,7 +7,8 @@ if(TARGET qrb_cli)
   add_executable(qrb_make_sound ${CMAKE_CURRENT_LIST_DIR}/make_sound.cpp)
 
   file(GLOB QRB_TOOL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
-  add_executable(qrb_tool_tests ${QRB_TOOL_TEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/tool_runner.cpp)
+  add_executable(qrb_tool_tests ${QRB_TOOL_TEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/tool_runner.cpp
+                 ${CMAKE_CURRENT_LIST_DIR}/wav_reader.cpp)
   target_include_directories(qrb_tool_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   target_include_directories(qrb_tool_tests PRIVATE ${CMAKE_SOURCE_DIR}/module ${CMAKE_CURRENT_SOURCE_DIR}/support)
   target_link_libraries(qrb_tool_tests PRIVATE ${QRB_GTEST} nlohmann_json::nlohmann_json PkgConfig::TOOL_TEST_CAIRO)
