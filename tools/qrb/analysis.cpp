@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "bitstream/bit_reader.h"
@@ -245,6 +246,23 @@ FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const Frame
     return w;
 }
 
+std::string Printable(const std::string& text) {
+    constexpr unsigned char kFirstPrintable = 0x20;
+    constexpr unsigned char kLastPrintable = 0x7E;
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= kFirstPrintable && c <= kLastPrintable && c != '\\') {
+            out.push_back(ch);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof(escaped), "\\x%02X", c);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
 std::vector<std::string> VerifyProblems(const HeaderView& h, const FrameWalk* walk) {
     std::vector<std::string> p;
     const auto n = [](std::uint64_t v) { return std::to_string(v); };
@@ -285,12 +303,18 @@ std::vector<std::string> VerifyProblems(const HeaderView& h, const FrameWalk* wa
     // Anchors and loop points within the sound.
     if (h.sampleRate > 0 && h.frameCount > 0) {
         const double soundMs = static_cast<double>(h.frameCount) * kMsPerSecond / h.sampleRate;
+        // The first anchor past the end, and how many more there are.
+        std::size_t first = h.anchors.size();
+        std::uint64_t past = 0;
         for (std::size_t i = 0; i < h.anchors.size(); ++i) {
-            if (h.anchors[i].timeMs > soundMs)
-                p.push_back("anchor " + n(i + 1) + " (\"" + h.anchors[i].label + "\") at " +
-                            n(h.anchors[i].timeMs) + " ms lies past the end of the sound (" +
-                            n(static_cast<std::uint64_t>(soundMs)) + " ms)");
+            if (h.anchors[i].timeMs <= soundMs) continue;
+            if (past++ == 0) first = i;
         }
+        if (past > 0)
+            p.push_back("anchor " + n(first + 1) + " (\"" + Printable(h.anchors[first].label) + "\") at " +
+                        n(h.anchors[first].timeMs) + " ms lies past the end of the sound (" +
+                        n(static_cast<std::uint64_t>(soundMs)) + " ms)" +
+                        (past > 1 ? ", and " + n(past - 1) + " more anchors" : std::string()));
         const std::uint32_t loopStart = LoopMs(h.loopStartMs);
         const std::uint32_t loopEnd = LoopMs(h.loopEndMs);
         if (loopStart > soundMs)

@@ -117,6 +117,10 @@ using FrameCallback = std::function<void(const FrameInfo&)>;
 // position 0); each whole frame goes to `each` when given.
 FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const FrameCallback& each = {});
 
+// Text of the file made fit for one line: bytes outside printable ASCII
+// become \xNN.
+std::string Printable(const std::string& text);
+
 // Everything verify finds wrong; empty when the file is clean.
 std::vector<std::string> VerifyProblems(const HeaderView& header, const FrameWalk* walk);
 

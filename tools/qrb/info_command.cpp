@@ -49,11 +49,11 @@ void PrintText(const std::string& path, const ordered_json& j, const FrameWalk& 
     line("bytesPerSample", std::to_string(j["bytesPerSample"].get<int>()));
     line("channels", std::to_string(j["channels"].get<int>()));
     line("codecClassId", j["codecClassId"].is_null() ? "none (old generation)" : j["codecClassId"].get<std::string>());
-    line("notice", j["notice"].is_null() ? "none (old generation)" : "\"" + j["notice"].get<std::string>() + "\"");
+    line("notice", j["notice"].is_null() ? "none (old generation)" : "\"" + Printable(j["notice"].get<std::string>()) + "\"");
     line("anchors", std::to_string(j["anchors"].size()));
     for (const auto& a : j["anchors"])
         std::printf("    %8u ms  frame %-9d \"%s\"\n", a["timeMs"].get<std::uint32_t>(), a["frame"].get<std::int32_t>(),
-                    a["label"].get<std::string>().c_str());
+                    Printable(a["label"].get<std::string>()).c_str());
     const ordered_json& m = j["mpeg"];
     if (w.frames == 0) {
         line("mpeg", "no frames");
@@ -98,7 +98,7 @@ bool InfoOne(const std::string& path, bool json, bool frames, bool& firstInArray
             std::fflush(stdout);
             return true;
         }
-        std::string text = j.dump(2);
+        std::string text = j.dump(2, ' ', false, ordered_json::error_handler_t::replace);
         if (!frames) {
             std::cout << text;
             return true;
