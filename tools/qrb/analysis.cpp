@@ -334,7 +334,7 @@ std::vector<std::string> VerifyProblems(const HeaderView& h, const FrameWalk* wa
                                    : "the data holds no MPEG audio frames");
     } else {
         if (w.leadingBytes > 0) p.push_back(n(w.leadingBytes) + " bytes before the first frame are not frames");
-        if (w.gaps > 0) p.push_back(n(w.gaps) + " runs of bytes between frames are not frames");
+        if (w.gaps > 0) p.push_back(n(w.gaps) + (w.gaps == 1 ? " run" : " runs") + " of bytes between frames " + (w.gaps == 1 ? "is" : "are") + " not frames");
         if (w.trailingBytes > 0 && !w.lastFrameCut)
             p.push_back(n(w.trailingBytes) + " bytes after the last frame are not frames");
     }
