@@ -37,9 +37,11 @@ void RunDecode(const std::string& input, const std::string& output, double start
     const auto channels = static_cast<std::uint32_t>(d.channels);
     const auto total = static_cast<std::uint64_t>(d.frameCount);
     const auto startFrame = static_cast<std::uint64_t>(std::llround(startSeconds * d.sampleRate));
-    if (startFrame > total)
-        throw ToolError(input, "the start lies past the end of the sound (" +
-                                   std::to_string(static_cast<double>(total) / d.sampleRate) + " s)");
+    if (startFrame > total) {
+        char length[32];
+        std::snprintf(length, sizeof(length), "%.3f s", static_cast<double>(total) / d.sampleRate);
+        throw ToolError(input, std::string("the start lies past the end of the sound (") + length + ")");
+    }
     const std::uint32_t frameBytes = channels * kPcmSampleBytes;
     const std::uint64_t startByte = startFrame * frameBytes;
     if (startByte > UINT32_MAX) throw ToolError(input, "the start lies beyond what the decompressor can seek to");
@@ -52,7 +54,8 @@ void RunDecode(const std::string& input, const std::string& output, double start
     OutputFile out(output);
     SoundWriter writer(out.temporaryPath(), output, d.sampleRate, static_cast<int>(channels), cues);
     if (!writer.keepsCues() && !cues.empty())
-        std::fprintf(stderr, "qrb: %s: FLAC keeps no cue points; %zu anchors left out\n", output.c_str(), cues.size());
+        std::fprintf(stderr, "qrb: %s: FLAC keeps no cue points; %zu anchor%s left out\n", output.c_str(),
+                     cues.size(), cues.size() == 1 ? "" : "s");
     const std::uint64_t wanted = total - startFrame;
     std::uint64_t written = 0;
     Progress progress("decoding", wanted);
