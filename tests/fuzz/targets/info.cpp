@@ -11,7 +11,11 @@
 #include "fuzz_target.h"
 #include "host/kel_ids.h"
 #include "linked_module.h"
+#include "live_objects.h"
 #include "streams.h"
+#ifdef QRB_FUZZ_WITH_TOOL
+#include "analysis.h"
+#endif
 
 namespace {
 
@@ -36,6 +40,27 @@ void Summarize(const std::vector<std::uint8_t>& data) {
     }
     stream->Release();
 }
+
+#ifdef QRB_FUZZ_WITH_TOOL
+// The tool's own view of the file: header fields, anchors, frame walk and
+// the checks of verify, on any bytes.
+void Analyse(const std::vector<std::uint8_t>& file) {
+    const qrbtool::HeaderView view = qrbtool::ReadHeaderView(file.data(), file.size(), file.size());
+    qrbfuzz::Check(view.anchors.size() <= qrbtool::kMaxExaminedAnchors, "more anchors examined than the cap");
+    qrbfuzz::Check(view.dataOffset + view.dataSize <= file.size() || view.dataSize == 0, "data past the file");
+    const qrbtool::FrameWalk* walked = nullptr;
+    qrbtool::FrameWalk walk;
+    if (view.complete && view.dataOffset <= file.size()) {
+        auto* stream = new hostkit::MemoryStream(
+            std::vector<std::uint8_t>(file.begin() + static_cast<std::ptrdiff_t>(view.dataOffset), file.end()));
+        walk = qrbtool::WalkFrames(stream, view.dataSize);
+        stream->Release();
+        qrbfuzz::Check(walk.frameBytes <= walk.examinedBytes, "frames cover more than was examined");
+        walked = &walk;
+    }
+    qrbtool::VerifyProblems(view, walked);
+}
+#endif
 
 }  // namespace
 
@@ -66,5 +91,9 @@ QRB_FUZZ_TARGET(info) {
         stream->Release();
         qrbfuzz::Check(module.allReleased(), "objects left after reading a header");
     }
+#ifdef QRB_FUZZ_WITH_TOOL
+    Analyse(file);
+    qrbfuzz::Check(hostkit::LiveObjects::instance().strays() == 0, "objects left after the analysis");
+#endif
     return 0;
 }
