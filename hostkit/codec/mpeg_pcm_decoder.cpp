@@ -46,10 +46,18 @@ struct MpegSourceAccess {
         if (whence == SEEK_CUR) r = source->GetPosition(&base);
         else if (whence == SEEK_END) r = source->GetEnd(&base);
         else if (whence != SEEK_SET) return -1;
-        if (r != kResOk) return -1;
+        if (r != kResOk) {
+            decoder->sourceError_ = r;
+            return -1;
+        }
         const long long target = static_cast<long long>(base) + static_cast<long long>(offset);
         if (target < 0 || target > 0xFFFFFFFFll) return -1;
-        if (source->SetPosition(static_cast<std::uint32_t>(target)) != kResOk) return -1;
+        r = source->SetPosition(static_cast<std::uint32_t>(target));
+        if (r != kResOk) {
+            // A refused position is the source's failure, not the end of the sound.
+            decoder->sourceError_ = r;
+            return -1;
+        }
         return static_cast<off_t>(target);
     }
 };

@@ -108,8 +108,9 @@ TEST_F(SessionTest, EveryInterfaceObjectIsMadeLaidOutAndReleased) {
                 if (form.madeAt32 != 0 && i >= form.madeAt32 && i < form.madeAt32 + kRef32) continue;
                 EXPECT_EQ(own[i], 0) << "own field byte " << i << " at birth";
             }
-            if (form.madeAt32 != 0)
+            if (form.madeAt32 != 0) {
                 EXPECT_NE(PointerAt(object, form.madeAt32), nullptr) << "reference made by the creation step";
+            }
         } else {
             EXPECT_GE(size, kRefCountAt + sizeof(std::uint32_t));
         }
