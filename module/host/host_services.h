@@ -43,6 +43,9 @@ inline constexpr std::uint32_t kDictTypeText = 9;       // NUL-terminated; Put s
 inline constexpr std::uint32_t kDictInterfaceSize = sizeof(void*);
 inline constexpr std::uint32_t kDictInt32Size = 4;
 inline constexpr std::uint32_t kDictGuidSize = 16;
+#if defined(__i386__) || defined(_M_IX86)
+static_assert(kDictInterfaceSize == 4, "an interface value is 4 bytes on the 32-bit target");
+#endif
 
 // A typed dictionary keyed by NUL-terminated text.
 class HostDict : public IKelUnknown {

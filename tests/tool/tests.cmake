@@ -1,0 +1,22 @@
+# Tests of the qrb command line as a user meets it: the built program run
+# with arguments, its exit code, output and files checked.
+if(TARGET qrb_cli)
+  find_package(nlohmann_json 3 REQUIRED)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(TOOL_TEST_CAIRO REQUIRED IMPORTED_TARGET cairo)
+  add_executable(qrb_make_sound ${CMAKE_CURRENT_LIST_DIR}/make_sound.cpp)
+
+  file(GLOB QRB_TOOL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+  add_executable(qrb_tool_tests ${QRB_TOOL_TEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/tool_runner.cpp
+                 ${CMAKE_CURRENT_LIST_DIR}/wav_reader.cpp)
+  target_include_directories(qrb_tool_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  target_include_directories(qrb_tool_tests PRIVATE ${CMAKE_SOURCE_DIR}/module ${CMAKE_CURRENT_SOURCE_DIR}/support)
+  target_link_libraries(qrb_tool_tests PRIVATE ${QRB_GTEST} nlohmann_json::nlohmann_json PkgConfig::TOOL_TEST_CAIRO)
+  target_compile_definitions(qrb_tool_tests PRIVATE QRB_PROGRAM="$<TARGET_FILE:qrb_cli>"
+                             QRB_MAKE_SOUND="$<TARGET_FILE:qrb_make_sound>"
+                             QRB_VECTORS="${CMAKE_SOURCE_DIR}/tests/data/vectors"
+                             QRB_TOOL_SCRATCH="${CMAKE_BINARY_DIR}/tool-scratch")
+  add_dependencies(qrb_tool_tests qrb_cli qrb_make_sound qrb)
+  gtest_discover_tests(qrb_tool_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS tool)
+endif()

@@ -1,0 +1,71 @@
+// Shared steps of the tool tests: test sounds, QRB files made from them and
+// from conformance streams, and reading what qrb prints.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tool_runner.h"
+
+namespace qrbtooltest {
+
+class ToolTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir_ = ScratchDir(); }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    // A WAV from the generator; extra arguments such as --cue 0:start.
+    std::string makeSound(const std::string& name, const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args{path(name)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const RunResult r = qrbtooltest::Run(QRB_MAKE_SOUND, args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return path(name);
+    }
+    // A QRB file encoded from a generated sound with three cue points.
+    std::string encodedWithCues(const std::string& name = "cues.qrb") {
+        const std::string wav = makeSound("cues.wav", {"--cue", "0:start", "--cue", "11025:middle", "--cue",
+                                                       "33075:three quarters"});
+        const RunResult r = Qrb({"encode", wav, "-o", path(name)});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return path(name);
+    }
+    std::string vector(const std::string& name) const { return std::string(QRB_VECTORS) + "/" + name; }
+    std::string wrapped(const std::string& vectorName) {
+        const std::string out = path(vectorName + ".qrb");
+        const RunResult r = Qrb({"wrap", vector(vectorName), "-o", out});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return out;
+    }
+    nlohmann::json infoJson(const std::string& file, bool frames = false) {
+        std::vector<std::string> args{"info", "--json", file};
+        if (frames) args.push_back("--frames");
+        const RunResult r = Qrb(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return nlohmann::json::parse(r.out, nullptr, false);
+    }
+
+    std::string dir_;
+};
+
+// The one-line failure: "qrb: FILE: what (kResName)" or "qrb: FILE: what".
+inline void ExpectOneFailureLine(const RunResult& r, const std::string& file) {
+    EXPECT_EQ(r.exitCode, 1);
+    const std::vector<std::string> lines = Lines(r.err);
+    ASSERT_EQ(lines.size(), 1u) << r.err;
+    EXPECT_EQ(lines[0].rfind("qrb: " + file + ": ", 0), 0u) << lines[0];
+}
+
+// Chunks of a RIFF WAVE file by id, and the labels of its adtl list.
+struct WavFile {
+    std::uint32_t dataBytes = 0;
+    std::uint16_t channels = 0;
+    std::vector<std::uint32_t> cuePositions;
+    std::vector<std::string> labels;
+};
+WavFile ReadWav(const std::string& path);
+
+}  // namespace qrbtooltest

@@ -1,0 +1,28 @@
+// Runs the built qrb program (or another helper) and collects what it did.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qrbtooltest {
+
+struct RunResult {
+    int exitCode = -1;  // -1 when killed by a signal or timed out
+    std::string out;
+    std::string err;
+};
+
+RunResult Run(const std::string& program, const std::vector<std::string>& args);
+inline RunResult Qrb(const std::vector<std::string>& args) { return Run(QRB_PROGRAM, args); }
+
+// A fresh folder for one test.
+std::string ScratchDir();
+std::vector<std::uint8_t> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+bool Exists(const std::string& path);
+std::vector<std::string> Lines(const std::string& text);
+// Files in a folder, by name.
+std::vector<std::string> FilesIn(const std::string& dir);
+
+}  // namespace qrbtooltest

@@ -1,0 +1,376 @@
+#include "analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "bitstream/bit_reader.h"
+#include "bitstream/mpeg_frame.h"
+#include "format/big_endian.h"
+#include "format/qrb_layout.h"
+#include "host/host_ref.h"
+#include "host_services_impl.h"
+#include "streams.h"
+
+namespace qrbtool {
+
+namespace {
+
+constexpr std::uint32_t kBitsPerByte = 8;
+constexpr double kMsPerSecond = 1000.0;
+constexpr double kHzPerKhz = 1000.0;
+// Longest MPEG audio frame (MPEG-2.5 Layer II at 160 kbit/s and 8 kHz) with
+// room to spare: what the check of the last frame reads.
+constexpr std::uint32_t kLastFrameProbeBytes = 4096;
+// Bytes of sync bits after the data in that check: a frame whose successor
+// would begin past the data is confirmed by them, so its own header is
+// parsed and measured by the module's locator. Eleven 1-bits followed by the
+// bit-rate index 15 never make a frame of their own.
+constexpr std::uint32_t kSyncTailBytes = 4096;
+constexpr std::uint8_t kSyncTailByte = 0xFF;
+// Frames of encoder delay and padding that frameCount may lack against the
+// samples that the frames hold.
+constexpr std::uint64_t kFrameCountSlackFrames = 4;
+// Sensible ranges of the description's numbers.
+constexpr std::int32_t kMaxSampleRate = 384000;
+constexpr std::int16_t kMaxBytesPerSample = 4;
+constexpr std::int16_t kMaxMpegChannels = 2;
+
+struct Field {
+    const char* name;
+    std::uint32_t offset;
+    std::uint32_t width;
+};
+
+// The stored fields in file order; the old generation stops after channels.
+static const Field kHeaderFields[] = {
+    {"headerLength", kQrbHeaderLengthOffset, kQrbWord32Bytes},
+    {"version", kQrbVersionOffset, kQrbWord32Bytes},
+    {"sampleRate", kQrbSampleRateOffset, kQrbWord32Bytes},
+    {"bitRate", kQrbBitRateOffset, kQrbWord32Bytes},
+    {"carriedWord", kQrbCarriedWordOffset, kQrbWord32Bytes},
+    {"frameCount", kQrbFrameCountOffset, kQrbWord32Bytes},
+    {"loopStartMs", kQrbLoopStartMsOffset, kQrbWord32Bytes},
+    {"loopEndMs", kQrbLoopEndMsOffset, kQrbWord32Bytes},
+    {"bytesPerSample", kQrbBytesPerSampleOffset, kQrbWord16Bytes},
+    {"channels", kQrbChannelsOffset, kQrbWord16Bytes},
+    {"tag", kQrbTagOffset, kQrbTagBytes},
+    {"codecClassId", kQrbCodecClassIdOffset, kQrbGuidBytes},
+    {"reserved", kQrbReservedOffset, kQrbReservedBytes},
+    {"notice", kQrbNoticeOffset, kQrbNoticeBytes},
+    {"anchorCount", kQrbAnchorCountOffset, kQrbWord32Bytes},
+};
+constexpr std::size_t kOldGenerationFields = 10;
+
+std::string FixedText(const std::uint8_t* p, std::size_t width) {
+    const auto* text = reinterpret_cast<const char*>(p);
+    return std::string(text, strnlen(text, width));
+}
+
+const char* VersionName(std::int32_t mpegVersion) {
+    switch (mpegVersion) {
+        case kMpegVersion1: return "MPEG-1";
+        case kMpegVersion2: return "MPEG-2";
+        case kMpegVersion25: return "MPEG-2.5";
+        default: return "unknown";
+    }
+}
+
+// Running summary of whole frames.
+class FrameTally {
+public:
+    FrameTally(FrameWalk& walk, const FrameCallback& each) : walk_(walk), each_(each) {}
+
+    void add(const MpegFrameHeader& h, std::uint32_t offset, std::uint32_t size) {
+        FrameWalk& w = walk_;
+        const std::int32_t rate = static_cast<std::int32_t>(std::lround(h.sampleRateKhz * kHzPerKhz));
+        const std::int32_t channels = h.channelMode == kChannelModeSingle ? 1 : 2;
+        if (w.frames == 0) {
+            w.firstOffset = offset;
+            w.leadingBytes = offset;
+            w.version = VersionName(h.mpegVersion);
+            w.layer = h.layer;
+            w.sampleRate = rate;
+            w.channels = channels;
+            w.minBitRateKbps = w.maxBitRateKbps = h.bitrateKbps;
+        } else {
+            if (offset > end_) ++w.gaps;
+            if (w.version != VersionName(h.mpegVersion)) w.version = "mixed";
+            if (w.layer != h.layer) w.layer = 0;
+            if (w.sampleRate != rate) w.sampleRate = 0;
+            if (w.channels != channels) w.channels = 0;
+            w.minBitRateKbps = std::min(w.minBitRateKbps, h.bitrateKbps);
+            w.maxBitRateKbps = std::max(w.maxBitRateKbps, h.bitrateKbps);
+        }
+        ++w.frames;
+        w.frameBytes += size;
+        w.samplesPerChannel += h.samplesPerFrame;
+        w.durationSeconds += h.samplesPerFrame / (h.sampleRateKhz * kHzPerKhz);
+        end_ = static_cast<std::uint64_t>(offset) + size;
+        if (each_) each_(FrameInfo{offset, size});
+    }
+
+    std::uint64_t end() const { return end_; }
+
+private:
+    FrameWalk& walk_;
+    const FrameCallback& each_;
+    std::uint64_t end_ = 0;
+};
+
+// The frame at `at`, which the walk could not confirm because nothing
+// follows it: true with its header when a valid header stands there.
+bool MeasureLastFrame(HostStream* data, std::uint32_t at, std::uint32_t held, MpegFrameHeader& header,
+                      std::uint32_t& size) {
+    std::vector<std::uint8_t> bytes(held);
+    if (data->SetPosition(at) != kResOk) return false;
+    std::uint32_t got = 0;
+    data->Read(bytes.data(), held, &got);
+    if (got != held) return false;
+    bytes.insert(bytes.end(), kSyncTailBytes, kSyncTailByte);
+    HostRef<hostkit::MemoryStream> probe(new hostkit::MemoryStream(std::move(bytes)));
+    CQrbBitReader reader(probe.get());
+    if (LocateFrame(reader, header) != kResOk || header.frameStartBit != 0) return false;
+    size = static_cast<std::uint32_t>(header.nextFrameBit) / kBitsPerByte;
+    return true;
+}
+
+}  // namespace
+
+std::size_t HeaderProbeBytes() {
+    return kQrbAnchorTableOffset + static_cast<std::size_t>(kQrbAnchorEntryBytes) * kMaxExaminedAnchors;
+}
+
+std::uint32_t LoopMs(std::uint32_t stored) { return stored == kQrbNoLoopMs ? 0 : stored; }
+
+HeaderView ReadHeaderView(const std::uint8_t* bytes, std::size_t size, std::uint64_t fileSize) {
+    HeaderView v;
+    v.fileSize = fileSize;
+    size = static_cast<std::size_t>(std::min<std::uint64_t>(size, fileSize));
+    std::size_t fields = sizeof(kHeaderFields) / sizeof(kHeaderFields[0]);
+    for (std::size_t i = 0; i < fields; ++i) {
+        const Field& f = kHeaderFields[i];
+        if (static_cast<std::size_t>(f.offset) + f.width > size) {
+            v.cutAt = f.name;
+            break;
+        }
+        const std::uint8_t* p = bytes + f.offset;
+        switch (f.offset) {
+            case kQrbHeaderLengthOffset: v.headerLength = LoadBe32(p); break;
+            case kQrbVersionOffset:
+                v.version = LoadBe32(p);
+                v.oldGeneration = QrbIsOldGeneration(v.version);
+                if (v.oldGeneration) fields = kOldGenerationFields;
+                break;
+            case kQrbSampleRateOffset: v.sampleRate = AsSigned32(LoadBe32(p)); break;
+            case kQrbBitRateOffset: v.bitRate = AsSigned32(LoadBe32(p)); break;
+            case kQrbCarriedWordOffset: v.carriedWord = LoadBe32(p); break;
+            case kQrbFrameCountOffset: v.frameCount = AsSigned32(LoadBe32(p)); break;
+            case kQrbLoopStartMsOffset: v.loopStartMs = LoadBe32(p); break;
+            case kQrbLoopEndMsOffset: v.loopEndMs = LoadBe32(p); break;
+            case kQrbBytesPerSampleOffset: v.bytesPerSample = AsSigned16(LoadBe16(p)); break;
+            case kQrbChannelsOffset: v.channels = AsSigned16(LoadBe16(p)); break;
+            case kQrbTagOffset:
+                std::memcpy(v.tag, p, kQrbTagBytes);
+                v.tagMatches = std::memcmp(v.tag, kQrbTag, kQrbTagBytes) == 0;
+                break;
+            case kQrbCodecClassIdOffset: v.codecClassId = LoadBeGuid(p); break;
+            case kQrbNoticeOffset: v.notice = FixedText(p, kQrbNoticeBytes); break;
+            case kQrbAnchorCountOffset: v.anchorCount = LoadBe32(p); break;
+            default: break;
+        }
+    }
+    v.complete = v.cutAt.empty();
+    if (v.complete && !v.oldGeneration) {
+        const std::uint64_t present =
+            size > kQrbAnchorTableOffset ? (size - kQrbAnchorTableOffset) / kQrbAnchorEntryBytes : 0;
+        const std::uint64_t inFile =
+            fileSize > kQrbAnchorTableOffset ? (fileSize - kQrbAnchorTableOffset) / kQrbAnchorEntryBytes : 0;
+        const std::uint64_t listed = std::min<std::uint64_t>({v.anchorCount, present, kMaxExaminedAnchors});
+        for (std::uint64_t i = 0; i < listed; ++i) {
+            const std::uint8_t* entry = bytes + kQrbAnchorTableOffset + i * kQrbAnchorEntryBytes;
+            v.anchors.push_back(AnchorView{LoadBe32(entry + kQrbAnchorTimeMsOffset),
+                                           FixedText(entry + kQrbAnchorLabelOffset, kQrbAnchorLabelBytes)});
+        }
+        v.missingAnchors = v.anchorCount > inFile ? v.anchorCount - inFile : 0;
+    }
+    v.dataOffset = static_cast<std::uint64_t>(v.headerLength) + kQrbHeaderLengthFieldBytes;
+    v.dataSize = v.complete && v.dataOffset < fileSize ? fileSize - v.dataOffset : 0;
+    return v;
+}
+
+FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const FrameCallback& each) {
+    FrameWalk w;
+    w.dataSize = dataSize;
+    // The last whole byte a signed 32-bit bit position reaches.
+    const std::uint64_t reach = static_cast<std::uint64_t>(CQrbBitReader::kMaxBitPosition) / kBitsPerByte;
+    w.beyondReach = dataSize > reach;
+    w.examinedBytes = std::min(dataSize, reach);
+    if (dataStream == nullptr || w.examinedBytes == 0) return w;
+    const auto examined = static_cast<std::uint32_t>(w.examinedBytes);
+
+    HostRef<hostkit::RegionStream> region(new hostkit::RegionStream(dataStream, 0, examined));
+    FrameTally tally(w, each);
+    {
+        CQrbBitReader reader(region.get());
+        MpegFrameHeader h{};
+        while (LocateFrame(reader, h) == kResOk) {
+            const std::uint32_t offset = h.frameStartBit / kBitsPerByte;
+            const std::uint32_t next = static_cast<std::uint32_t>(h.nextFrameBit) / kBitsPerByte;
+            tally.add(h, offset, next - offset);
+            if (!reader.SeekBit(h.nextFrameBit)) break;
+        }
+    }
+
+    // The frame where the walk ended, confirmed by nothing that follows it.
+    const auto at = static_cast<std::uint32_t>(tally.end());
+    const std::uint32_t left = examined - at;
+    const std::uint32_t held = std::min(left, kLastFrameProbeBytes);
+    MpegFrameHeader last{};
+    std::uint32_t size = 0;
+    if (held >= kQrbWord32Bytes && MeasureLastFrame(region.get(), at, held, last, size)) {
+        if (size <= left) {
+            tally.add(last, at, size);
+        } else if (!w.beyondReach) {
+            w.lastFrameCut = true;
+            w.cutFrameOffset = at;
+            w.cutFrameSize = size;
+            w.cutFrameHeld = left;
+        }
+    }
+    if (w.frames == 0) w.leadingBytes = w.lastFrameCut ? w.cutFrameOffset : w.examinedBytes;
+    w.trailingBytes = w.frames > 0 ? w.examinedBytes - tally.end() : 0;
+    if (w.durationSeconds > 0.0)
+        w.averageBitRateKbps = static_cast<double>(w.frameBytes) * kBitsPerByte / w.durationSeconds / kHzPerKhz;
+    return w;
+}
+
+std::string Printable(const std::string& text) {
+    constexpr unsigned char kFirstPrintable = 0x20;
+    constexpr unsigned char kLastPrintable = 0x7E;
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= kFirstPrintable && c <= kLastPrintable && c != '\\') {
+            out.push_back(ch);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof(escaped), "\\x%02X", c);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> VerifyProblems(const HeaderView& h, const FrameWalk* walk) {
+    std::vector<std::string> p;
+    const auto n = [](std::uint64_t v) { return std::to_string(v); };
+    if (!h.complete) {
+        p.push_back("the file ends inside the header, at " + h.cutAt + " (" + n(h.fileSize) + " bytes)");
+        return p;
+    }
+    if (h.oldGeneration) {
+        if (h.headerLength != kQrbOldHeaderLength)
+            p.push_back("headerLength is " + n(h.headerLength) + " but an old-generation header needs " +
+                        n(kQrbOldHeaderLength));
+    } else {
+        if (!h.tagMatches) p.push_back("the tag at byte 36 is not \"ZOTH\"");
+        const std::uint64_t expected =
+            kQrbHeaderLengthBase + static_cast<std::uint64_t>(kQrbAnchorEntryBytes) * h.anchorCount;
+        if (h.headerLength != expected)
+            p.push_back("headerLength is " + n(h.headerLength) + " but " + n(h.anchorCount) + " anchors need " +
+                        n(expected));
+        if (h.missingAnchors > 0)
+            p.push_back("the file ends inside the anchor table: " + n(h.missingAnchors) + " of " +
+                        n(h.anchorCount) + " anchors are missing");
+    }
+    if (h.dataOffset > h.fileSize)
+        p.push_back("the data would start at byte " + n(h.dataOffset) + ", past the end of the file (" +
+                    n(h.fileSize) + " bytes)");
+    else if (h.dataSize == 0)
+        p.push_back("there is no data");
+
+    if (h.sampleRate <= 0 || h.sampleRate > kMaxSampleRate)
+        p.push_back("sampleRate " + std::to_string(h.sampleRate) + " is not a sample rate");
+    if (h.bitRate <= 0) p.push_back("bitRate " + std::to_string(h.bitRate) + " is not a bit rate");
+    if (h.frameCount <= 0) p.push_back("frameCount " + std::to_string(h.frameCount) + " is not a length");
+    if (h.bytesPerSample <= 0 || h.bytesPerSample > kMaxBytesPerSample)
+        p.push_back("bytesPerSample " + std::to_string(h.bytesPerSample) + " is not a sample size");
+    if (h.channels <= 0 || h.channels > kMaxMpegChannels)
+        p.push_back("channels " + std::to_string(h.channels) + " is not 1 or 2");
+
+    // Anchors and loop points within the sound.
+    if (h.sampleRate > 0 && h.frameCount > 0) {
+        const double soundMs = static_cast<double>(h.frameCount) * kMsPerSecond / h.sampleRate;
+        // The first anchor past the end, and how many more there are.
+        std::size_t first = h.anchors.size();
+        std::uint64_t past = 0;
+        for (std::size_t i = 0; i < h.anchors.size(); ++i) {
+            if (h.anchors[i].timeMs <= soundMs) continue;
+            if (past++ == 0) first = i;
+        }
+        if (past > 0)
+            p.push_back("anchor " + n(first + 1) + " (\"" + Printable(h.anchors[first].label) + "\") at " +
+                        n(h.anchors[first].timeMs) + " ms lies past the end of the sound (" +
+                        n(static_cast<std::uint64_t>(soundMs)) + " ms)" +
+                        (past > 1 ? ", and " + n(past - 1) + " more anchors" : std::string()));
+        const std::uint32_t loopStart = LoopMs(h.loopStartMs);
+        const std::uint32_t loopEnd = LoopMs(h.loopEndMs);
+        if (loopStart > soundMs)
+            p.push_back("loopStartMs " + n(loopStart) + " lies past the end of the sound (" +
+                        n(static_cast<std::uint64_t>(soundMs)) + " ms)");
+        if (loopEnd > soundMs)
+            p.push_back("loopEndMs " + n(loopEnd) + " lies past the end of the sound (" +
+                        n(static_cast<std::uint64_t>(soundMs)) + " ms)");
+        if (loopEnd != 0 && loopStart > loopEnd)
+            p.push_back("loopStartMs " + n(loopStart) + " lies after loopEndMs " + n(loopEnd));
+    }
+
+    if (walk == nullptr || h.dataSize == 0) return p;
+    const FrameWalk& w = *walk;
+    if (w.frames == 0) {
+        p.push_back(w.lastFrameCut ? "the data holds no whole MPEG audio frame, only a cut one"
+                                   : "the data holds no MPEG audio frames");
+    } else {
+        if (w.leadingBytes > 0) p.push_back(n(w.leadingBytes) + " bytes before the first frame are not frames");
+        if (w.gaps > 0) p.push_back(n(w.gaps) + (w.gaps == 1 ? " run" : " runs") + " of bytes between frames " + (w.gaps == 1 ? "is" : "are") + " not frames");
+        if (w.trailingBytes > 0 && !w.lastFrameCut)
+            p.push_back(n(w.trailingBytes) + " bytes after the last frame are not frames");
+    }
+    if (w.lastFrameCut)
+        p.push_back("the last frame, at data offset " + n(w.cutFrameOffset) + ", is cut: " + n(w.cutFrameHeld) +
+                    " of its " + n(w.cutFrameSize) + " bytes are there");
+    if (w.beyondReach)
+        p.push_back("the data is longer than the bit reader's reach; frames past byte " + n(w.examinedBytes) +
+                    " were not examined");
+    if (w.frames == 0) return p;
+
+    if (w.sampleRate != 0 && h.sampleRate != w.sampleRate)
+        p.push_back("sampleRate is " + std::to_string(h.sampleRate) + " but the frames are at " +
+                    std::to_string(w.sampleRate) + " Hz");
+    if (w.sampleRate == 0) p.push_back("the frames change their sample rate");
+    if (w.channels != 0 && h.channels > 0 && h.channels != w.channels)
+        p.push_back("channels is " + std::to_string(h.channels) + " but the frames have " +
+                    std::to_string(w.channels));
+    if (h.frameCount > 0 && !w.beyondReach) {
+        const std::uint64_t count = static_cast<std::uint64_t>(h.frameCount);
+        const std::uint64_t perFrame = w.samplesPerChannel / w.frames;
+        if (count > w.samplesPerChannel)
+            p.push_back("frameCount is " + n(count) + " but the frames hold only " + n(w.samplesPerChannel) +
+                        " sample frames");
+        else if (count + kFrameCountSlackFrames * perFrame < w.samplesPerChannel)
+            p.push_back("frameCount is " + n(count) + " but the frames hold " + n(w.samplesPerChannel) +
+                        " sample frames");
+    }
+    const std::int64_t lowBits = static_cast<std::int64_t>(w.minBitRateKbps) * 1000;
+    const std::int64_t highBits = static_cast<std::int64_t>(w.maxBitRateKbps) * 1000;
+    if (h.bitRate > 0 && (h.bitRate < lowBits || h.bitRate > highBits))
+        p.push_back("bitRate is " + std::to_string(h.bitRate) + " but the frames run at " +
+                    std::to_string(w.minBitRateKbps) +
+                    (w.minBitRateKbps == w.maxBitRateKbps ? "" : " to " + std::to_string(w.maxBitRateKbps)) +
+                    " kbit/s");
+    return p;
+}
+
+}  // namespace qrbtool

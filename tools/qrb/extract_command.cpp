@@ -1,0 +1,54 @@
+// qrb extract: the data bytes of a QRB file exactly, as the module's reader
+// hands them over in plain mode, copied in pieces.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "input_file.h"
+#include "output_file.h"
+#include "tool_error.h"
+
+namespace qrbtool {
+
+namespace {
+
+constexpr std::uint32_t kCopyBytes = 1u << 20;
+
+void RunExtract(const std::string& input, const std::string& output) {
+    CheckInputFile(input);
+    ImportedSound sound(input);
+    OutputFile out(output);
+    std::FILE* file = std::fopen(out.temporaryPath().c_str(), "wb");
+    if (file == nullptr) throw ToolError(output, "cannot create the file");
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
+    HostStream* data = sound.data();
+    Check(data->SetPosition(0), input, "cannot read the data");
+    const std::uint32_t size = sound.dataSize();
+    std::vector<std::uint8_t> buffer(kCopyBytes);
+    std::uint32_t done = 0;
+    while (done < size) {
+        const std::uint32_t want = std::min(kCopyBytes, size - done);
+        std::uint32_t got = 0;
+        const KelResult r = data->Read(buffer.data(), want, &got);
+        if (got != want) Check(r != kResOk ? r : kResEndOfData, input, "cannot read the data");
+        if (std::fwrite(buffer.data(), 1, got, file) != got) throw ToolError(output, "cannot write the file");
+        done += got;
+    }
+    if (std::fclose(closer.release()) != 0) throw ToolError(output, "cannot write the file");
+    out.commit();
+}
+
+}  // namespace
+
+void AddExtractCommand(CLI::App& app) {
+    auto* cmd = app.add_subcommand("extract", "Copy the data bytes of a QRB file (its MPEG frames) into a file");
+    auto input = std::make_shared<std::string>();
+    auto output = std::make_shared<std::string>();
+    cmd->add_option("IN", *input, "The QRB file")->required();
+    cmd->add_option("-o,--output", *output, "The file to write")->required();
+    cmd->callback([=] { RunExtract(*input, *output); });
+}
+
+}  // namespace qrbtool

@@ -1,0 +1,148 @@
+// qrb info: the header fields, the description and anchors as the module
+// imports them, and a summary of the MPEG frames of the data.
+#include <cinttypes>
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "analysis.h"
+#include "commands.h"
+#include "guid_text.h"
+#include "input_file.h"
+#include "report_json.h"
+#include "tool_error.h"
+
+namespace qrbtool {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+std::string Seconds(double s) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.3f s", s);
+    return text;
+}
+
+void PrintText(const std::string& path, const ordered_json& j, const FrameWalk& w) {
+    std::cout << path << "\n";
+    const auto line = [](const char* name, const std::string& value) {
+        std::printf("  %-15s %s\n", name, value.c_str());
+    };
+    line("version", std::to_string(j["version"].get<std::uint32_t>()));
+    line("headerLength", std::to_string(j["headerLength"].get<std::uint32_t>()));
+    line("data", "at byte " + std::to_string(j["dataOffset"].get<std::uint64_t>()) + ", " +
+                     std::to_string(j["dataSize"].get<std::uint64_t>()) + " bytes");
+    line("sampleRate", std::to_string(j["sampleRate"].get<std::int32_t>()) + " Hz");
+    line("bitRate", std::to_string(j["bitRate"].get<std::int32_t>()) + " bit/s");
+    line("carriedWord", std::to_string(j["carriedWord"].get<std::uint32_t>()));
+    const std::int32_t count = j["frameCount"].get<std::int32_t>();
+    const std::int32_t rate = j["sampleRate"].get<std::int32_t>();
+    line("frameCount", std::to_string(count) + (rate > 0 ? " (" + Seconds(double(count) / rate) + ")" : ""));
+    const auto loop = [](const ordered_json& ms) {
+        return ms.get<std::uint32_t>() == 0 ? std::string("none") : std::to_string(ms.get<std::uint32_t>()) + " ms";
+    };
+    line("loopStartMs", loop(j["loopStartMs"]));
+    line("loopEndMs", loop(j["loopEndMs"]));
+    line("bytesPerSample", std::to_string(j["bytesPerSample"].get<int>()));
+    line("channels", std::to_string(j["channels"].get<int>()));
+    line("codecClassId", j["codecClassId"].is_null() ? "none (old generation)" : j["codecClassId"].get<std::string>());
+    line("notice", j["notice"].is_null() ? "none (old generation)" : "\"" + Printable(j["notice"].get<std::string>()) + "\"");
+    line("anchors", std::to_string(j["anchors"].size()));
+    for (const auto& a : j["anchors"])
+        std::printf("    %8u ms  frame %-9d \"%s\"\n", a["timeMs"].get<std::uint32_t>(), a["frame"].get<std::int32_t>(),
+                    Printable(a["label"].get<std::string>()).c_str());
+    const ordered_json& m = j["mpeg"];
+    if (w.frames == 0) {
+        line("mpeg", "no frames");
+    } else {
+        char text[256];
+        std::snprintf(text, sizeof(text), "%s Layer %s, %s Hz, %s, %d to %d kbit/s (average %.1f)",
+                      w.version.c_str(), w.layer == 0 ? "mixed" : std::to_string(w.layer).c_str(),
+                      w.sampleRate == 0 ? "mixed" : std::to_string(w.sampleRate).c_str(),
+                      w.channels == 1 ? "mono" : w.channels == 2 ? "stereo" : "mixed channels", w.minBitRateKbps,
+                      w.maxBitRateKbps, w.averageBitRateKbps);
+        line("mpeg", text);
+        line("", std::to_string(w.frames) + " frames, " + Seconds(w.durationSeconds) + ", first at data offset " +
+                     std::to_string(w.firstOffset) + ", " + std::to_string(w.junkBytes()) + " bytes not in frames");
+    }
+    if (w.lastFrameCut)
+        line("", "last frame cut: " + std::to_string(w.cutFrameHeld) + " of " + std::to_string(w.cutFrameSize) +
+                     " bytes at data offset " + std::to_string(w.cutFrameOffset));
+    if (w.beyondReach)
+        line("", "frames past byte " + std::to_string(w.examinedBytes) +
+                     " of the data were not examined (beyond the bit reader's reach)");
+    (void)m;
+}
+
+// Prints one file's report; the frame list is printed as a second walk
+// finds it, so that no list of a long file is held in memory.
+bool InfoOne(const std::string& path, bool json, bool frames, bool& firstInArray, bool inArray) {
+    try {
+        const std::uint64_t size = CheckInputFile(path);
+        const HeaderView header = ReadHeaderOf(path, size);
+        ImportedSound sound(path);
+        const FrameWalk walk = WalkFrames(sound.data(), sound.dataSize());
+        const ordered_json j = InfoJson(path, header, sound.description(), sound.anchors(), walk);
+        if (inArray) std::cout << (firstInArray ? "[\n" : ",\n");
+        firstInArray = false;
+        if (!json) {
+            PrintText(path, j, walk);
+            if (frames) {
+                std::printf("  frames (offset in the data, size):\n");
+                WalkFrames(sound.data(), sound.dataSize(),
+                           [](const FrameInfo& f) { std::printf("    %10u %6u\n", f.offset, f.size); });
+            }
+            std::fflush(stdout);
+            return true;
+        }
+        std::string text = j.dump(2, ' ', false, ordered_json::error_handler_t::replace);
+        if (!frames) {
+            std::cout << text;
+            return true;
+        }
+        text.erase(text.rfind('}'));
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        std::cout << text << ",\n  \"frames\": [";
+        bool first = true;
+        WalkFrames(sound.data(), sound.dataSize(), [&first](const FrameInfo& f) {
+            std::cout << (first ? "\n" : ",\n") << "    {\"offset\": " << f.offset << ", \"size\": " << f.size << "}";
+            first = false;
+        });
+        std::cout << (first ? "]" : "\n  ]") << "\n}";
+        return true;
+    } catch (const ToolError& e) {
+        std::cout.flush();
+        std::fprintf(stderr, "%s\n", e.line().c_str());
+        return false;
+    }
+}
+
+void RunInfo(const std::vector<std::string>& files, bool json, bool frames) {
+    bool ok = true;
+    bool firstInArray = true;
+    const bool inArray = json && files.size() > 1;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!json && i > 0) std::cout << "\n";
+        ok = InfoOne(files[i], json, frames, firstInArray, inArray) && ok;
+        if (json && !inArray && ok) std::cout << "\n";
+    }
+    if (inArray) std::cout << (firstInArray ? "[]\n" : "\n]\n");
+    std::cout.flush();
+    if (!ok) throw CommandStatus{kExitFailure};
+}
+
+}  // namespace
+
+void AddInfoCommand(CLI::App& app) {
+    auto* cmd = app.add_subcommand("info", "Show the header, anchors and MPEG frames of QRB files");
+    auto files = std::make_shared<std::vector<std::string>>();
+    cmd->add_option("FILE", *files, "QRB files")->required();
+    auto* json = cmd->add_flag("--json", "Print JSON: an object for one file, an array for several");
+    auto* frames = cmd->add_flag("--frames", "List every frame's offset in the data and its size");
+    cmd->callback([files, json, frames] { RunInfo(*files, json->count() > 0, frames->count() > 0); });
+}
+
+}  // namespace qrbtool

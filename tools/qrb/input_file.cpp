@@ -1,0 +1,87 @@
+#include "input_file.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "host/kel_ids.h"
+#include "host/module_interfaces.h"
+#include "streams.h"
+#include "tool_error.h"
+#include "tool_host.h"
+
+namespace qrbtool {
+
+namespace fs = std::filesystem;
+
+std::uint64_t CheckInputFile(const std::string& path) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (error || !fs::exists(status)) throw ToolError(path, "no such file");
+    if (fs::is_directory(status)) throw ToolError(path, "is a folder, not a file");
+    const std::uint64_t size = fs::file_size(path, error);
+    if (error) throw ToolError(path, "cannot read the file: " + error.message());
+    if (size > kMaxAddressableFileBytes)
+        throw ToolError(path, "the file is " + std::to_string(size) +
+                                  " bytes long; the host's 32-bit stream positions reach only 4 GiB");
+    std::ifstream probe(path, std::ios::binary);
+    if (!probe) throw ToolError(path, "cannot open the file for reading");
+    return size;
+}
+
+HeaderView ReadHeaderOf(const std::string& path, std::uint64_t fileSize) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ToolError(path, "cannot open the file for reading");
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, HeaderProbeBytes())));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return ReadHeaderView(bytes.data(), bytes.size(), fileSize);
+}
+
+ImportedSound::ImportedSound(const std::string& path) {
+    hostkit::HostSession& session = Session();
+    KelResult r = session.module().get(kAgentClassId, kIidIKelReader, &reader_);
+    Check(r, path, "the module has no reader");
+    file_ = new hostkit::FileRef(path);
+    // The host opens the file itself, so the data stream the receptor keeps
+    // stays readable after the import.
+    file_->openReadStreams(true);
+    receptor_ = new hostkit::StreamSoundReceptor(hostkit::ReceptorMode::Plain, true);
+    receptor_->keepStream(true);
+    r = reader_->SetFile(file_);
+    if (r == kResOk) r = reader_->Import(static_cast<IKelReceptorSoundStream*>(receptor_), &kIidIKelReceptorSoundStream);
+    if (r == kResOk && data() == nullptr) r = kResInvalidFile;
+    if (r != kResOk) {
+        release();
+        throw ToolError(path, "cannot import the file", r);
+    }
+}
+
+ImportedSound::~ImportedSound() { release(); }
+
+void ImportedSound::release() {
+    if (receptor_ != nullptr) receptor_->Release();
+    receptor_ = nullptr;
+    if (file_ != nullptr) {
+        if (auto* stream = dynamic_cast<hostkit::StreamBase*>(file_->lastReadStream()))
+            if (stream->isOpen()) stream->Close();
+        file_->Release();
+        file_ = nullptr;
+    }
+    if (reader_ != nullptr) reader_->Release();
+    reader_ = nullptr;
+}
+
+std::vector<hostkit::ReceivedAnchor> ImportedSound::anchors() const {
+    if (receptor_->anchorReceptor() == nullptr) return {};
+    return receptor_->anchorReceptor()->anchors();
+}
+
+std::uint32_t ImportedSound::dataSize() const {
+    std::uint32_t end = 0;
+    if (data() == nullptr || data()->GetEnd(&end) != kResOk) return 0;
+    return end;
+}
+
+}  // namespace qrbtool

@@ -1,0 +1,47 @@
+// Reading a QRB file as the host does: checks on the path, the raw header
+// view, and an import through the module's reader in plain mode, whose data
+// stream is kept and read in pieces.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis.h"
+#include "host.h"
+#include "host/module_interfaces.h"
+#include "receptors.h"
+
+namespace qrbtool {
+
+// The size of a readable file that the host's streams can address; throws a
+// ToolError otherwise.
+std::uint64_t CheckInputFile(const std::string& path);
+
+// The raw header of a QRB file (after CheckInputFile).
+HeaderView ReadHeaderOf(const std::string& path, std::uint64_t fileSize);
+
+// One import of a QRB file through the module's reader.
+class ImportedSound {
+public:
+    // Throws a ToolError when the module cannot import the file.
+    explicit ImportedSound(const std::string& path);
+    ~ImportedSound();
+    ImportedSound(const ImportedSound&) = delete;
+    ImportedSound& operator=(const ImportedSound&) = delete;
+
+    const SoundFormatRecord& description() const { return receptor_->received().description; }
+    std::vector<hostkit::ReceivedAnchor> anchors() const;
+    // The data stream the reader handed over (the data bytes alone).
+    HostStream* data() const { return receptor_->keptStream(); }
+    std::uint32_t dataSize() const;
+
+private:
+    void release();
+
+    IKelReader* reader_ = nullptr;
+    hostkit::FileRef* file_ = nullptr;
+    hostkit::StreamSoundReceptor* receptor_ = nullptr;
+};
+
+}  // namespace qrbtool

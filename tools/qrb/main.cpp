@@ -1,0 +1,70 @@
+// qrb: inspect, encode, wrap, decode, extract and verify QRB files.
+#include <cstdio>
+#include <exception>
+
+#include <sstream>
+
+#include "commands.h"
+#include "tool_error.h"
+#include "tool_host.h"
+
+namespace {
+
+// The usage line of the command that was being parsed.
+std::string UsageLine(const CLI::App* app, const std::string& parents = std::string()) {
+    for (const CLI::App* sub : app->get_subcommands())
+        if (sub->parsed()) return UsageLine(sub, parents + app->get_name() + " ");
+    const std::string usage = "Usage: ";
+    std::istringstream help(app->help());
+    for (std::string line; std::getline(help, line);)
+        if (line.rfind(usage, 0) == 0) return usage + parents + line.substr(usage.size());
+    return std::string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"qrb: inspect, encode, wrap, decode, extract and verify QRB sound files", "qrb"};
+    app.set_version_flag("--version", std::string("qrb ") + QRB_VERSION);
+    app.require_subcommand(1);
+    // Usage errors: the error, then the usage line of the command.
+    app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
+        return "qrb: " + std::string(e.what()) + "\n" + UsageLine(failed) + "\nRun with --help for more information.\n";
+    });
+    std::string modulePath;
+    app.add_option("--module", modulePath, "The module library to load (default: the one beside qrb)");
+    app.parse_complete_callback([&] { qrbtool::SetModulePath(modulePath); });
+
+    qrbtool::AddInfoCommand(app);
+    qrbtool::AddEncodeCommand(app);
+    qrbtool::AddWrapCommand(app);
+    qrbtool::AddDecodeCommand(app);
+    qrbtool::AddExtractCommand(app);
+    qrbtool::AddVerifyCommand(app);
+    qrbtool::AddPlotCommand(app);
+    qrbtool::AddModuleCommand(app);
+
+    int status = qrbtool::kExitOk;
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return qrbtool::kExitUsage;
+    } catch (const qrbtool::ToolError& e) {
+        std::fprintf(stderr, "%s\n", e.line().c_str());
+        status = qrbtool::kExitFailure;
+    } catch (const qrbtool::CommandStatus& s) {
+        status = s.code;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qrb: %s\n", e.what());
+        status = qrbtool::kExitFailure;
+    }
+    qrbtool::CloseSession();
+    return status;
+}

@@ -1,0 +1,75 @@
+#include "report_json.h"
+
+#include <cmath>
+
+#include "guid_text.h"
+
+namespace qrbtool {
+
+namespace {
+
+constexpr double kHundredths = 100.0;
+constexpr double kThousandths = 1000.0;
+constexpr double kMsPerSecond = 1000.0;
+
+double Rounded(double value, double scale) { return std::round(value * scale) / scale; }
+
+}  // namespace
+
+nlohmann::ordered_json MpegJson(const FrameWalk& w) {
+    nlohmann::ordered_json m;
+    m["frames"] = w.frames;
+    m["version"] = w.frames > 0 ? nlohmann::ordered_json(w.version) : nullptr;
+    m["layer"] = w.layer;
+    m["sampleRate"] = w.sampleRate;
+    m["channels"] = w.channels;
+    m["minBitRateKbps"] = w.minBitRateKbps;
+    m["maxBitRateKbps"] = w.maxBitRateKbps;
+    m["averageBitRateKbps"] = Rounded(w.averageBitRateKbps, kHundredths);
+    m["samplesPerChannel"] = w.samplesPerChannel;
+    m["durationSeconds"] = Rounded(w.durationSeconds, kThousandths);
+    m["firstFrameOffset"] = w.frames > 0 ? nlohmann::ordered_json(w.firstOffset) : nullptr;
+    m["bytesNotFrames"] = w.junkBytes();
+    m["gaps"] = w.gaps;
+    if (w.lastFrameCut)
+        m["cutLastFrame"] = {{"offset", w.cutFrameOffset}, {"size", w.cutFrameSize}, {"held", w.cutFrameHeld}};
+    else
+        m["cutLastFrame"] = nullptr;
+    m["examinedBytes"] = w.examinedBytes;
+    m["beyondReach"] = w.beyondReach;
+    return m;
+}
+
+nlohmann::ordered_json InfoJson(const std::string& path, const HeaderView& h, const SoundFormatRecord& d,
+                                const std::vector<hostkit::ReceivedAnchor>& anchors, const FrameWalk& walk) {
+    nlohmann::ordered_json j;
+    j["file"] = path;
+    j["version"] = h.version;
+    j["headerLength"] = h.headerLength;
+    j["dataOffset"] = h.dataOffset;
+    j["dataSize"] = d.dataSize;
+    j["sampleRate"] = d.sampleRate;
+    j["bitRate"] = h.bitRate;
+    j["carriedWord"] = d.carriedWord;
+    j["frameCount"] = d.frameCount;
+    j["loopStartMs"] = d.savedLoopStartMs;
+    j["loopEndMs"] = d.savedLoopEndMs;
+    j["bytesPerSample"] = d.bytesPerSample;
+    j["channels"] = d.channels;
+    j["codecClassId"] = h.oldGeneration ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(hostkit::GuidText(h.codecClassId));
+    j["notice"] = h.oldGeneration ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(h.notice);
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (std::size_t i = 0; i < anchors.size(); ++i) {
+        std::uint32_t timeMs = 0;
+        if (i < h.anchors.size())
+            timeMs = h.anchors[i].timeMs;
+        else if (d.sampleRate > 0)
+            timeMs = static_cast<std::uint32_t>(anchors[i].frame * kMsPerSecond / d.sampleRate);
+        list.push_back({{"timeMs", timeMs}, {"frame", anchors[i].frame}, {"label", anchors[i].label}});
+    }
+    j["anchors"] = list;
+    j["mpeg"] = MpegJson(walk);
+    return j;
+}
+
+}  // namespace qrbtool

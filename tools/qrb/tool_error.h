@@ -1,0 +1,28 @@
+// A failure the tool reports as one line: "qrb: FILE: what went wrong (kResName)".
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "host/kel_result.h"
+
+namespace qrbtool {
+
+class ToolError : public std::runtime_error {
+public:
+    ToolError(std::string file, const std::string& what, KelResult code = kResOk)
+        : std::runtime_error(what), file_(std::move(file)), code_(code) {}
+    const std::string& file() const { return file_; }
+    KelResult code() const { return code_; }
+    // The whole line, without the trailing newline.
+    std::string line() const;
+
+private:
+    std::string file_;
+    KelResult code_;
+};
+
+// Throws a ToolError when r is a failure.
+void Check(KelResult r, const std::string& file, const std::string& what);
+
+}  // namespace qrbtool

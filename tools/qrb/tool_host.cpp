@@ -1,0 +1,43 @@
+#include "tool_host.h"
+
+#include "codec_hooks.h"
+#include "tool_error.h"
+
+namespace qrbtool {
+
+namespace {
+
+std::string& ModulePath() {
+    static std::string path;
+    return path;
+}
+
+std::unique_ptr<hostkit::HostSession>& SessionSlot() {
+    static std::unique_ptr<hostkit::HostSession> session;
+    return session;
+}
+
+}  // namespace
+
+void SetModulePath(const std::string& path) { ModulePath() = path; }
+
+hostkit::HostSession& Session() {
+    auto& slot = SessionSlot();
+    if (!slot) {
+        const std::string path = ModulePath().empty() ? hostkit::ModulePathBesideProgram() : ModulePath();
+        std::string error;
+        slot = hostkit::HostSession::open(path, &error, hostkit::MakeCodecHooks());
+        if (!slot) throw ToolError(path, "cannot load the module: " + error);
+    }
+    return *slot;
+}
+
+bool CloseSession() {
+    auto& slot = SessionSlot();
+    if (!slot) return true;
+    const bool unloadable = slot->library().canUnloadNow() == kResOk;
+    slot.reset();
+    return unloadable;
+}
+
+}  // namespace qrbtool

@@ -1,0 +1,73 @@
+// qrb verify: what the format itself does not check, one line per problem.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis.h"
+#include "commands.h"
+#include "host/host_ref.h"
+#include "host_services_impl.h"
+#include "input_file.h"
+#include "result_names.h"
+#include "streams.h"
+#include "tool_error.h"
+
+namespace qrbtool {
+
+namespace {
+
+// The frames of the data as the file holds it, whatever the header says of it.
+FrameWalk WalkFileData(const std::string& path, const HeaderView& header) {
+    HostRef<hostkit::FileStream> file(new hostkit::FileStream(path, hostkit::FileStream::Mode::Read));
+    Check(file->Open(hostkit::kOpenRead, 0), path, "cannot open the file for reading");
+    HostRef<hostkit::RegionStream> data(new hostkit::RegionStream(
+        file.get(), static_cast<std::uint32_t>(header.dataOffset), static_cast<std::uint32_t>(header.dataSize)));
+    FrameWalk walk = WalkFrames(data.get(), header.dataSize);
+    file->Close();
+    return walk;
+}
+
+std::vector<std::string> Problems(const std::string& path) {
+    const std::uint64_t size = CheckInputFile(path);
+    const HeaderView header = ReadHeaderOf(path, size);
+    FrameWalk walk;
+    const bool walked = header.complete && header.dataSize > 0;
+    if (walked) walk = WalkFileData(path, header);
+    std::vector<std::string> problems = VerifyProblems(header, walked ? &walk : nullptr);
+    try {
+        ImportedSound sound(path);
+    } catch (const ToolError& e) {
+        problems.push_back("the module does not import it (" + hostkit::ResultName(e.code()) + ")");
+    }
+    return problems;
+}
+
+void RunVerify(const std::vector<std::string>& files) {
+    bool clean = true;
+    for (const std::string& path : files) {
+        try {
+            const std::vector<std::string> problems = Problems(path);
+            for (const std::string& p : problems) std::printf("%s: %s\n", path.c_str(), p.c_str());
+            if (problems.empty()) std::printf("%s: ok\n", path.c_str());
+            clean = clean && problems.empty();
+        } catch (const ToolError& e) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s\n", e.line().c_str());
+            clean = false;
+        }
+    }
+    std::fflush(stdout);
+    if (!clean) throw CommandStatus{kExitFailure};
+}
+
+}  // namespace
+
+void AddVerifyCommand(CLI::App& app) {
+    auto* cmd = app.add_subcommand("verify", "Check QRB files for what the format does not validate");
+    auto files = std::make_shared<std::vector<std::string>>();
+    cmd->add_option("FILE", *files, "QRB files")->required();
+    cmd->callback([files] { RunVerify(*files); });
+}
+
+}  // namespace qrbtool
