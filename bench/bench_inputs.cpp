@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 namespace qrbbench {
 
@@ -22,6 +23,17 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
 }
 
 }  // namespace
+
+const std::vector<std::shared_ptr<std::vector<std::uint8_t>>>& ColdCopies(const BenchInput& input) {
+    static std::map<const std::vector<std::uint8_t>*, std::vector<std::shared_ptr<std::vector<std::uint8_t>>>> made;
+    auto& copies = made[input.bytes.get()];
+    if (copies.empty()) {
+        copies.push_back(input.bytes);
+        const std::size_t size = input.bytes->size() > 0 ? input.bytes->size() : 1;
+        while (copies.size() * size < kColdBytes) copies.push_back(std::make_shared<std::vector<std::uint8_t>>(*input.bytes));
+    }
+    return copies;
+}
 
 bool TakeInputs(int& argc, char** argv, std::vector<BenchInput>& inputs, std::string& error) {
     int kept = 1;

@@ -23,14 +23,20 @@ void SetFrameCounters(benchmark::State& state, std::uint64_t frames, std::size_t
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
 }
 
+// The walk over memory, from copies of the data that together outgrow the
+// processor's caches: a short input walks from memory as a long one does,
+// so the time per minute compares like with like.
 void WalkMemory(benchmark::State& state, const BenchInput& input) {
-    auto* stream = new hostkit::MemoryStream(input.bytes);
+    std::vector<hostkit::MemoryStream*> streams;
+    for (const auto& copy : qrbbench::ColdCopies(input)) streams.push_back(new hostkit::MemoryStream(copy));
     std::uint32_t frames = 0;
+    std::size_t next = 0;
     for (auto _ : state) {
-        frames = qrbbench::WalkFrames(stream).frames;
+        frames = qrbbench::WalkFrames(streams[next]).frames;
+        next = (next + 1) % streams.size();
         benchmark::DoNotOptimize(frames);
     }
-    stream->Release();
+    for (auto* stream : streams) stream->Release();
     SetFrameCounters(state, frames, input.bytes->size());
 }
 

@@ -1,8 +1,10 @@
-// qrb_bench_run [--repeat N] [--stdout FILE] -- COMMAND ARGS...
+// qrb_bench_run [--repeat N] [--stdout FILE] -- COMMAND ARGS... [--vs COMMAND ARGS...]
 // Runs the command N times (default 5), its output to /dev/null unless
 // --stdout names a file, and prints one line: the median and the fastest
 // wall time in seconds and the largest peak resident memory in KiB, taken
-// from the children's resource usage. Exits 1 when a run fails.
+// from the children's resource usage. With --vs, runs the two commands in
+// turn, so that a busy machine weighs on both alike, and prints a line for
+// each. Exits 1 when a run fails.
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -72,20 +74,36 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qrb_bench_run: no command\n");
         return 2;
     }
-    std::vector<double> times;
-    long peak = 0;
-    for (int n = 0; n < repeat; ++n) {
-        const Run run = RunOnce(argv + i, stdoutPath);
-        if (!run.ok) {
-            std::fprintf(stderr, "qrb_bench_run: %s failed\n", argv[i]);
-            return 1;
+    // The commands, each a null-terminated slice of argv.
+    std::vector<char**> commands{argv + i};
+    for (int k = i; k < argc; ++k) {
+        if (std::strcmp(argv[k], "--vs") == 0) {
+            argv[k] = nullptr;
+            if (k + 1 >= argc) {
+                std::fprintf(stderr, "qrb_bench_run: nothing after --vs\n");
+                return 2;
+            }
+            commands.push_back(argv + k + 1);
         }
-        times.push_back(run.seconds);
-        peak = std::max(peak, run.peakKib);
     }
-    std::sort(times.begin(), times.end());
-    const double median = times.size() % 2 == 1 ? times[times.size() / 2]
-                                                 : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
-    std::printf("%.6f %.6f %ld\n", median, times.front(), peak);
+    std::vector<std::vector<double>> times(commands.size());
+    std::vector<long> peaks(commands.size(), 0);
+    for (int n = 0; n < repeat; ++n) {
+        for (std::size_t c = 0; c < commands.size(); ++c) {
+            const Run run = RunOnce(commands[c], stdoutPath);
+            if (!run.ok) {
+                std::fprintf(stderr, "qrb_bench_run: %s failed\n", commands[c][0]);
+                return 1;
+            }
+            times[c].push_back(run.seconds);
+            peaks[c] = std::max(peaks[c], run.peakKib);
+        }
+    }
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+        std::vector<double>& t = times[c];
+        std::sort(t.begin(), t.end());
+        const double median = t.size() % 2 == 1 ? t[t.size() / 2] : (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
+        std::printf("%.6f %.6f %ld\n", median, t.front(), peaks[c]);
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "codec_hooks.h"
 #include "frame_walk.h"
@@ -39,25 +40,31 @@ void SeekLastSecond(benchmark::State& state, const BenchInput& input) {
         state.SkipWithError("no decompressor");
         return;
     }
-    auto* stream = new hostkit::MemoryStream(input.bytes);
-    const WalkResult walk = WalkFrames(stream);
+    // One stream per copy of the data, seeked in turn (see ColdCopies).
+    std::vector<hostkit::MemoryStream*> streams;
+    for (const auto& copy : ColdCopies(input)) streams.push_back(new hostkit::MemoryStream(copy));
+    const WalkResult walk = WalkFrames(streams.front());
     const std::uint64_t target = walk.decodedBytes > kSecondBytes ? walk.decodedBytes - kSecondBytes : 0;
     const auto offset = static_cast<std::uint32_t>(target);
-    if (decompressor->BeginDecompress(nullptr, stream, nullptr, nullptr) != kResOk) {
+    bool begun = true;
+    for (auto* stream : streams) begun = begun && decompressor->BeginDecompress(nullptr, stream, nullptr, nullptr) == kResOk;
+    if (!begun) {
         state.SkipWithError("BeginDecompress failed");
     } else {
+        std::size_t next = 0;
         for (auto _ : state) {
             std::uint32_t inFrame = 0;
-            if (decompressor->SeekDecompress(offset, stream, nullptr, &inFrame) != kResOk) {
+            if (decompressor->SeekDecompress(offset, streams[next], nullptr, &inFrame) != kResOk) {
                 state.SkipWithError("SeekDecompress failed");
                 break;
             }
+            next = (next + 1) % streams.size();
             benchmark::DoNotOptimize(inFrame);
         }
-        decompressor->EndDecompress(stream, nullptr);
+        decompressor->EndDecompress(streams.front(), nullptr);
     }
     decompressor->Release();
-    stream->Release();
+    for (auto* stream : streams) stream->Release();
     state.counters["frames"] = walk.frames;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(input.bytes->size()));
