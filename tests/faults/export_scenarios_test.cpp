@@ -1,0 +1,168 @@
+// Fault sweeps of exports: the writer, its receptors and the file writing,
+// fed by a test source and a scripted conversion. Every failure must reach
+// the caller (or be tolerated where the design says so) and the file must
+// hold exactly what was written before it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "../module/export_support.h"
+#include "host/kel_ids.h"
+#include "host/module_interfaces.h"
+#include "sweep.h"
+
+namespace {
+
+using hostkit::FaultKind;
+using qrbfault::Expect;
+using qrbfault::Outcome;
+using qrbfault::Scenario;
+using qrbfault::Site;
+
+// Handles above this size are refused, so the data goes through several
+// chunks of a small buffer.
+constexpr std::uint32_t kHandleLimit = 1024;
+constexpr std::size_t kDataBytes = 3000;
+constexpr std::int32_t kRate = 22050;
+
+// A stream in memory that notes every successful Write in the outcome.
+class WatchedStream : public hostkit::MemoryStream {
+public:
+    explicit WatchedStream(Outcome& outcome) : outcome_(outcome) {}
+    KelResult KEL_CALL Write(const void* data, std::uint32_t count, std::uint32_t* actual) override {
+        const KelResult r = MemoryStream::Write(data, count, actual);
+        if (r == kResOk) qrbfault::NoteWrite(outcome_, bytes().size());
+        return r;
+    }
+
+private:
+    Outcome& outcome_;
+};
+
+struct ExportCase {
+    const char* name;
+    bool compressed;
+    bool anchors;
+    bool toFile;
+};
+
+void PrintTo(const ExportCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<std::uint8_t> Pattern(std::size_t n) {
+    std::vector<std::uint8_t> bytes(n);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    return bytes;
+}
+
+std::vector<std::uint8_t> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::unique_ptr<hostkit::CodecHooks> Conversion(bool compressed) {
+    auto conversion = std::make_unique<qrbtest::TestConversion>();
+    conversion->describe = [compressed](SoundFormatRecord& d) {
+        d.compressionType = compressed ? kDecompressorClassId : kNullGuid;
+        d.dataSize = kDataBytes;
+    };
+    conversion->bytes = Pattern(kDataBytes);
+    return conversion;
+}
+
+Outcome RunExport(hostkit::HostSession& session, const ExportCase& c) {
+    Outcome out;
+    session.host().refuseHandlesAbove(kHandleLimit);
+    IKelWriter* writer = nullptr;
+    out.result = session.module().get(kAgentClassId, kIidIKelWriter, &writer);
+    if (out.result != kResOk) return out;
+    auto* source = new qrbtest::TestSource();
+    source->description = qrbtest::PcmDescription(kRate, 2, kDataBytes / 4);
+    source->data = Pattern(kDataBytes);
+    if (c.anchors) source->anchors = {{100, "first"}, {2000, "a label that is longer than the field can hold"}};
+    out.result = writer->SetSource(source);
+    if (out.result == kResOk) {
+        if (c.toFile) {
+            const std::string path = qrbtest::ScratchPath(std::string("fault_export_") + c.name + ".qrb");
+            auto* file = new hostkit::FileRef(path);
+            out.result = writer->ExportToFile(file);
+            file->Release();
+            out.output = FileBytes(path);
+        } else {
+            auto* stream = new WatchedStream(out);
+            out.result = writer->ExportToStream(stream);
+            out.output = stream->bytes();
+            stream->Release();
+        }
+    }
+    source->Release();
+    writer->Release();
+    return out;
+}
+
+// The export's table: what is tolerated, and the codes of the early ends.
+std::optional<Expect> ExportExpect(const ExportCase& c, const Site& site) {
+    // A refused handle is asked for again at half the size.
+    if (site.is("HostMemory::NewHandle")) return qrbfault::ExpectSuccess();
+    // The file stream's Flush and Close come after the export; their results are ignored.
+    if (site.is("HostStream::Flush") || site.is("HostStream::Close")) return qrbfault::ExpectSuccess();
+    if (site.is("HostStream::Read") && site.kind != FaultKind::Fail) {
+        // The conversion stream ends early: compressed data reports it,
+        // plain samples are filled up with zeros.
+        return c.compressed ? qrbfault::ExpectCode(kResEndOfData) : qrbfault::ExpectSuccess();
+    }
+    return std::nullopt;
+}
+
+void CheckExportOutput(const ExportCase& c, const Site& site, const Expect& expect, const Outcome& clean,
+                       const Outcome& run) {
+    const bool zeroFilled = !c.compressed && site.is("HostStream::Read") && site.kind != FaultKind::Fail;
+    if (!zeroFilled) {
+        if (expect.verdict == qrbfault::Verdict::Succeeds) {
+            EXPECT_TRUE(run.output == clean.output) << "a tolerated failure changed the file";
+        } else {
+            qrbfault::ExpectWrittenPrefix(site, expect, clean, run);
+        }
+        return;
+    }
+    // Full length: the fault-free data up to some point (at least what the
+    // Writes before the failure wrote), zeros from there on.
+    ASSERT_EQ(run.output.size(), clean.output.size()) << "plain data that ends early keeps its full length";
+    std::size_t before = clean.output.size() - kDataBytes;
+    for (const Outcome::WriteMark& mark : clean.writes)
+        if (mark.call < site.index) before = std::max(before, mark.total);
+    const auto differ = std::mismatch(run.output.begin(), run.output.end(), clean.output.begin()).first;
+    EXPECT_GE(differ - run.output.begin(), static_cast<std::ptrdiff_t>(before)) << "data written before was changed";
+    EXPECT_TRUE(std::all_of(differ, run.output.end(), [](std::uint8_t b) { return b == 0; }))
+        << "the missing data must be zeros";
+}
+
+const ExportCase kExports[] = {
+    {"CompressedWithAnchors", true, true, false},
+    {"CompressedWithoutAnchors", true, false, false},
+    {"PlainWithAnchors", false, true, false},
+    {"PlainWithoutAnchors", false, false, false},
+    {"CompressedToFile", true, true, true},
+    {"PlainToFile", false, false, true},
+};
+
+class ExportSweep : public ::testing::TestWithParam<ExportCase> {};
+
+TEST_P(ExportSweep, EveryFailureIsReportedAndTheFileHoldsWhatWasWrittenBefore) {
+    const ExportCase c = GetParam();
+    Scenario s;
+    s.name = std::string("export ") + c.name;
+    s.hooks = [c] { return Conversion(c.compressed); };
+    s.run = [c](hostkit::HostSession& session) { return RunExport(session, c); };
+    s.expect = [c](const Site& site) { return ExportExpect(c, site); };
+    s.checkOutput = [c](const Site& site, const Expect& expect, const Outcome& clean, const Outcome& run) {
+        CheckExportOutput(c, site, expect, clean, run);
+    };
+    qrbfault::Sweep(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ExportSweep, ::testing::ValuesIn(kExports),
+                         [](const ::testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,175 @@
+// Fault sweeps of playback: the compression info's two views and the
+// decompressor's begin, seek, decode and end over real MPEG data, with the
+// host's decoder component.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "host.h"
+#include "host/kel_ids.h"
+#include "host/module_interfaces.h"
+#include "session_fixture.h"
+#include "streams.h"
+#include "sweep.h"
+
+#ifdef QRB_FAULTS_WITH_CODECS
+#include "decoder_component.h"
+#endif
+
+namespace {
+
+using hostkit::FaultKind;
+using qrbfault::Expect;
+using qrbfault::Outcome;
+using qrbfault::Scenario;
+using qrbfault::Site;
+
+std::vector<std::uint8_t> DataFile(const char* name) {
+    std::ifstream in(qrbtest::DataPath(name), std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A QRB sound's description as the reader makes it.
+SoundFormatRecord QrbDescription() {
+    SoundFormatRecord d{};
+    d.sampleRate = 22050;
+    d.frameCount = 22050;
+    d.frameTotal = 22050;
+    d.dataSize = 16000;
+    d.dataExtent = 16000;
+    d.savedDataSize = 16000;
+    d.bytesPerSecond = 4000;
+    d.bytesPerSample = 2;
+    d.channels = 2;
+    d.bytesPerFrame = 4;
+    d.sampleType = kAgentClassId;
+    return d;
+}
+
+struct ViewCase {
+    const char* name;
+    bool compressed;
+};
+
+void PrintTo(const ViewCase& c, std::ostream* out) { *out << c.name; }
+
+class CompressionInfoSweep : public ::testing::TestWithParam<ViewCase> {};
+
+TEST_P(CompressionInfoSweep, EveryFailureIsReturnedAndNothingIsLeft) {
+    const ViewCase c = GetParam();
+    Scenario s;
+    s.name = std::string("compression info ") + c.name;
+    s.run = [c](hostkit::HostSession& session) {
+        Outcome out;
+        IKelCompressionInfo* info = nullptr;
+        out.result = session.module().get(kDecompressorClassId, kIidIKelCompressionInfo, &info);
+        if (out.result != kResOk) return out;
+        auto* format = new hostkit::FormatObject(QrbDescription());
+        out.result = c.compressed ? info->DescribeCompressed(format) : info->DescribeDecompressed(format);
+        format->Release();
+        info->Release();
+        return out;
+    };
+    qrbfault::Sweep(s);
+}
+
+const ViewCase kViews[] = {{"Compressed", true}, {"Decompressed", false}};
+
+INSTANTIATE_TEST_SUITE_P(Faults, CompressionInfoSweep, ::testing::ValuesIn(kViews),
+                         [](const ::testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
+
+// The format check reads one value of the host's dictionary.
+TEST(CheckFormatSweep, TheDictionarysFailureIsReturned) {
+    Scenario s;
+    s.name = "check format";
+    s.run = [](hostkit::HostSession& session) {
+        Outcome out;
+        IKelSoundDecompress* d = nullptr;
+        out.result = session.module().get(kDecompressorClassId, kIidIKelSoundDecompress, &d);
+        if (out.result != kResOk) return out;
+        auto* format = new hostkit::Dict();
+        format->Put(kDictTypeGuid, &kAgentClassId, sizeof(KelGuid), "SoundFormat_SampleType");
+        out.result = d->CheckFormat(format);
+        format->Release();
+        d->Release();
+        return out;
+    };
+    // The test's own Put comes first.
+    s.expect = [](const Site& site) -> std::optional<Expect> {
+        if (site.is("HostDict::Put")) return qrbfault::ExpectAny();
+        return std::nullopt;
+    };
+    qrbfault::Sweep(s);
+}
+
+#ifdef QRB_FAULTS_WITH_CODECS
+
+// Decoded bytes of a frame of the stereo MPEG-2 fixture (576 samples x 4).
+constexpr std::uint32_t kDecodedFrameBytes = 576 * 4;
+constexpr std::uint32_t kSeekFrames = 40;
+constexpr std::uint32_t kBlockBytes = 4096;
+constexpr int kBlocks = 3;
+
+// The seek's walk over the frames through the bit reader: a stream that
+// fails, ends early or brings nothing looks like the end of the data.
+std::optional<Expect> PlaybackExpect(const Site& site) {
+    const std::string phase = site.phase();
+    if (phase == "seek") {
+        if (site.is("HostStream::Read")) return qrbfault::ExpectCodeOrSuccess(kResEndOfData);
+        // The seek to byte 0 and the seek onto the found frame report their
+        // failure; the walk's own repositioning only ends the walk.
+        if (site.is("HostStream::SetPosition") && !site.firstInPhase("HostStream::SetPosition") &&
+            !site.lastInPhase("HostStream::SetPosition"))
+            return qrbfault::ExpectCodeOrSuccess(kResEndOfData);
+    }
+    // The host decoder's feed takes an early end of its stream as the end of
+    // the sound.
+    if (phase == "decode" && site.is("HostStream::Read") && site.kind != FaultKind::Fail) return qrbfault::ExpectAny();
+    return std::nullopt;
+}
+
+TEST(PlaybackSweep, BeginSeekDecodeEndReportEveryFailureAndReleaseEverything) {
+    const std::vector<std::uint8_t> bytes = DataFile("mpeg/m2_22050_joint.mp3");
+    ASSERT_FALSE(bytes.empty());
+    Scenario s;
+    s.name = "playback";
+    s.codecs = true;
+    s.run = [bytes](hostkit::HostSession& session) {
+        Outcome out;
+        IKelSoundDecompress* d = nullptr;
+        out.result = session.module().get(kDecompressorClassId, kIidIKelSoundDecompress, &d);
+        if (out.result != kResOk) return out;
+        auto* stream = new hostkit::MemoryStream(bytes);
+        qrbfault::Mark("begin");
+        out.result = d->BeginDecompress(nullptr, stream, nullptr, nullptr);
+        if (out.result == kResOk) {
+            qrbfault::Mark("seek");
+            std::uint32_t inFrame = 0;
+            out.result = d->SeekDecompress(kSeekFrames * kDecodedFrameBytes + 100, stream, nullptr, &inFrame);
+        }
+        if (out.result == kResOk) {
+            qrbfault::Mark("decode");
+            std::vector<std::uint8_t> block(kBlockBytes);
+            hostkit::DecoderOutputBuffer buffer{block.data(), kBlockBytes};
+            for (int i = 0; i < kBlocks && out.result == kResOk; ++i) {
+                std::uint32_t count = 0;
+                out.result = d->Decompress(&buffer, &count);
+            }
+        }
+        if (out.result == kResOk) {
+            qrbfault::Mark("end");
+            out.result = d->EndDecompress(stream, nullptr);
+        }
+        qrbfault::Mark("release");
+        stream->Release();
+        d->Release();
+        return out;
+    };
+    s.expect = PlaybackExpect;
+    qrbfault::Sweep(s);
+}
+
+#endif
+
+}  // namespace

@@ -1,0 +1,73 @@
+// The frame walk and the seek over arbitrary bytes taken as QRB data: the
+// bit reader and the frame locator walk to the end, and the decompressor
+// seeks to offsets taken from the input. Every walk must end, move forward
+// and release everything.
+#include "fuzz_input.h"
+#include "fuzz_target.h"
+#include "bitstream/bit_reader.h"
+#include "bitstream/mpeg_frame.h"
+#include "host/kel_ids.h"
+#include "host/module_interfaces.h"
+#include "linked_module.h"
+#include "streams.h"
+#ifdef QRB_FUZZ_WITH_CODECS
+#include "codec_hooks.h"
+#endif
+
+namespace {
+
+constexpr int kSeeks = 2;
+
+// Walks every frame; the frames found lie in the data, in order.
+void Walk(HostStream* stream, std::size_t size) {
+    CQrbBitReader reader(stream);
+    MpegFrameHeader header{};
+    std::int64_t last = -1;
+    const std::uint64_t bits = static_cast<std::uint64_t>(size) * 8;
+    while (LocateFrame(reader, header) == kResOk) {
+        qrbfuzz::Check(static_cast<std::int64_t>(header.frameStartBit) > last, "the walk went back");
+        qrbfuzz::Check(header.frameStartBit < bits, "a frame past the data");
+        qrbfuzz::Check(header.nextFrameBit > static_cast<std::int32_t>(header.frameStartBit), "an empty frame");
+        last = header.frameStartBit;
+        if (!reader.SeekBit(header.nextFrameBit)) break;
+    }
+}
+
+}  // namespace
+
+QRB_FUZZ_TARGET(frames) {
+    qrbfuzz::FuzzInput input(data, size);
+    std::uint32_t offsets[kSeeks];
+    for (std::uint32_t& offset : offsets) offset = input.word();
+    const std::vector<std::uint8_t> bytes = input.rest();
+    {
+        auto* stream = new hostkit::MemoryStream(bytes);
+        Walk(stream, bytes.size());
+        stream->Release();
+    }
+    {
+#ifdef QRB_FUZZ_WITH_CODECS
+        qrbfuzz::LinkedModule module(hostkit::MakeCodecHooks());
+#else
+        qrbfuzz::LinkedModule module;
+#endif
+        qrbfuzz::Check(module.started(), "the module does not start");
+        IKelSoundDecompress* d = nullptr;
+        if (module.get(kDecompressorClassId, kIidIKelSoundDecompress, &d) == kResOk) {
+            auto* stream = new hostkit::MemoryStream(bytes);
+            if (d->BeginDecompress(nullptr, stream, nullptr, nullptr) == kResOk) {
+                for (std::uint32_t offset : offsets) {
+                    std::uint32_t inFrame = 0xFFFFFFFFu;
+                    const KelResult r = d->SeekDecompress(offset, stream, nullptr, &inFrame);
+                    if (r == kResOk) qrbfuzz::Check(inFrame <= offset, "offset in frame beyond the offset");
+                    if (r == kResOk) qrbfuzz::Check(stream->position() < bytes.size(), "seek past the data");
+                }
+                d->EndDecompress(stream, nullptr);
+            }
+            stream->Release();
+            d->Release();
+        }
+        qrbfuzz::Check(module.allReleased(), "objects left after seeking");
+    }
+    return 0;
+}

@@ -1,0 +1,99 @@
+// What `qrb info` and `qrb verify` learn of a file: its header and
+// description, its anchors, and a walk over its frames. Arbitrary bytes are
+// read as a QRB file; every path must end cleanly with everything released.
+#include <memory>
+
+#include "anchor_collector.h"
+#include "bitstream/bit_reader.h"
+#include "bitstream/mpeg_frame.h"
+#include "format/header_reader.h"
+#include "fuzz_input.h"
+#include "fuzz_target.h"
+#include "host/kel_ids.h"
+#include "linked_module.h"
+#include "live_objects.h"
+#include "streams.h"
+#ifdef QRB_FUZZ_WITH_TOOL
+#include "analysis.h"
+#endif
+
+namespace {
+
+constexpr std::uint32_t kHeaderBytes = 324;
+constexpr std::uint32_t kAnchorBytes = 36;
+
+// The frame summary of the data: count and bytes covered. The walk ends.
+void Summarize(const std::vector<std::uint8_t>& data) {
+    auto* stream = new hostkit::MemoryStream(data);
+    {
+        CQrbBitReader reader(stream);
+        MpegFrameHeader header{};
+        std::uint64_t frames = 0;
+        std::uint64_t covered = 0;
+        while (LocateFrame(reader, header) == kResOk) {
+            ++frames;
+            covered += static_cast<std::uint64_t>(header.nextFrameBit - static_cast<std::int32_t>(header.frameStartBit)) / 8;
+            if (!reader.SeekBit(header.nextFrameBit)) break;
+        }
+        qrbfuzz::Check(covered <= data.size() + 8, "frames cover more than the data");
+        qrbfuzz::Check(frames <= data.size(), "more frames than bytes");
+    }
+    stream->Release();
+}
+
+#ifdef QRB_FUZZ_WITH_TOOL
+// The tool's own view of the file: header fields, anchors, frame walk and
+// the checks of verify, on any bytes.
+void Analyse(const std::vector<std::uint8_t>& file) {
+    const qrbtool::HeaderView view = qrbtool::ReadHeaderView(file.data(), file.size(), file.size());
+    qrbfuzz::Check(view.anchors.size() <= qrbtool::kMaxExaminedAnchors, "more anchors examined than the cap");
+    qrbfuzz::Check(view.dataOffset + view.dataSize <= file.size() || view.dataSize == 0, "data past the file");
+    const qrbtool::FrameWalk* walked = nullptr;
+    qrbtool::FrameWalk walk;
+    if (view.complete && view.dataOffset <= file.size()) {
+        auto* stream = new hostkit::MemoryStream(
+            std::vector<std::uint8_t>(file.begin() + static_cast<std::ptrdiff_t>(view.dataOffset), file.end()));
+        walk = qrbtool::WalkFrames(stream, view.dataSize);
+        stream->Release();
+        qrbfuzz::Check(walk.frameBytes <= walk.examinedBytes, "frames cover more than was examined");
+        walked = &walk;
+    }
+    qrbtool::VerifyProblems(view, walked);
+}
+#endif
+
+}  // namespace
+
+QRB_FUZZ_TARGET(info) {
+    qrbfuzz::FuzzInput input(data, size);
+    const bool withAnchors = (input.byte() & 1) != 0;
+    const std::vector<std::uint8_t> file = input.rest();
+    {
+        qrbfuzz::LinkedModule module;
+        qrbfuzz::Check(module.started(), "the module does not start");
+        auto* stream = new hostkit::MemoryStream(file);
+        qrbfuzz::AnchorCollector* anchors = withAnchors ? new qrbfuzz::AnchorCollector() : nullptr;
+        SoundFormatRecord description{};
+        const KelResult r = ReadQrbHeader(module.classObject(kAgentClassId), stream, anchors, &description);
+        if (anchors != nullptr) {
+            // Anchors come only from the bytes there are, and once begun they are ended.
+            const std::uint64_t room = file.size() > kHeaderBytes ? (file.size() - kHeaderBytes) / kAnchorBytes : 0;
+            qrbfuzz::Check(anchors->anchors <= room, "more anchors than the file holds");
+            qrbfuzz::Check(anchors->begins == anchors->ends, "anchors begun and not ended");
+            anchors->Release();
+        }
+        if (r == kResOk) {
+            qrbfuzz::Check(stream->position() == description.dataOffset, "the stream is not at the data");
+            qrbfuzz::Check(description.dataSize == static_cast<std::uint32_t>(file.size() - description.dataOffset), "data size is not the rest");
+            if (description.dataOffset <= file.size())
+                Summarize(std::vector<std::uint8_t>(file.begin() + description.dataOffset, file.end()));
+        }
+        stream->Release();
+        qrbfuzz::Check(module.allReleased(), "objects left after reading a header");
+    }
+#ifdef QRB_FUZZ_WITH_TOOL
+    Analyse(file);
+    qrbfuzz::Check(hostkit::LiveObjects::instance().strays() == 0, "objects left after the analysis");
+#endif
+    return 0;
+}
