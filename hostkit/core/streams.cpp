@@ -13,6 +13,8 @@ namespace hostkit {
 namespace {
 
 constexpr std::uint64_t kMaxStreamBytes = std::numeric_limits<std::uint32_t>::max();
+// A typical cache line: the step between prefetched addresses.
+[[maybe_unused]] constexpr std::size_t kPrefetchStride = 64;
 
 int SeekFile(std::FILE* file, std::uint64_t offset, int whence) {
 #if defined(_WIN32)
@@ -96,6 +98,12 @@ KelResult MemoryStream::Read(void* buffer, std::uint32_t count, std::uint32_t* a
     }
     if (deliver > 0) std::memcpy(buffer, bytes_->data() + position_, deliver);
     position_ += deliver;
+#if defined(__GNUC__)
+    // A reader that read this much will likely read as much again from here:
+    // ask for those bytes now, so they arrive while it works on these.
+    const std::size_t ahead = std::min<std::size_t>(deliver, bytes_->size() - position_);
+    for (std::size_t i = 0; i < ahead; i += kPrefetchStride) __builtin_prefetch(bytes_->data() + position_ + i);
+#endif
     if (actual != nullptr) *actual = deliver;
     return shortened ? kResEndOfData : kResOk;
 }
