@@ -62,7 +62,7 @@ KelResult EncodeMpeg(const PcmInput& input, std::int32_t outRate, std::int32_t k
     lame_set_VBR(gf.get(), vbr_off);
     lame_set_brate(gf.get(), kbps);
     lame_set_bWriteVbrTag(gf.get(), 1);
-    lame_set_quality(gf.get(), 2);
+    // The encoder quality stays LAME's default, the one its command line uses.
     if (lame_init_params(gf.get()) < 0) return kResHostBadFormat;
 
     out.file = std::tmpfile();

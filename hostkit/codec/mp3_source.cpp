@@ -8,6 +8,7 @@
 
 #include "../../module/host/kel_ids.h"
 #include "host_services_impl.h"
+#include "mpg123_file_reader.h"
 #include "streams.h"
 
 namespace hostkit {
@@ -39,6 +40,40 @@ struct Mpg123Deleter {
         mpg123_delete(h);
     }
 };
+
+std::uint32_t Be32(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
+}
+
+// The info frame an encoder puts first ("Xing", or "Info" at a constant bit
+// rate) after the side information, whose size depends on version and channels.
+constexpr std::size_t kMpegHeaderBytes = 4;
+constexpr std::size_t kCrcBytes = 2;
+constexpr std::size_t kSideInfoBytes[2][2] = {{17, 9}, {32, 17}};  // [MPEG-1][mono]
+constexpr std::uint32_t kInfoHasFrames = 0x1;
+constexpr std::uint32_t kInfoHasBytes = 0x2;
+constexpr std::size_t kInfoFieldsBytes = 16;  // tag, flags, frames, bytes
+constexpr std::size_t kInfoProbeBytes = kMpegHeaderBytes + kCrcBytes + 32 + kInfoFieldsBytes;
+
+// True when the first frame is a Layer III info frame that counts the frames
+// and whose byte count is exactly the MPEG data found between the tags: then
+// the decoder's length from it is the one a full scan would find. A file cut
+// short or grown since the encoder wrote it fails the byte check.
+bool InfoFrameVouchesForLength(std::FILE* file, const Mp3Frames& frames) {
+    unsigned char b[kInfoProbeBytes];
+    if (frames.size < sizeof(b) || !ReadAt(file, static_cast<long>(frames.offset), b, sizeof(b))) return false;
+    if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0) return false;
+    const bool mpeg1 = (b[1] & 0x18) == 0x18;
+    const bool layer3 = (b[1] & 0x06) == 0x02;
+    const bool crc = (b[1] & 0x01) == 0;
+    const bool mono = (b[3] & 0xC0) == 0xC0;
+    if (!layer3) return false;
+    const unsigned char* tag = b + kMpegHeaderBytes + (crc ? kCrcBytes : 0) + kSideInfoBytes[mpeg1][mono];
+    if (std::memcmp(tag, "Xing", 4) != 0 && std::memcmp(tag, "Info", 4) != 0) return false;
+    const std::uint32_t flags = Be32(tag + 4);
+    if ((flags & (kInfoHasFrames | kInfoHasBytes)) != (kInfoHasFrames | kInfoHasBytes)) return false;
+    return Be32(tag + 12) == frames.size;
+}
 
 }  // namespace
 
@@ -89,15 +124,22 @@ KelResult Mp3Source::openSound(SoundFormatRecord& d, HostStream** stream, std::v
     KelResult r = LocateMp3Frames(path_, frames);
     if (r != kResOk) return r;
     int err = MPG123_OK;
+    // Declared first, so the decoder is closed before its file goes.
+    Mpg123FileReader reader;
     std::unique_ptr<mpg123_handle, Mpg123Deleter> h(mpg123_new(nullptr, &err));
     if (!h) return kResOutOfMemory;
     mpg123_param(h.get(), MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
-    if (mpg123_open(h.get(), path_.c_str()) != MPG123_OK) return kResHostBadFormat;
+    if (reader.open(h.get(), path_) != MPG123_OK) return kResHostBadFormat;
     long rate = 0;
     int channels = 0;
     int encoding = 0;
-    if (mpg123_getformat(h.get(), &rate, &channels, &encoding) != MPG123_OK || mpg123_scan(h.get()) != MPG123_OK)
-        return kResHostBadFormat;
+    if (mpg123_getformat(h.get(), &rate, &channels, &encoding) != MPG123_OK) return kResHostBadFormat;
+    // Without an info frame that vouches for it, the length comes from a
+    // scan of every frame.
+    std::unique_ptr<std::FILE, FileCloser> probe(std::fopen(path_.c_str(), "rb"));
+    const bool vouched = probe && InfoFrameVouchesForLength(probe.get(), frames);
+    probe.reset();
+    if (!vouched && mpg123_scan(h.get()) != MPG123_OK) return kResHostBadFormat;
     // With the encoder's info frame the length is exact (delay and padding removed).
     const off_t length = mpg123_length(h.get());
     mpg123_frameinfo info{};

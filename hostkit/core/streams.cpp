@@ -13,6 +13,8 @@ namespace hostkit {
 namespace {
 
 constexpr std::uint64_t kMaxStreamBytes = std::numeric_limits<std::uint32_t>::max();
+// A typical cache line: the step between prefetched addresses.
+[[maybe_unused]] constexpr std::size_t kPrefetchStride = 64;
 
 int SeekFile(std::FILE* file, std::uint64_t offset, int whence) {
 #if defined(_WIN32)
@@ -96,6 +98,12 @@ KelResult MemoryStream::Read(void* buffer, std::uint32_t count, std::uint32_t* a
     }
     if (deliver > 0) std::memcpy(buffer, bytes_->data() + position_, deliver);
     position_ += deliver;
+#if defined(__GNUC__)
+    // A reader that read this much will likely read as much again from here:
+    // ask for those bytes now, so they arrive while it works on these.
+    const std::size_t ahead = std::min<std::size_t>(deliver, bytes_->size() - position_);
+    for (std::size_t i = 0; i < ahead; i += kPrefetchStride) __builtin_prefetch(bytes_->data() + position_ + i);
+#endif
     if (actual != nullptr) *actual = deliver;
     return shortened ? kResEndOfData : kResOk;
 }
@@ -167,18 +175,58 @@ KelResult FileStream::onOpen(std::uint32_t) {
     SeekFile(file_, 0, SEEK_SET);
     end_ = static_cast<std::uint32_t>(size);
     position_ = 0;
+    filePosition_ = 0;
+    blockBytes_ = 0;
     return kResOk;
 }
 
 KelResult FileStream::Close() {
     const KelResult r = StreamBase::Close();
     if (r != kResOk) return r;
+    blockBytes_ = 0;
     if (file_ != nullptr && std::fclose(file_) != 0) {
         file_ = nullptr;
         return kResHostIo;
     }
     file_ = nullptr;
     return kResOk;
+}
+
+std::uint32_t FileStream::readThroughBlock(std::uint8_t* buffer, std::uint32_t count) {
+    std::uint32_t copied = 0;
+    while (copied < count) {
+        if (position_ < blockStart_ || position_ - blockStart_ >= blockBytes_) {
+            // Read the block at position_; a read as large as a block goes
+            // straight into the caller's buffer.
+            blockBytes_ = 0;
+            if (filePosition_ != position_) {
+                if (SeekFile(file_, position_, SEEK_SET) != 0) break;
+                filePosition_ = position_;
+            }
+            const std::uint32_t wanted = count - copied;
+            if (wanted >= kReadBlockBytes) {
+                const std::size_t got = std::fread(buffer + copied, 1, wanted, file_);
+                filePosition_ += static_cast<std::uint32_t>(got);
+                position_ += static_cast<std::uint32_t>(got);
+                copied += static_cast<std::uint32_t>(got);
+                break;
+            }
+            if (block_.empty()) block_.resize(kReadBlockBytes);
+            const std::uint32_t left = end_ - position_;
+            const std::size_t got = std::fread(block_.data(), 1, left < kReadBlockBytes ? left : kReadBlockBytes, file_);
+            filePosition_ += static_cast<std::uint32_t>(got);
+            blockStart_ = position_;
+            blockBytes_ = static_cast<std::uint32_t>(got);
+            if (got == 0) break;
+        }
+        const std::uint32_t offset = position_ - blockStart_;
+        const std::uint32_t inBlock = blockBytes_ - offset;
+        const std::uint32_t n = count - copied < inBlock ? count - copied : inBlock;
+        std::memcpy(buffer + copied, block_.data() + offset, n);
+        copied += n;
+        position_ += n;
+    }
+    return copied;
 }
 
 KelResult FileStream::Read(void* buffer, std::uint32_t count, std::uint32_t* actual) {
@@ -193,8 +241,13 @@ KelResult FileStream::Read(void* buffer, std::uint32_t count, std::uint32_t* act
         deliver = available;
         shortened = true;
     }
-    const std::size_t got = deliver > 0 ? std::fread(buffer, 1, deliver, file_) : 0;
-    position_ += static_cast<std::uint32_t>(got);
+    std::size_t got = 0;
+    if (mode_ == Mode::Read) {
+        got = deliver > 0 ? readThroughBlock(static_cast<std::uint8_t*>(buffer), deliver) : 0;
+    } else {
+        got = deliver > 0 ? std::fread(buffer, 1, deliver, file_) : 0;
+        position_ += static_cast<std::uint32_t>(got);
+    }
     if (actual != nullptr) *actual = static_cast<std::uint32_t>(got);
     if (got < deliver) return kResHostIo;
     return shortened ? kResEndOfData : kResOk;
@@ -223,7 +276,8 @@ KelResult FileStream::SetPosition(std::uint32_t position) {
     if (FaultHit("HostStream::SetPosition")) return FaultCode();
     if (file_ == nullptr) return kResHostNotOpen;
     if (position > end_) return kResEndOfData;
-    if (SeekFile(file_, position, SEEK_SET) != 0) return kResHostIo;
+    // A read stream moves the file when it next reads from it.
+    if (mode_ == Mode::Write && SeekFile(file_, position, SEEK_SET) != 0) return kResHostIo;
     position_ = position;
     return kResOk;
 }

@@ -80,7 +80,9 @@ private:
 
 // A stream over a file. Read streams open the file read-only; write streams
 // create or truncate it at Open. Files that 32-bit positions cannot address
-// are refused at Open.
+// are refused at Open. A read stream keeps the last block it read from the
+// file: SetPosition only notes the position, and reads that land in the
+// block (a reader jumping back and forth between frames) cost no file call.
 class FileStream : public StreamBase {
 public:
     enum class Mode { Read, Write };
@@ -97,15 +99,28 @@ public:
 
     const std::string& path() const { return path_; }
 
+    // Bytes of the file a read stream reads at once.
+    static constexpr std::uint32_t kReadBlockBytes = 64 * 1024;
+
 protected:
     KelResult onOpen(std::uint32_t access) override;
 
 private:
+    // Copies up to count bytes at position_ from the block, reading the
+    // block there first when it does not hold position_; the bytes copied.
+    std::uint32_t readThroughBlock(std::uint8_t* buffer, std::uint32_t count);
+
     std::string path_;
     Mode mode_;
     std::FILE* file_ = nullptr;
     std::uint32_t position_ = 0;
     std::uint32_t end_ = 0;
+    // Read streams: the block, its file offset and valid bytes, and where
+    // the file itself stands.
+    std::vector<std::uint8_t> block_;
+    std::uint32_t blockStart_ = 0;
+    std::uint32_t blockBytes_ = 0;
+    std::uint32_t filePosition_ = 0;
 };
 
 // Host-kit result codes of its own.

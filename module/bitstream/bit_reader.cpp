@@ -4,11 +4,6 @@
 
 namespace {
 
-constexpr std::int32_t kBitsPerByte = 8;
-// Bytes that may follow `current` before a refill is due; the refill keeps them.
-constexpr std::int32_t kRefillThreshold = 4;
-constexpr std::int32_t kMaxReadBits = 32;
-
 // 2^i for i = 0 to 7: the single bits of a byte.
 static const std::uint32_t kBitMasks[8] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
 // 2^i - 1 for i = 0 to 8: the low i bits of a byte.
@@ -31,13 +26,6 @@ CQrbBitReader::CQrbBitReader(HostStream* stream)
 
 CQrbBitReader::~CQrbBitReader() {
     if (stream_ != nullptr) stream_->Release();
-}
-
-std::int64_t CQrbBitReader::BufferStartBit() const {
-    // In 64 bits: past the end of the data bytesLeft keeps falling.
-    return static_cast<std::int64_t>(bitPosition_) -
-           (static_cast<std::int64_t>(kBitsPerByte) * (static_cast<std::int64_t>(bytesLoaded_) - bytesLeft_) -
-            bitsLeft_);
 }
 
 void CQrbBitReader::Refill() {
@@ -69,7 +57,7 @@ void CQrbBitReader::TakeNextByte() {
     --bytesLeft_;
 }
 
-std::uint32_t CQrbBitReader::ReadBits(std::int32_t n) {
+std::uint32_t CQrbBitReader::ReadBitsStepwise(std::int32_t n) {
     if (n < 1 || n > kMaxReadBits) return 0;
     if (static_cast<std::int64_t>(bitPosition_) + n > kMaxBitPosition) {
         // Beyond what a signed 32-bit position can address: the end of the data.
@@ -103,42 +91,10 @@ std::uint32_t CQrbBitReader::ReadBit() {
     return (*current_ & kBitMasks[bitsLeft_]) != 0 ? 1u : 0u;
 }
 
-void CQrbBitReader::ByteAlign() {
-    const std::int32_t within = bitPosition_ % kBitsPerByte;
-    if (within != 0) ReadBits(kBitsPerByte - within);
-}
-
-bool CQrbBitReader::FindSync(std::uint32_t pattern, std::int32_t width) {
-    if (width < 1 || width > kMaxReadBits - 1) return false;
-    const std::uint32_t mask = (1u << width) - 1u;
-    ByteAlign();
-    std::uint32_t window = ReadBits(width);
-    while ((window & mask) != pattern) {
-        if (endOfData_) break;
-        window = (window << kBitsPerByte) | ReadBits(kBitsPerByte);
-    }
-    return !endOfData_;
-}
-
-bool CQrbBitReader::CheckSync(std::uint32_t pattern, std::int32_t width) {
-    if (width < 1 || width > kMaxReadBits - 1) return false;
-    ByteAlign();
-    const std::uint32_t value = ReadBits(width);
-    return value == pattern && !endOfData_;
-}
-
-bool CQrbBitReader::SeekBit(std::int32_t target) {
+bool CQrbBitReader::SeekBitThroughStream(std::int32_t target) {
     if (target < 0) return false;
-    const std::int64_t offset = static_cast<std::int64_t>(target) - BufferStartBit();
+    // The inline path has already taken jumps into the loaded bytes.
     const std::int32_t within = target % kBitsPerByte;
-    if (bytesLeft_ >= 0 && offset >= 0 && offset < static_cast<std::int64_t>(kBitsPerByte) * bytesLoaded_) {
-        const std::int32_t byteIndex = static_cast<std::int32_t>(offset / kBitsPerByte);
-        current_ = buffer_ + byteIndex;
-        bytesLeft_ = bytesLoaded_ - byteIndex - 1;
-        bitsLeft_ = kBitsPerByte - within;
-        bitPosition_ = target;
-        return true;
-    }
     if (stream_ == nullptr) return false;
     if (stream_->SetPosition(static_cast<std::uint32_t>(target) / kBitsPerByte) != kResOk) return false;
     // The stream has moved: what lies at the new position can be read again,

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "fake_streams.h"
@@ -77,6 +78,54 @@ TEST_F(BitReaderTest, ReadsAcrossRefillsMatchTheBytes) {
         }
         EXPECT_FALSE(r.endOfData());
     }
+}
+
+// The stream is read when a byte is taken with at most 4 loaded bytes after
+// the current one, keeping those 4: over 10,000 bytes the second block
+// starts at byte 4092 and the third at 8184, whatever widths the reads have.
+TEST_F(BitReaderTest, RefillsHappenWhereTheByteStepsPutThem) {
+    const std::vector<std::uint8_t> bytes = Counting(10000);
+    const auto expectedReads = [](std::uint64_t lastByte) { return 1 + (lastByte >= 4092) + (lastByte >= 8184); };
+    for (int widest : {8, 32, 13}) {
+        auto s = Bytes(bytes);
+        CQrbBitReader r(s.get());
+        std::uint64_t at = 0;
+        for (int width = 1; at + 32 < bytes.size() * 8; width = width % widest + 1) {
+            ASSERT_EQ(r.ReadBits(width), Expected(bytes, at, width)) << "at " << at;
+            at += static_cast<std::uint64_t>(width);
+            ASSERT_EQ(s->reads(), expectedReads((at - 1) / 8)) << "widths up to " << widest << ", at bit " << at;
+        }
+    }
+}
+
+// Reads of every width after jumps to every bit of a byte, inside the loaded
+// block and through the stream, give the stream's bits.
+TEST_F(BitReaderTest, JumpsAndReadsInAnyMixMatchTheBytes) {
+    const std::vector<std::uint8_t> bytes = Counting(20000);
+    auto s = Bytes(bytes);
+    CQrbBitReader r(s.get());
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    std::int64_t at = 0;
+    for (int step = 0; step < 20000; ++step) {
+        if (next(4) == 0) {
+            // Mostly short hops, as between frames; now and then anywhere.
+            const std::int64_t hop = std::max<std::int64_t>(0, at + next(8 * 600) - 8 * 100);
+            const std::int64_t target = next(8) == 0 ? next(8 * 19990) : std::min<std::int64_t>(hop, 8 * 19990);
+            ASSERT_TRUE(r.SeekBit(static_cast<std::int32_t>(target)));
+            at = target;
+        }
+        const int width = static_cast<int>(next(32)) + 1;
+        if (at + width > static_cast<std::int64_t>(bytes.size()) * 8) continue;
+        ASSERT_EQ(r.ReadBits(width), Expected(bytes, static_cast<std::uint64_t>(at), width))
+            << "step " << step << " at " << at << " width " << width;
+        at += width;
+        ASSERT_EQ(r.bitPosition(), at);
+    }
+    EXPECT_FALSE(r.endOfData());
 }
 
 TEST_F(BitReaderTest, FindSyncStopsJustPastAByteAlignedPattern) {

@@ -138,8 +138,8 @@ TEST_F(MpegFrameTest, FrameLengthsFollowLayerVersionRateAndPadding) {
     }
 }
 
-// The double-precision slot count agrees with integer arithmetic for every
-// combination of the tables.
+// The frame lengths the locator uses and the double-precision slot count
+// agree with integer arithmetic for every combination of the tables.
 TEST_F(MpegFrameTest, SlotArithmeticMatchesIntegerFloorEverywhere) {
     struct Version {
         int bits;
@@ -185,6 +185,9 @@ TEST_F(MpegFrameTest, SlotArithmeticMatchesIntegerFloorEverywhere) {
                         const Located l = Locate(data);
                         ASSERT_EQ(l.result, kResOk) << v.bits << " " << layer << " " << index << " " << rate;
                         ASSERT_EQ(l.header.nextFrameBit, static_cast<std::int32_t>(8 * length))
+                            << "version bits " << v.bits << " layer " << layer << " index " << index << " rate " << rate;
+                        // The walk looks lengths up; the double formula gives the same.
+                        ASSERT_EQ(MpegFrameSlots(l.header), slots)
                             << "version bits " << v.bits << " layer " << layer << " index " << index << " rate " << rate;
                     }
                 }

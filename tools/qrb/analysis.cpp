@@ -84,7 +84,15 @@ public:
 
     void add(const MpegFrameHeader& h, std::uint32_t offset, std::uint32_t size) {
         FrameWalk& w = walk_;
-        const std::int32_t rate = static_cast<std::int32_t>(std::lround(h.sampleRateKhz * kHzPerKhz));
+        // Frames mostly repeat the last one's rate and length: its rate in Hz
+        // and duration are worked out again only when they change.
+        if (h.sampleRateKhz != lastRateKhz_ || h.samplesPerFrame != lastSamples_) {
+            lastRateKhz_ = h.sampleRateKhz;
+            lastSamples_ = h.samplesPerFrame;
+            rate_ = static_cast<std::int32_t>(std::lround(h.sampleRateKhz * kHzPerKhz));
+            seconds_ = h.samplesPerFrame / (h.sampleRateKhz * kHzPerKhz);
+        }
+        const std::int32_t rate = rate_;
         const std::int32_t channels = h.channelMode == kChannelModeSingle ? 1 : 2;
         if (w.frames == 0) {
             w.firstOffset = offset;
@@ -96,7 +104,8 @@ public:
             w.minBitRateKbps = w.maxBitRateKbps = h.bitrateKbps;
         } else {
             if (offset > end_) ++w.gaps;
-            if (w.version != VersionName(h.mpegVersion)) w.version = "mixed";
+            // The same version as the last frame leaves the name as it is.
+            if (h.mpegVersion != lastVersion_ && w.version != VersionName(h.mpegVersion)) w.version = "mixed";
             if (w.layer != h.layer) w.layer = 0;
             if (w.sampleRate != rate) w.sampleRate = 0;
             if (w.channels != channels) w.channels = 0;
@@ -106,7 +115,8 @@ public:
         ++w.frames;
         w.frameBytes += size;
         w.samplesPerChannel += h.samplesPerFrame;
-        w.durationSeconds += h.samplesPerFrame / (h.sampleRateKhz * kHzPerKhz);
+        w.durationSeconds += seconds_;
+        lastVersion_ = h.mpegVersion;
         end_ = static_cast<std::uint64_t>(offset) + size;
         if (each_) each_(FrameInfo{offset, size});
     }
@@ -117,6 +127,11 @@ private:
     FrameWalk& walk_;
     const FrameCallback& each_;
     std::uint64_t end_ = 0;
+    double lastRateKhz_ = -1.0;
+    std::uint32_t lastSamples_ = 0;
+    std::int32_t lastVersion_ = -1;
+    std::int32_t rate_ = 0;
+    double seconds_ = 0.0;
 };
 
 // The frame at `at`, which the walk could not confirm because nothing

@@ -1,0 +1,168 @@
+// The frame walk of MPEG data through the bit reader and the frame locator,
+// over memory and over a file, beside libmpg123 counting the same frames and
+// a plain copy of the same bytes.
+#include <benchmark/benchmark.h>
+#include <mpg123.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench_inputs.h"
+#include "frame_walk.h"
+#include "seek_bench.h"
+#include "streams.h"
+
+namespace {
+
+using qrbbench::BenchInput;
+
+void SetFrameCounters(benchmark::State& state, std::uint64_t frames, std::size_t bytes) {
+    state.counters["frames"] = static_cast<double>(frames);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+
+// The walk over memory, from copies of the data that together outgrow the
+// processor's caches: a short input walks from memory as a long one does,
+// so the time per minute compares like with like.
+void WalkMemory(benchmark::State& state, const BenchInput& input) {
+    std::vector<hostkit::MemoryStream*> streams;
+    for (const auto& copy : qrbbench::ColdCopies(input)) streams.push_back(new hostkit::MemoryStream(copy));
+    std::uint32_t frames = 0;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        frames = qrbbench::WalkFrames(streams[next]).frames;
+        next = (next + 1) % streams.size();
+        benchmark::DoNotOptimize(frames);
+    }
+    for (auto* stream : streams) stream->Release();
+    SetFrameCounters(state, frames, input.bytes->size());
+}
+
+void WalkFile(benchmark::State& state, const BenchInput& input) {
+    std::uint32_t frames = 0;
+    for (auto _ : state) {
+        auto* stream = new hostkit::FileStream(input.path, hostkit::FileStream::Mode::Read);
+        if (stream->Open(hostkit::kOpenRead, 0) != kResOk) {
+            stream->Release();
+            state.SkipWithError("cannot open the file");
+            return;
+        }
+        frames = qrbbench::WalkFrames(stream).frames;
+        benchmark::DoNotOptimize(frames);
+        stream->Close();
+        stream->Release();
+    }
+    SetFrameCounters(state, frames, input.bytes->size());
+}
+
+void CopyMemory(benchmark::State& state, const BenchInput& input) {
+    const std::vector<std::uint8_t>& source = *input.bytes;
+    // Touched once beforehand, so the copy does not pay for fresh pages.
+    std::vector<std::uint8_t> target(source.size(), 1);
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), source.size());
+        benchmark::ClobberMemory();
+    }
+    SetFrameCounters(state, 0, source.size());
+}
+
+struct Mpg123Handle {
+    Mpg123Handle() {
+        int err = MPG123_OK;
+        handle = mpg123_new(nullptr, &err);
+        if (handle != nullptr) mpg123_param(handle, MPG123_FLAGS, MPG123_QUIET, 0);
+    }
+    ~Mpg123Handle() {
+        if (handle != nullptr) {
+            mpg123_close(handle);
+            mpg123_delete(handle);
+        }
+    }
+    mpg123_handle* handle = nullptr;
+};
+
+// libmpg123 fed the bytes from memory, walking frame by frame without decoding.
+void Mpg123FeedFrames(benchmark::State& state, const BenchInput& input) {
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        Mpg123Handle h;
+        if (h.handle == nullptr || mpg123_open_feed(h.handle) != MPG123_OK ||
+            mpg123_feed(h.handle, input.bytes->data(), input.bytes->size()) != MPG123_OK) {
+            state.SkipWithError("libmpg123 refused the feed");
+            return;
+        }
+        frames = 0;
+        for (;;) {
+            const int r = mpg123_framebyframe_next(h.handle);
+            if (r == MPG123_OK || r == MPG123_NEW_FORMAT) {
+                ++frames;
+                continue;
+            }
+            break;
+        }
+        benchmark::DoNotOptimize(frames);
+    }
+    SetFrameCounters(state, frames, input.bytes->size());
+}
+
+// libmpg123 opening the file and scanning it for its frame count.
+void Mpg123FileScan(benchmark::State& state, const BenchInput& input) {
+    off_t frames = 0;
+    for (auto _ : state) {
+        Mpg123Handle h;
+        if (h.handle == nullptr || mpg123_open(h.handle, input.path.c_str()) != MPG123_OK ||
+            mpg123_scan(h.handle) != MPG123_OK) {
+            state.SkipWithError("libmpg123 cannot scan the file");
+            return;
+        }
+        frames = mpg123_framelength(h.handle);
+        benchmark::DoNotOptimize(frames);
+    }
+    SetFrameCounters(state, static_cast<std::uint64_t>(frames), input.bytes->size());
+}
+
+using BenchFunction = void (*)(benchmark::State&, const BenchInput&);
+
+struct BenchRow {
+    const char* name;
+    BenchFunction run;
+};
+
+static const BenchRow kRows[] = {
+    {"WalkMemory", WalkMemory},
+    {"CopyMemory", CopyMemory},
+    {"Mpg123FeedFrames", Mpg123FeedFrames},
+    {"WalkFile", WalkFile},
+    {"Mpg123FileScan", Mpg123FileScan},
+    {"SeekLastSecond", qrbbench::SeekLastSecond},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<BenchInput> inputs;
+    std::string error;
+    if (!qrbbench::TakeInputs(argc, argv, inputs, error)) {
+        std::fprintf(stderr, "qrb_bench: %s\n", error.c_str());
+        return 2;
+    }
+    if (inputs.empty()) {
+        std::fprintf(stderr, "qrb_bench: name at least one --input=LABEL=PATH (an MP3 file)\n");
+        return 2;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    for (const BenchInput& input : inputs) {
+        for (const BenchRow& row : kRows) {
+            benchmark::RegisterBenchmark((std::string(row.name) + "/" + input.label).c_str(), row.run, input)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    qrbbench::EndSeekSession();
+    return 0;
+}

@@ -1,0 +1,125 @@
+// The host kit's file stream: reads through its block after any positioning,
+// the end of the file, reopening and injected faults.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fake_streams.h"
+#include "host/host_ref.h"
+#include "session_fixture.h"
+#include "streams.h"
+
+namespace {
+
+using hostkit::FaultKind;
+using hostkit::Faults;
+using hostkit::FileStream;
+using Bytes = std::vector<std::uint8_t>;
+
+class FileStreamTest : public qrbtest::StreamTest {};
+
+Bytes Pattern(std::size_t n, std::uint32_t salt) {
+    Bytes bytes(n);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>((i * 131u + (i >> 9) + salt) & 0xFF);
+    return bytes;
+}
+
+std::string WriteFile(const std::string& name, const Bytes& bytes) {
+    const std::string path = qrbtest::ScratchPath(name);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+// A new read stream on the file, opened; the caller holds the reference.
+FileStream* OpenRead(const std::string& path) {
+    auto* s = new FileStream(path, FileStream::Mode::Read);
+    EXPECT_EQ(s->Open(hostkit::kOpenRead, 0), kResOk);
+    return s;
+}
+
+// Jumps back and forth by small and large steps, reads smaller and larger
+// than the block, up to and past the end.
+TEST_F(FileStreamTest, ReadsAfterAnyPositioningGiveTheFileBytes) {
+    const std::uint32_t block = FileStream::kReadBlockBytes;
+    const Bytes bytes = Pattern(3 * block + 1234, 7);
+    HostRef<FileStream> s(OpenRead(WriteFile("file_stream_reads.bin", bytes)));
+    const std::uint32_t size = static_cast<std::uint32_t>(bytes.size());
+    const struct {
+        std::uint32_t position;
+        std::uint32_t count;
+    } steps[] = {
+        {0, 4096},         {4100, 4096},         {417, 4096},         {block - 10, 20},  {block - 1, 1},
+        {5, block + 100},  {2 * block + 3, 10},  {block + 1, block},  {size - 5, 4096}, {size, 10},
+        {100, 3 * block},  {size - block, block}, {0, size},           {3, 1},            {2 * block, 1},
+    };
+    for (const auto& step : steps) {
+        ASSERT_EQ(s->SetPosition(step.position), kResOk) << step.position;
+        Bytes got(step.count, 0xEE);
+        std::uint32_t actual = 99;
+        const KelResult r = s->Read(got.data(), step.count, &actual);
+        const std::uint32_t expected = std::min(step.count, size - step.position);
+        EXPECT_EQ(r, expected < step.count ? kResEndOfData : kResOk) << step.position << " " << step.count;
+        ASSERT_EQ(actual, expected) << step.position << " " << step.count;
+        for (std::uint32_t i = 0; i < actual; ++i)
+            ASSERT_EQ(got[i], bytes[step.position + i]) << "byte " << step.position + i;
+        std::uint32_t position = 0;
+        ASSERT_EQ(s->GetPosition(&position), kResOk);
+        EXPECT_EQ(position, step.position + actual);
+    }
+    // Reads one after another continue where the last ended.
+    ASSERT_EQ(s->SetPosition(block - 3), kResOk);
+    for (std::uint32_t at = block - 3; at < block + 20; at += 7) {
+        std::uint8_t got[7];
+        std::uint32_t actual = 0;
+        ASSERT_EQ(s->Read(got, 7, &actual), kResOk);
+        for (std::uint32_t i = 0; i < 7; ++i) ASSERT_EQ(got[i], bytes[at + i]) << at + i;
+    }
+}
+
+TEST_F(FileStreamTest, APositionPastTheEndIsRefusedAndChangesNothing) {
+    const Bytes bytes = Pattern(1000, 3);
+    HostRef<FileStream> s(OpenRead(WriteFile("file_stream_end.bin", bytes)));
+    ASSERT_EQ(s->SetPosition(600), kResOk);
+    EXPECT_EQ(s->SetPosition(1001), kResEndOfData);
+    std::uint8_t got = 0;
+    std::uint32_t actual = 0;
+    ASSERT_EQ(s->Read(&got, 1, &actual), kResOk);
+    EXPECT_EQ(got, bytes[600]);
+}
+
+// Closing drops the block: a file rewritten between two opens reads anew.
+TEST_F(FileStreamTest, ReopeningReadsTheFileAsItIsNow) {
+    const std::string path = WriteFile("file_stream_reopen.bin", Pattern(5000, 1));
+    HostRef<FileStream> s(OpenRead(path));
+    Bytes got(100);
+    std::uint32_t actual = 0;
+    ASSERT_EQ(s->Read(got.data(), 100, &actual), kResOk);
+    ASSERT_EQ(s->Close(), kResOk);
+    const Bytes rewritten = Pattern(5000, 99);
+    WriteFile("file_stream_reopen.bin", rewritten);
+    ASSERT_EQ(s->Open(hostkit::kOpenRead, 0), kResOk);
+    ASSERT_EQ(s->Read(got.data(), 100, &actual), kResOk);
+    EXPECT_EQ(Bytes(got.begin(), got.end()), Bytes(rewritten.begin(), rewritten.begin() + 100));
+}
+
+TEST_F(FileStreamTest, InjectedReadFaultsStillApply) {
+    const Bytes bytes = Pattern(10000, 5);
+    HostRef<FileStream> s(OpenRead(WriteFile("file_stream_faults.bin", bytes)));
+    Bytes got(4096);
+    std::uint32_t actual = 0;
+    ASSERT_EQ(s->Read(got.data(), 4096, &actual), kResOk);
+    ASSERT_EQ(s->SetPosition(10), kResOk);
+    Faults::instance().failCall(1, FaultKind::Fail, hostkit::kResInjected, "HostStream::Read");
+    EXPECT_EQ(s->Read(got.data(), 100, &actual), hostkit::kResInjected);
+    EXPECT_EQ(actual, 0u);
+    Faults::instance().failCall(1, FaultKind::Short, hostkit::kResInjected, "HostStream::Read");
+    EXPECT_EQ(s->Read(got.data(), 100, &actual), kResEndOfData);
+    ASSERT_EQ(actual, 50u);
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 50), Bytes(bytes.begin() + 10, bytes.begin() + 60));
+}
+
+}  // namespace
