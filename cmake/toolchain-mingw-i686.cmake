@@ -1,12 +1,16 @@
 # Cross build for the module's real target: 32-bit x86 Windows, with the
-# MinGW-w64 compilers of the posix thread model (its runtime, winpthreads
-# included, links statically), and wine to run what the build produces.
+# MinGW-w64 compilers of the win32 thread model (its runtime links
+# statically), and wine to run what the build produces. Not the posix model:
+# its winpthreads, linked into the DLL, takes a TLS index the first time any
+# of its functions runs (the C++ runtime's start-up does) and never gives it
+# back, so each load and free of the module costs the host process one of its
+# few TLS slots until a load aborts the process.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 
 set(QRB_MINGW_TRIPLE i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${QRB_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${QRB_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_C_COMPILER ${QRB_MINGW_TRIPLE}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${QRB_MINGW_TRIPLE}-g++-win32)
 set(CMAKE_RC_COMPILER ${QRB_MINGW_TRIPLE}-windres)
 set(CMAKE_OBJDUMP ${QRB_MINGW_TRIPLE}-objdump)
 
