@@ -1,6 +1,6 @@
 # A short run of every fuzz target (clang and libFuzzer).
 part_fuzz() {
-  ensure_packages clang-14 python3
+  ensure_packages clang-14 libclang-rt-14-dev python3
   local seconds="${QRB_FUZZ_SECONDS:-20}" target status=0
   for target in $("$ROOT/scripts/fuzz" --list); do
     echo "fuzz $target for ${seconds}s"
