@@ -10,6 +10,7 @@
 #include "codec_hooks.h"
 #include "faults.h"
 #include "mpeg_pcm_decoder.h"
+#include "sized_stream.h"
 #include "streams.h"
 
 namespace hostkit {
@@ -69,9 +70,9 @@ SoundFormatRecord DecodedDescription(const SoundFormatRecord& input, std::uint32
     return out;
 }
 
-class DecodingStream : public StreamBase {
+class DecodingStream : public SizedReadStream {
 public:
-    DecodingStream(HostStream* source, std::uint32_t size) : StreamBase("DecodingStream"), source_(source), size_(size) {
+    DecodingStream(HostStream* source, std::uint32_t size) : SizedReadStream("DecodingStream", size), source_(source) {
         source_->AddRef();
     }
     ~DecodingStream() override {
@@ -79,63 +80,32 @@ public:
         source_->Release();
     }
 
-    KelResult KEL_CALL Read(void* buffer, std::uint32_t count, std::uint32_t* actual) override {
-        if (actual != nullptr) *actual = 0;
-        std::uint32_t deliver = count;
-        bool shortened = false;
-        const KelResult fault = readFault("HostStream::Read", deliver, shortened);
-        if (fault != kResOk) return fault;
-        const std::uint32_t available = size_ - position_;
-        if (deliver > available) {
-            deliver = available;
-            shortened = true;
-        }
-        std::uint32_t got = 0;
-        const KelResult r = decode(static_cast<std::uint8_t*>(buffer), deliver, got);
-        if (actual != nullptr) *actual = got;
-        if (r != kResOk) return r;
-        return shortened || got < deliver ? kResEndOfData : kResOk;
-    }
-
-    KelResult KEL_CALL Write(const void*, std::uint32_t, std::uint32_t* actual) override {
-        if (actual != nullptr) *actual = 0;
-        return kResNotImplemented;
-    }
-
-    KelResult KEL_CALL GetPosition(std::uint32_t* position) override {
-        if (FaultHit("HostStream::GetPosition")) return FaultCode();
-        *position = position_;
-        return kResOk;
+protected:
+    KelResult readAt(std::uint8_t* out, std::uint32_t count, std::uint32_t& got) override {
+        return decode(out, count, got);
     }
 
     // Going back restarts the decoder; going forward decodes and discards.
-    KelResult KEL_CALL SetPosition(std::uint32_t position) override {
-        if (FaultHit("HostStream::SetPosition")) return FaultCode();
-        if (position > size_) return kResEndOfData;
-        if (position < position_ || !started_) {
-            KelResult r = restart();
+    KelResult seekTo(std::uint32_t target) override {
+        if (target < position() || !started_) {
+            const KelResult r = restart();
             if (r != kResOk) return r;
         }
         std::vector<std::uint8_t> scratch(kPassBufferBytes);
-        while (position_ < position) {
-            const std::uint32_t step = std::min<std::uint32_t>(position - position_, kPassBufferBytes);
+        while (position() < target) {
+            const std::uint32_t step = std::min<std::uint32_t>(target - position(), kPassBufferBytes);
             std::uint32_t got = 0;
             const KelResult r = decode(scratch.data(), step, got);
+            advance(got);
             if (r != kResOk) return r;
             if (got < step) return kResEndOfData;
         }
         return kResOk;
     }
 
-    KelResult KEL_CALL GetEnd(std::uint32_t* end) override {
-        if (FaultHit("HostStream::GetEnd")) return FaultCode();
-        *end = size_;
-        return kResOk;
-    }
-
 private:
     KelResult restart() {
-        position_ = 0;
+        rewind();
         started_ = false;
         const KelResult r = decoder_.open(source_);
         if (r != kResOk) return r;
@@ -143,7 +113,7 @@ private:
         return kResOk;
     }
 
-    // Decodes up to count bytes at the current position.
+    // Decodes up to count bytes at the current position; the caller moves it.
     KelResult decode(std::uint8_t* out, std::uint32_t count, std::uint32_t& got) {
         got = 0;
         if (count == 0) return kResOk;
@@ -155,13 +125,10 @@ private:
         bool ended = false;
         const KelResult r = decoder_.read(out, count, done, ended);
         got = static_cast<std::uint32_t>(done);
-        position_ += got;
         return r;
     }
 
     HostStream* source_;
-    std::uint32_t size_;
-    std::uint32_t position_ = 0;
     bool started_ = false;
     MpegPcmDecoder decoder_;
 };

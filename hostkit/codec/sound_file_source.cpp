@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "faults.h"
+#include "sized_stream.h"
 #include "streams.h"
 
 namespace hostkit {
@@ -18,67 +19,33 @@ constexpr std::int32_t kMaxChannels = 2;
 
 // The file's samples as 16-bit native PCM, read through a small cache of
 // frames; nothing more of the sound is held.
-class SoundFileStream : public StreamBase {
+class SoundFileStream : public SizedReadStream {
 public:
     SoundFileStream(SNDFILE* file, std::uint32_t frameBytes, std::uint32_t size)
-        : StreamBase("SoundFileStream"), file_(file), frameBytes_(frameBytes), size_(size),
+        : SizedReadStream("SoundFileStream", size), file_(file), frameBytes_(frameBytes),
           cache_(static_cast<std::size_t>(kCacheFrames) * frameBytes) {}
     ~SoundFileStream() override { sf_close(file_); }
 
-    KelResult KEL_CALL Read(void* buffer, std::uint32_t count, std::uint32_t* actual) override {
-        if (actual != nullptr) *actual = 0;
-        std::uint32_t deliver = count;
-        bool shortened = false;
-        const KelResult fault = readFault("HostStream::Read", deliver, shortened);
-        if (fault != kResOk) return fault;
-        const std::uint32_t left = size_ - position_;
-        if (deliver > left) {
-            deliver = left;
-            shortened = true;
+protected:
+    KelResult readAt(std::uint8_t* out, std::uint32_t count, std::uint32_t& got) override {
+        got = 0;
+        while (got < count) {
+            const std::uint32_t at = position() + got;
+            const KelResult r = fill(at);
+            if (r != kResOk) return r;
+            const std::uint32_t offset = at - cacheStart_;
+            const std::uint32_t piece = std::min(count - got, cacheBytes_ - offset);
+            std::memcpy(out + got, cache_.data() + offset, piece);
+            got += piece;
         }
-        auto* out = static_cast<std::uint8_t*>(buffer);
-        std::uint32_t done = 0;
-        while (done < deliver) {
-            const KelResult r = fill();
-            if (r != kResOk) {
-                if (actual != nullptr) *actual = done;
-                return r;
-            }
-            const std::uint32_t offset = position_ - cacheStart_;
-            const std::uint32_t piece = std::min(deliver - done, cacheBytes_ - offset);
-            std::memcpy(out + done, cache_.data() + offset, piece);
-            done += piece;
-            position_ += piece;
-        }
-        if (actual != nullptr) *actual = done;
-        return shortened ? kResEndOfData : kResOk;
-    }
-    KelResult KEL_CALL Write(const void*, std::uint32_t, std::uint32_t* actual) override {
-        if (actual != nullptr) *actual = 0;
-        return kResNotImplemented;
-    }
-    KelResult KEL_CALL GetPosition(std::uint32_t* position) override {
-        if (FaultHit("HostStream::GetPosition")) return FaultCode();
-        *position = position_;
-        return kResOk;
-    }
-    KelResult KEL_CALL SetPosition(std::uint32_t position) override {
-        if (FaultHit("HostStream::SetPosition")) return FaultCode();
-        if (position > size_) return kResEndOfData;
-        position_ = position;
-        return kResOk;
-    }
-    KelResult KEL_CALL GetEnd(std::uint32_t* end) override {
-        if (FaultHit("HostStream::GetEnd")) return FaultCode();
-        *end = size_;
         return kResOk;
     }
 
 private:
-    // Makes the cache hold the frame at position_.
-    KelResult fill() {
-        if (position_ >= cacheStart_ && position_ < cacheStart_ + cacheBytes_) return kResOk;
-        const sf_count_t frame = position_ / frameBytes_;
+    // Makes the cache hold the frame at the given byte position.
+    KelResult fill(std::uint32_t at) {
+        if (at >= cacheStart_ && at < cacheStart_ + cacheBytes_) return kResOk;
+        const sf_count_t frame = at / frameBytes_;
         if (sf_seek(file_, frame, SEEK_SET) < 0) return kResHostIo;
         const sf_count_t got = sf_readf_short(file_, reinterpret_cast<short*>(cache_.data()), kCacheFrames);
         if (got <= 0) return kResHostIo;
@@ -89,8 +56,6 @@ private:
 
     SNDFILE* file_;
     std::uint32_t frameBytes_;
-    std::uint32_t size_;
-    std::uint32_t position_ = 0;
     std::vector<std::uint8_t> cache_;
     std::uint32_t cacheStart_ = 0;
     std::uint32_t cacheBytes_ = 0;

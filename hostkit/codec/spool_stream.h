@@ -8,26 +8,23 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "sized_stream.h"
 #include "streams.h"
 
 namespace hostkit {
 
-class SpoolStream : public StreamBase {
+class SpoolStream : public SizedReadStream {
 public:
-    // Takes the file; its size is what the stream delivers.
+    // Takes the file; its size is what the stream delivers. A read cut at
+    // the end succeeds: the end is an empty read.
     SpoolStream(std::FILE* file, std::uint32_t size);
     ~SpoolStream() override;
 
-    KelResult KEL_CALL Read(void* buffer, std::uint32_t count, std::uint32_t* actual) override;
-    KelResult KEL_CALL Write(const void*, std::uint32_t, std::uint32_t* actual) override;
-    KelResult KEL_CALL GetPosition(std::uint32_t* position) override;
-    KelResult KEL_CALL SetPosition(std::uint32_t position) override;
-    KelResult KEL_CALL GetEnd(std::uint32_t* end) override;
+protected:
+    KelResult readAt(std::uint8_t* out, std::uint32_t count, std::uint32_t& got) override;
 
 private:
     std::FILE* file_;
-    std::uint32_t size_;
-    std::uint32_t position_ = 0;
 };
 
 class PassThroughStream : public StreamBase {

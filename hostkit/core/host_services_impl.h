@@ -6,6 +6,7 @@
 
 #include "../../module/host/decoder.h"
 #include "host.h"
+#include "sized_stream.h"
 #include "streams.h"
 
 namespace hostkit {
@@ -92,21 +93,17 @@ private:
 
 // A stream over a region of another stream, positions relative to the
 // region; it never reads outside the region or past the source's end.
-class RegionStream : public StreamBase {
+class RegionStream : public SizedReadStream {
 public:
     RegionStream(HostStream* source, std::uint32_t offset, std::uint32_t size);
     ~RegionStream() override;
-    KelResult KEL_CALL Read(void* buffer, std::uint32_t count, std::uint32_t* actual) override;
-    KelResult KEL_CALL Write(const void*, std::uint32_t, std::uint32_t* actual) override;
-    KelResult KEL_CALL GetPosition(std::uint32_t* position) override;
-    KelResult KEL_CALL SetPosition(std::uint32_t position) override;
-    KelResult KEL_CALL GetEnd(std::uint32_t* end) override;
+
+protected:
+    KelResult readAt(std::uint8_t* out, std::uint32_t count, std::uint32_t& got) override;
 
 private:
     HostStream* source_;
     std::uint32_t offset_;
-    std::uint32_t size_;
-    std::uint32_t position_ = 0;
 };
 
 class HostKitSoundServices : public HostObject<SoundServices> {

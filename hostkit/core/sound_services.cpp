@@ -9,58 +9,16 @@
 namespace hostkit {
 
 RegionStream::RegionStream(HostStream* source, std::uint32_t offset, std::uint32_t size)
-    : StreamBase("RegionStream"), source_(source), offset_(offset), size_(size) {
+    : SizedReadStream("RegionStream", size), source_(source), offset_(offset) {
     source_->AddRef();
 }
 
 RegionStream::~RegionStream() { source_->Release(); }
 
-KelResult RegionStream::Read(void* buffer, std::uint32_t count, std::uint32_t* actual) {
-    if (actual != nullptr) *actual = 0;
-    std::uint32_t deliver = count;
-    bool shortened = false;
-    const KelResult fault = readFault("HostStream::Read", deliver, shortened);
-    if (fault != kResOk) return fault;
-    const std::uint32_t available = size_ > position_ ? size_ - position_ : 0;
-    if (deliver > available) {
-        deliver = available;
-        shortened = true;
-    }
-    std::uint32_t got = 0;
-    if (deliver > 0) {
-        KelResult r = source_->SetPosition(offset_ + position_);
-        if (r != kResOk) return r;
-        r = source_->Read(buffer, deliver, &got);
-        if (got > deliver) got = deliver;
-        position_ += got;
-        if (actual != nullptr) *actual = got;
-        if (r != kResOk) return r;
-    }
-    return shortened ? kResEndOfData : kResOk;
-}
-
-KelResult RegionStream::Write(const void*, std::uint32_t, std::uint32_t* actual) {
-    if (actual != nullptr) *actual = 0;
-    return kResNotImplemented;
-}
-
-KelResult RegionStream::GetPosition(std::uint32_t* position) {
-    if (FaultHit("HostStream::GetPosition")) return FaultCode();
-    *position = position_;
-    return kResOk;
-}
-
-KelResult RegionStream::SetPosition(std::uint32_t position) {
-    if (FaultHit("HostStream::SetPosition")) return FaultCode();
-    if (position > size_) return kResEndOfData;
-    position_ = position;
-    return kResOk;
-}
-
-KelResult RegionStream::GetEnd(std::uint32_t* end) {
-    if (FaultHit("HostStream::GetEnd")) return FaultCode();
-    *end = size_;
-    return kResOk;
+KelResult RegionStream::readAt(std::uint8_t* out, std::uint32_t count, std::uint32_t& got) {
+    const KelResult r = source_->SetPosition(offset_ + position());
+    if (r != kResOk) return r;
+    return source_->Read(out, count, &got);
 }
 
 KelResult HostKitSoundServices::NewDictionary(HostDict** dict) {
