@@ -200,6 +200,11 @@ std::uint32_t FileStream::readThroughWindow(std::uint8_t* buffer, std::uint32_t 
     const std::uint32_t n = count < inWindow ? count : inWindow;
     std::memcpy(buffer, window_ + offset, n);
     position_ += n;
+#if defined(__GNUC__)
+    // As for memory streams: the next read likely wants as much again.
+    const std::uint32_t ahead = std::min(n, windowBytes_ - offset - n);
+    for (std::uint32_t i = 0; i < ahead; i += kPrefetchStride) __builtin_prefetch(window_ + offset + n + i);
+#endif
     return n;
 }
 

@@ -111,7 +111,7 @@ public:
     // Bytes of the file a read stream reads at once when it cannot map.
     static constexpr std::uint32_t kReadBlockBytes = 64 * 1024;
     // Bytes of the file a read stream maps at once.
-    static constexpr std::uint32_t kMapWindowBytes = 16 * 1024 * 1024;
+    static constexpr std::uint32_t kMapWindowBytes = 8 * 1024 * 1024;
     // Writes smaller than this are gathered before they go to the file.
     static constexpr std::uint32_t kWriteBlockBytes = 64 * 1024;
 
