@@ -16,22 +16,6 @@ constexpr std::uint64_t kMaxStreamBytes = std::numeric_limits<std::uint32_t>::ma
 // A typical cache line: the step between prefetched addresses.
 [[maybe_unused]] constexpr std::size_t kPrefetchStride = 64;
 
-int SeekFile(std::FILE* file, std::uint64_t offset, int whence) {
-#if defined(_WIN32)
-    return _fseeki64(file, static_cast<long long>(offset), whence);
-#else
-    return fseeko(file, static_cast<off_t>(offset), whence);
-#endif
-}
-
-std::uint64_t TellFile(std::FILE* file) {
-#if defined(_WIN32)
-    return static_cast<std::uint64_t>(_ftelli64(file));
-#else
-    return static_cast<std::uint64_t>(ftello(file));
-#endif
-}
-
 }  // namespace
 
 KelResult StreamBase::Open(std::uint32_t access, std::uint32_t variant) {
@@ -144,11 +128,12 @@ KelResult MemoryStream::GetEnd(std::uint32_t* end) {
 FileStream::FileStream(std::string path, Mode mode) : StreamBase("FileStream"), path_(std::move(path)), mode_(mode) {}
 
 FileStream::~FileStream() {
-    if (file_ != nullptr) std::fclose(file_);
+    flushPending();
+    unmapWindow();
 }
 
 KelResult FileStream::onOpen(std::uint32_t) {
-    if (file_ != nullptr) return kResAlreadyOpen;
+    if (file_.isOpen()) return kResAlreadyOpen;
     // A directory or device opens like a file on some systems but cannot be
     // read as one.
     std::error_code error;
@@ -159,24 +144,22 @@ KelResult FileStream::onOpen(std::uint32_t) {
     } else if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
         return kResHostIo;
     }
-    file_ = std::fopen(path_.c_str(), mode_ == Mode::Read ? "rb" : "wb+");
-    if (file_ == nullptr) return kResHostNotFound;
-    if (SeekFile(file_, 0, SEEK_END) != 0) {
-        std::fclose(file_);
-        file_ = nullptr;
+    if (!file_.open(path_, mode_ == Mode::Write)) return kResHostNotFound;
+    std::uint64_t size = 0;
+    if (!file_.size(size)) {
+        file_.close();
         return kResHostIo;
     }
-    const std::uint64_t size = TellFile(file_);
     if (size > kMaxStreamBytes) {
-        std::fclose(file_);
-        file_ = nullptr;
+        file_.close();
         return kResHostTooLarge;
     }
-    SeekFile(file_, 0, SEEK_SET);
     end_ = static_cast<std::uint32_t>(size);
     position_ = 0;
-    filePosition_ = 0;
     blockBytes_ = 0;
+    pending_.clear();
+    writeFailed_ = false;
+    mapping_ = mode_ == Mode::Read && mapAllowed_ && RawFile::mapAlignment() != 0;
     return kResOk;
 }
 
@@ -184,12 +167,45 @@ KelResult FileStream::Close() {
     const KelResult r = StreamBase::Close();
     if (r != kResOk) return r;
     blockBytes_ = 0;
-    if (file_ != nullptr && std::fclose(file_) != 0) {
-        file_ = nullptr;
-        return kResHostIo;
+    unmapWindow();
+    const bool flushed = flushPending();
+    const bool failed = writeFailed_;
+    const bool closed = file_.close();
+    return flushed && !failed && closed ? kResOk : kResHostIo;
+}
+
+void FileStream::unmapWindow() {
+    RawFile::unmap(window_, windowBytes_);
+    window_ = nullptr;
+    windowBytes_ = 0;
+}
+
+std::uint32_t FileStream::readThroughWindow(std::uint8_t* buffer, std::uint32_t count) {
+    if (window_ == nullptr || position_ < windowStart_ || position_ - windowStart_ >= windowBytes_) {
+        unmapWindow();
+        const std::uint32_t alignment = static_cast<std::uint32_t>(RawFile::mapAlignment());
+        const std::uint32_t start = position_ - position_ % alignment;
+        const std::uint32_t left = end_ - start;
+        const std::uint32_t bytes = left < kMapWindowBytes ? left : kMapWindowBytes;
+        window_ = file_.map(start, bytes);
+        if (window_ == nullptr) {
+            mapping_ = false;
+            return 0;
+        }
+        windowStart_ = start;
+        windowBytes_ = bytes;
     }
-    file_ = nullptr;
-    return kResOk;
+    const std::uint32_t offset = position_ - windowStart_;
+    const std::uint32_t inWindow = windowBytes_ - offset;
+    const std::uint32_t n = count < inWindow ? count : inWindow;
+    std::memcpy(buffer, window_ + offset, n);
+    position_ += n;
+#if defined(__GNUC__)
+    // As for memory streams: the next read likely wants as much again.
+    const std::uint32_t ahead = std::min(n, windowBytes_ - offset - n);
+    for (std::uint32_t i = 0; i < ahead; i += kPrefetchStride) __builtin_prefetch(window_ + offset + n + i);
+#endif
+    return n;
 }
 
 std::uint32_t FileStream::readThroughBlock(std::uint8_t* buffer, std::uint32_t count) {
@@ -199,22 +215,16 @@ std::uint32_t FileStream::readThroughBlock(std::uint8_t* buffer, std::uint32_t c
             // Read the block at position_; a read as large as a block goes
             // straight into the caller's buffer.
             blockBytes_ = 0;
-            if (filePosition_ != position_) {
-                if (SeekFile(file_, position_, SEEK_SET) != 0) break;
-                filePosition_ = position_;
-            }
             const std::uint32_t wanted = count - copied;
             if (wanted >= kReadBlockBytes) {
-                const std::size_t got = std::fread(buffer + copied, 1, wanted, file_);
-                filePosition_ += static_cast<std::uint32_t>(got);
+                const std::size_t got = file_.readAt(position_, buffer + copied, wanted);
                 position_ += static_cast<std::uint32_t>(got);
                 copied += static_cast<std::uint32_t>(got);
                 break;
             }
             if (block_.empty()) block_.resize(kReadBlockBytes);
             const std::uint32_t left = end_ - position_;
-            const std::size_t got = std::fread(block_.data(), 1, left < kReadBlockBytes ? left : kReadBlockBytes, file_);
-            filePosition_ += static_cast<std::uint32_t>(got);
+            const std::size_t got = file_.readAt(position_, block_.data(), left < kReadBlockBytes ? left : kReadBlockBytes);
             blockStart_ = position_;
             blockBytes_ = static_cast<std::uint32_t>(got);
             if (got == 0) break;
@@ -229,26 +239,42 @@ std::uint32_t FileStream::readThroughBlock(std::uint8_t* buffer, std::uint32_t c
     return copied;
 }
 
+bool FileStream::flushPending() {
+    if (pending_.empty()) return true;
+    const std::size_t put = file_.writeAt(pendingStart_, pending_.data(), pending_.size());
+    const bool ok = put == pending_.size();
+    pending_.clear();
+    if (!ok) writeFailed_ = true;
+    return ok;
+}
+
 KelResult FileStream::Read(void* buffer, std::uint32_t count, std::uint32_t* actual) {
     if (actual != nullptr) *actual = 0;
     std::uint32_t deliver = count;
     bool shortened = false;
     const KelResult fault = readFault("HostStream::Read", deliver, shortened);
     if (fault != kResOk) return fault;
-    if (file_ == nullptr) return kResHostNotOpen;
+    if (!file_.isOpen()) return kResHostNotOpen;
     const std::uint32_t available = end_ > position_ ? end_ - position_ : 0;
     if (deliver > available) {
         deliver = available;
         shortened = true;
     }
-    std::size_t got = 0;
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::uint32_t got = 0;
     if (mode_ == Mode::Read) {
-        got = deliver > 0 ? readThroughBlock(static_cast<std::uint8_t*>(buffer), deliver) : 0;
-    } else {
-        got = deliver > 0 ? std::fread(buffer, 1, deliver, file_) : 0;
-        position_ += static_cast<std::uint32_t>(got);
+        while (mapping_ && got < deliver) {
+            const std::uint32_t n = readThroughWindow(out + got, deliver - got);
+            if (n == 0) break;
+            got += n;
+        }
+        if (got < deliver) got += readThroughBlock(out + got, deliver - got);
+    } else if (deliver > 0) {
+        if (!flushPending()) return kResHostIo;
+        got = static_cast<std::uint32_t>(file_.readAt(position_, out, deliver));
+        position_ += got;
     }
-    if (actual != nullptr) *actual = static_cast<std::uint32_t>(got);
+    if (actual != nullptr) *actual = got;
     if (got < deliver) return kResHostIo;
     return shortened ? kResEndOfData : kResOk;
 }
@@ -256,35 +282,49 @@ KelResult FileStream::Read(void* buffer, std::uint32_t count, std::uint32_t* act
 KelResult FileStream::Write(const void* data, std::uint32_t count, std::uint32_t* actual) {
     if (actual != nullptr) *actual = 0;
     if (FaultHit("HostStream::Write")) return FaultCode();
-    if (file_ == nullptr || mode_ != Mode::Write) return kResHostNotOpen;
+    if (!file_.isOpen() || mode_ != Mode::Write) return kResHostNotOpen;
     if (static_cast<std::uint64_t>(position_) + count > kMaxStreamBytes) return kResHostTooLarge;
-    const std::size_t put = count > 0 ? std::fwrite(data, 1, count, file_) : 0;
-    position_ += static_cast<std::uint32_t>(put);
+    if (count == 0) return kResOk;
+    const bool follows = position_ == pendingStart_ + pending_.size();
+    if (!pending_.empty() && (!follows || pending_.size() + count > kWriteBlockBytes))
+        if (!flushPending()) return kResHostIo;
+    std::uint32_t put = 0;
+    if (count >= kWriteBlockBytes) {
+        put = static_cast<std::uint32_t>(file_.writeAt(position_, data, count));
+    } else {
+        if (pending_.empty()) {
+            pending_.reserve(kWriteBlockBytes);
+            pendingStart_ = position_;
+        }
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        pending_.insert(pending_.end(), bytes, bytes + count);
+        put = count;
+    }
+    position_ += put;
     end_ = std::max(end_, position_);
-    if (actual != nullptr) *actual = static_cast<std::uint32_t>(put);
+    if (actual != nullptr) *actual = put;
     return put == count ? kResOk : kResHostIo;
 }
 
 KelResult FileStream::GetPosition(std::uint32_t* position) {
     if (FaultHit("HostStream::GetPosition")) return FaultCode();
-    if (file_ == nullptr) return kResHostNotOpen;
+    if (!file_.isOpen()) return kResHostNotOpen;
     *position = position_;
     return kResOk;
 }
 
 KelResult FileStream::SetPosition(std::uint32_t position) {
     if (FaultHit("HostStream::SetPosition")) return FaultCode();
-    if (file_ == nullptr) return kResHostNotOpen;
+    if (!file_.isOpen()) return kResHostNotOpen;
     if (position > end_) return kResEndOfData;
-    // A read stream moves the file when it next reads from it.
-    if (mode_ == Mode::Write && SeekFile(file_, position, SEEK_SET) != 0) return kResHostIo;
+    // Reads and writes carry their own offsets: nothing to move here.
     position_ = position;
     return kResOk;
 }
 
 KelResult FileStream::GetEnd(std::uint32_t* end) {
     if (FaultHit("HostStream::GetEnd")) return FaultCode();
-    if (file_ == nullptr) return kResHostNotOpen;
+    if (!file_.isOpen()) return kResHostNotOpen;
     *end = end_;
     return kResOk;
 }
@@ -292,7 +332,7 @@ KelResult FileStream::GetEnd(std::uint32_t* end) {
 KelResult FileStream::Flush() {
     const KelResult r = StreamBase::Flush();
     if (r != kResOk) return r;
-    if (file_ != nullptr && std::fflush(file_) != 0) return kResHostIo;
+    if (file_.isOpen() && !flushPending()) return kResHostIo;
     return kResOk;
 }
 

@@ -4,12 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../../module/host/host_services.h"
+#include "file_io.h"
 #include "host_object.h"
 
 namespace hostkit {
@@ -80,9 +80,13 @@ private:
 
 // A stream over a file. Read streams open the file read-only; write streams
 // create or truncate it at Open. Files that 32-bit positions cannot address
-// are refused at Open. A read stream keeps the last block it read from the
-// file: SetPosition only notes the position, and reads that land in the
-// block (a reader jumping back and forth between frames) cost no file call.
+// are refused at Open. A read stream maps a window of the file and copies
+// from it, moving the window as the position leaves it, so a file of any
+// length costs at most a window of memory; where mapping fails it reads
+// blocks instead, keeping the last one: reads that land in it (a reader
+// jumping back and forth between frames) cost no file call. A write stream
+// gathers small writes into a block and hands writes of a block or more
+// straight to the file.
 class FileStream : public StreamBase {
 public:
     enum class Mode { Read, Write };
@@ -98,9 +102,18 @@ public:
     KelResult KEL_CALL Flush() override;
 
     const std::string& path() const { return path_; }
+    // Read streams: whether reads come from a mapped window (for tests).
+    bool mapped() const { return mapping_; }
+    // Turns mapping off for this stream before it opens, so reads go
+    // through blocks (for tests of that path).
+    void disableMapping() { mapAllowed_ = false; }
 
-    // Bytes of the file a read stream reads at once.
+    // Bytes of the file a read stream reads at once when it cannot map.
     static constexpr std::uint32_t kReadBlockBytes = 64 * 1024;
+    // Bytes of the file a read stream maps at once.
+    static constexpr std::uint32_t kMapWindowBytes = 8 * 1024 * 1024;
+    // Writes smaller than this are gathered before they go to the file.
+    static constexpr std::uint32_t kWriteBlockBytes = 64 * 1024;
 
 protected:
     KelResult onOpen(std::uint32_t access) override;
@@ -109,18 +122,33 @@ private:
     // Copies up to count bytes at position_ from the block, reading the
     // block there first when it does not hold position_; the bytes copied.
     std::uint32_t readThroughBlock(std::uint8_t* buffer, std::uint32_t count);
+    // Copies up to count bytes at position_ from the mapped window, moving
+    // the window first when it does not hold position_; the bytes copied.
+    // Turns mapping off when a window cannot be mapped.
+    std::uint32_t readThroughWindow(std::uint8_t* buffer, std::uint32_t count);
+    void unmapWindow();
+    // Writes the gathered bytes to the file; false on an error.
+    bool flushPending();
 
     std::string path_;
     Mode mode_;
-    std::FILE* file_ = nullptr;
+    RawFile file_;
     std::uint32_t position_ = 0;
     std::uint32_t end_ = 0;
-    // Read streams: the block, its file offset and valid bytes, and where
-    // the file itself stands.
+    // Read streams: the mapped window and its file offset.
+    bool mapAllowed_ = true;
+    bool mapping_ = false;
+    const std::uint8_t* window_ = nullptr;
+    std::uint32_t windowStart_ = 0;
+    std::uint32_t windowBytes_ = 0;
+    // Read streams without a mapping: the block, its file offset and valid bytes.
     std::vector<std::uint8_t> block_;
     std::uint32_t blockStart_ = 0;
     std::uint32_t blockBytes_ = 0;
-    std::uint32_t filePosition_ = 0;
+    // Write streams: gathered bytes and the file offset they go to.
+    std::vector<std::uint8_t> pending_;
+    std::uint32_t pendingStart_ = 0;
+    bool writeFailed_ = false;
 };
 
 // Host-kit result codes of its own.

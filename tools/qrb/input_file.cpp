@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "format/qrb_layout.h"
 #include "host/kel_ids.h"
 #include "host/module_interfaces.h"
 #include "streams.h"
@@ -33,9 +34,23 @@ std::uint64_t CheckInputFile(const std::string& path) {
 HeaderView ReadHeaderOf(const std::string& path, std::uint64_t fileSize) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ToolError(path, "cannot open the file for reading");
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, HeaderProbeBytes())));
+    // The fixed fields first, then only as many anchor entries as the header
+    // counts: most files have few, and the table's limit is megabytes.
+    const std::size_t limit = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, HeaderProbeBytes()));
+    std::vector<std::uint8_t> bytes(std::min<std::size_t>(limit, kQrbAnchorTableOffset));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() == kQrbAnchorTableOffset && limit > bytes.size()) {
+        const std::uint8_t* p = bytes.data() + kQrbAnchorCountOffset;
+        const std::uint32_t count = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
+                                    (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
+        const std::uint64_t wanted = kQrbAnchorTableOffset + std::uint64_t{kQrbAnchorEntryBytes} * count;
+        const auto total = static_cast<std::size_t>(std::min<std::uint64_t>(limit, wanted));
+        const std::size_t had = bytes.size();
+        bytes.resize(total);
+        in.read(reinterpret_cast<char*>(bytes.data() + had), static_cast<std::streamsize>(total - had));
+        bytes.resize(had + static_cast<std::size_t>(in.gcount()));
+    }
     return ReadHeaderView(bytes.data(), bytes.size(), fileSize);
 }
 

@@ -12,6 +12,12 @@ namespace qrbtool {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr char kAsideSuffix[] = ".old";
+
+}  // namespace
+
 OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
     const fs::path path(target_);
     if (fs::is_directory(path)) throw ToolError(target_, "is a folder, not a file");
@@ -28,9 +34,20 @@ OutputFile::~OutputFile() {
 
 void OutputFile::commit() {
     std::error_code error;
+    // An existing target is moved aside first and removed after: renaming
+    // onto an existing file makes the file system write the new one out on
+    // the spot, which costs about as much as writing it did.
+    const std::string aside = temporary_ + kAsideSuffix;
+    const bool replacing = fs::is_regular_file(target_, error) && (fs::rename(target_, aside, error), !error);
+    error.clear();
     fs::rename(temporary_, target_, error);
-    if (error) throw ToolError(target_, "cannot write the file: " + error.message());
+    if (error) {
+        std::error_code ignored;
+        if (replacing) fs::rename(aside, target_, ignored);
+        throw ToolError(target_, "cannot write the file: " + error.message());
+    }
     committed_ = true;
+    if (replacing) std::remove(aside.c_str());
 }
 
 }  // namespace qrbtool

@@ -1,9 +1,7 @@
 // qrb plot: the waveform of a QRB sound (min and max of each pixel column,
 // per channel), its anchors as labelled markers, the loop region shaded and
 // a time axis, drawn with cairo into a PNG or an SVG file.
-#include <cairo-svg.h>
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +18,7 @@
 #include "input_file.h"
 #include "output_file.h"
 #include "player.h"
+#include "plot_picture.h"
 #include "plot_style.h"
 #include "tool_error.h"
 #include "tool_host.h"
@@ -30,21 +29,15 @@ namespace {
 
 constexpr std::uint32_t kPcmSampleBytes = 2;
 constexpr double kFullScale = 32768.0;
-constexpr double kMsPerSecond = 1000.0;
+constexpr std::size_t kReasonBytes = 256;
 constexpr int kMinWidth = 100;
 constexpr int kMaxWidth = 20000;
 constexpr int kDefaultWidth = 1200;
 
-struct Column {
-    double low = 0.0;
-    double high = 0.0;
-    bool seen = false;
-};
-
 struct Waveform {
     int channels = 0;
     std::uint64_t frames = 0;
-    std::vector<std::vector<Column>> columns;  // [channel][x]
+    std::vector<std::vector<PlotColumn>> columns;  // [channel][x]
 };
 
 Waveform Decode(const std::string& input, ImportedSound& sound, int width) {
@@ -55,7 +48,7 @@ Waveform Decode(const std::string& input, ImportedSound& sound, int width) {
     Waveform w;
     w.channels = d.channels;
     w.frames = static_cast<std::uint64_t>(d.frameCount);
-    w.columns.assign(static_cast<std::size_t>(w.channels), std::vector<Column>(static_cast<std::size_t>(width)));
+    w.columns.assign(static_cast<std::size_t>(w.channels), std::vector<PlotColumn>(static_cast<std::size_t>(width), PlotColumn{0.0, 0.0, false}));
     const std::uint32_t frameBytes = static_cast<std::uint32_t>(w.channels) * kPcmSampleBytes;
     std::uint64_t frame = 0;
     std::vector<std::uint8_t> pending;
@@ -67,7 +60,7 @@ Waveform Decode(const std::string& input, ImportedSound& sound, int width) {
             for (int c = 0; c < w.channels; ++c) {
                 std::int16_t s = 0;
                 std::memcpy(&s, pending.data() + at + static_cast<std::size_t>(c) * kPcmSampleBytes, sizeof(s));
-                Column& col = w.columns[static_cast<std::size_t>(c)][x];
+                PlotColumn& col = w.columns[static_cast<std::size_t>(c)][x];
                 const double v = s / kFullScale;
                 col.low = col.seen ? std::min(col.low, v) : v;
                 col.high = col.seen ? std::max(col.high, v) : v;
@@ -84,98 +77,19 @@ Waveform Decode(const std::string& input, ImportedSound& sound, int width) {
     return w;
 }
 
-void SetColor(cairo_t* cr, const PlotColor& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
-
-// 1, 2 or 5 times a power of ten seconds, so that ticks stand about
-// kTickSpacingPx apart.
-double TickStep(double seconds, int plotWidth) {
-    const double wanted = seconds * kTickSpacingPx / std::max(plotWidth, 1);
-    const double power = std::pow(10.0, std::floor(std::log10(std::max(wanted, 1e-6))));
-    for (const double m : {1.0, 2.0, 5.0, 10.0})
-        if (m * power >= wanted) return m * power;
-    return 10.0 * power;
-}
-
-void Draw(cairo_t* cr, const Waveform& w, const SoundFormatRecord& d, const std::vector<hostkit::ReceivedAnchor>& anchors,
-          int width, int height) {
-    const double seconds = static_cast<double>(w.frames) / d.sampleRate;
-    const double plotTop = kMarginPx + kLabelBandPx;
-    const double plotBottom = height - kAxisBandPx;
-    const double laneHeight = (plotBottom - plotTop) / w.channels;
-    const auto xOfFrame = [&](double frame) { return frame * width / static_cast<double>(w.frames); };
-
-    SetColor(cr, kBackground);
-    cairo_paint(cr);
-
-    // The loop region.
-    const double loopStartMs = d.savedLoopStartMs;
-    const double loopEndMs = d.savedLoopEndMs;
-    if (loopEndMs > loopStartMs) {
-        const double x0 = xOfFrame(loopStartMs * d.sampleRate / kMsPerSecond);
-        const double x1 = xOfFrame(loopEndMs * d.sampleRate / kMsPerSecond);
-        SetColor(cr, kLoopShade);
-        cairo_rectangle(cr, x0, plotTop, std::max(1.0, x1 - x0), plotBottom - plotTop);
-        cairo_fill(cr);
-    }
-
-    // The waveform, one lane per channel.
-    for (int c = 0; c < w.channels; ++c) {
-        const double mid = plotTop + laneHeight * (c + 0.5);
-        const double half = laneHeight * kLaneFill / 2;
-        SetColor(cr, kCenterLine);
-        cairo_set_line_width(cr, 1.0);
-        cairo_move_to(cr, 0, std::floor(mid) + 0.5);
-        cairo_line_to(cr, width, std::floor(mid) + 0.5);
-        cairo_stroke(cr);
-        SetColor(cr, kWave);
-        for (int x = 0; x < width; ++x) {
-            const Column& col = w.columns[static_cast<std::size_t>(c)][static_cast<std::size_t>(x)];
-            if (!col.seen) continue;
-            const double top = mid - col.high * half;
-            const double bottom = mid - col.low * half;
-            cairo_rectangle(cr, x, top, 1.0, std::max(1.0, bottom - top));
-        }
-        cairo_fill(cr);
-    }
-
-    // Anchors: a line through every lane and the label above it.
-    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, kFontPx);
-    for (const hostkit::ReceivedAnchor& a : anchors) {
-        const double x = std::floor(xOfFrame(a.frame)) + 0.5;
-        SetColor(cr, kAnchor);
-        cairo_set_line_width(cr, kAnchorLinePx);
-        cairo_move_to(cr, x, plotTop);
-        cairo_line_to(cr, x, plotBottom);
-        cairo_stroke(cr);
-        cairo_text_extents_t ext;
-        cairo_text_extents(cr, a.label.c_str(), &ext);
-        const double tx = std::min(std::max(x + kTextGapPx, 0.0), std::max(0.0, width - ext.x_advance));
-        cairo_move_to(cr, tx, kMarginPx + kFontPx);
-        cairo_show_text(cr, a.label.c_str());
-    }
-
-    // The time axis.
-    SetColor(cr, kAxis);
-    cairo_set_line_width(cr, 1.0);
-    cairo_move_to(cr, 0, plotBottom + 0.5);
-    cairo_line_to(cr, width, plotBottom + 0.5);
-    cairo_stroke(cr);
-    const double step = TickStep(seconds, width);
-    for (int i = 0;; ++i) {
-        const double t = i * step;
-        if (t > seconds) break;
-        const double x = std::floor(t / seconds * width) + 0.5;
-        cairo_move_to(cr, x, plotBottom);
-        cairo_line_to(cr, x, plotBottom + kTickPx);
-        cairo_stroke(cr);
-        char label[32];
-        std::snprintf(label, sizeof(label), step < 1.0 ? "%.2f s" : "%.0f s", t);
-        cairo_text_extents_t ext;
-        cairo_text_extents(cr, label, &ext);
-        cairo_move_to(cr, std::min(x + kTextGapPx, width - ext.x_advance), plotBottom + kTickPx + kFontPx);
-        cairo_show_text(cr, label);
-    }
+// Loads the renderer beside the program and draws the picture with it.
+void Render(const std::string& output, const PlotPicture& picture) {
+    const std::string module = hostkit::ModulePathBesideProgram();
+    const std::string library = module.substr(0, module.find_last_of('/') + 1) + kPlotLibraryName;
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) throw ToolError(library, std::string("cannot load the plot renderer: ") + dlerror());
+    std::unique_ptr<void, int (*)(void*)> closer(handle, dlclose);
+    const auto render = reinterpret_cast<PlotRenderFunction>(dlsym(handle, kPlotRenderSymbol));
+    if (render == nullptr) throw ToolError(library, "the plot renderer has no entry point");
+    char reason[kReasonBytes] = {};
+    const int result = render(&picture, reason, sizeof(reason));
+    if (result == kPlotCannotMake) throw ToolError(output, std::string("cannot make the image: ") + reason);
+    if (result != kPlotOk) throw ToolError(output, std::string("cannot write the image: ") + reason);
 }
 
 void RunPlot(const std::string& input, const std::string& output, int width) {
@@ -192,28 +106,26 @@ void RunPlot(const std::string& input, const std::string& output, int width) {
     const int height = static_cast<int>(kMarginPx + kLabelBandPx + kAxisBandPx) + kLanePx * w.channels;
 
     OutputFile out(output);
-    cairo_surface_t* surface = svg ? cairo_svg_surface_create(out.temporaryPath().c_str(), width, height)
-                                   : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surfaceRef(surface, cairo_surface_destroy);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
-        throw ToolError(output, std::string("cannot make the image: ") + cairo_status_to_string(cairo_surface_status(surface)));
-    cairo_t* cr = cairo_create(surface);
-    std::unique_ptr<cairo_t, void (*)(cairo_t*)> crRef(cr, cairo_destroy);
-    Draw(cr, w, sound.description(), sound.anchors(), width, height);
-    crRef.reset();
-    cairo_status_t status = CAIRO_STATUS_SUCCESS;
-    if (svg) {
-        cairo_surface_finish(surface);
-        status = cairo_surface_status(surface);
-    } else {
-        status = cairo_surface_write_to_png(surface, out.temporaryPath().c_str());
-    }
-    surfaceRef.reset();
-    // Drop cairo's and fontconfig's caches, so that a leak check sees only real leaks.
-    cairo_debug_reset_static_data();
-    FcFini();
-    if (status != CAIRO_STATUS_SUCCESS)
-        throw ToolError(output, std::string("cannot write the image: ") + cairo_status_to_string(status));
+    std::vector<const PlotColumn*> lanes;
+    for (const auto& lane : w.columns) lanes.push_back(lane.data());
+    const std::vector<hostkit::ReceivedAnchor> anchors = sound.anchors();
+    std::vector<PlotAnchor> marks;
+    for (const hostkit::ReceivedAnchor& a : anchors) marks.push_back(PlotAnchor{static_cast<double>(a.frame), a.label.c_str()});
+    const SoundFormatRecord& d = sound.description();
+    PlotPicture picture{};
+    picture.width = width;
+    picture.height = height;
+    picture.channels = w.channels;
+    picture.frames = w.frames;
+    picture.columns = lanes.data();
+    picture.sampleRate = d.sampleRate;
+    picture.loopStartMs = d.savedLoopStartMs;
+    picture.loopEndMs = d.savedLoopEndMs;
+    picture.anchors = marks.data();
+    picture.anchorCount = marks.size();
+    picture.svg = svg;
+    picture.path = out.temporaryPath().c_str();
+    Render(output, picture);
     out.commit();
 }
 

@@ -1,0 +1,42 @@
+// Plain file access for the host's file streams: a descriptor read and
+// written at explicit offsets, and read-only mappings of parts of a file
+// where the system offers them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace hostkit {
+
+class RawFile {
+public:
+    RawFile() = default;
+    ~RawFile() { close(); }
+    RawFile(const RawFile&) = delete;
+    RawFile& operator=(const RawFile&) = delete;
+
+    // Opens for reading, or creates/truncates for reading and writing.
+    bool open(const std::string& path, bool write);
+    // False when closing reported an error.
+    bool close();
+    bool isOpen() const { return fd_ >= 0; }
+    // The file's length, or false when the system cannot tell it.
+    bool size(std::uint64_t& bytes) const;
+    // Bytes read at offset (fewer at the end of the file or on an error).
+    std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t count) const;
+    // Bytes written at offset (fewer on an error).
+    std::size_t writeAt(std::uint64_t offset, const void* data, std::size_t count) const;
+
+    // The alignment a mapping's offset needs; 0 where files cannot be mapped.
+    static std::size_t mapAlignment();
+    // Maps count bytes at offset (a multiple of mapAlignment()) for reading;
+    // nullptr when that fails.
+    const std::uint8_t* map(std::uint64_t offset, std::size_t count) const;
+    static void unmap(const std::uint8_t* at, std::size_t count);
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace hostkit

@@ -1,0 +1,47 @@
+// Commands whose output file exists already: it is replaced whole, and
+// nothing else is left in its folder.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "tool_fixture.h"
+
+namespace qrbtooltest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+using ReplaceOutput = ToolTest;
+
+TEST_F(ReplaceOutput, AnExistingOutputIsReplacedAndNoOtherFileRemains) {
+    const std::string qrb = wrapped("l3-si_huff.bit");
+    const std::vector<std::uint8_t> fresh = Bytes(qrb);
+    ASSERT_FALSE(fresh.empty());
+    const struct {
+        const char* command;
+        std::string input;
+        const char* output;
+    } cases[] = {{"wrap", vector("l3-si_huff.bit"), "again.qrb"}, {"extract", qrb, "data.mp3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string out = path(c.output);
+        // Longer than what replaces it, so a write in place would leave a tail.
+        std::ofstream(out, std::ios::binary) << std::string(fresh.size() * 2, 'x');
+        const auto before = std::distance(fs::directory_iterator(dir_), fs::directory_iterator());
+        const RunResult r = Qrb({c.command, c.input, "-o", out});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_LT(Bytes(out).size(), fresh.size() * 2);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), before);
+    }
+    // wrap writes the same file again.
+    EXPECT_EQ(Bytes(path("again.qrb")), fresh);
+}
+
+}  // namespace
+}  // namespace qrbtooltest

@@ -1,0 +1,157 @@
+// The renderer of qrb plot: the waveform lanes, the loop region, the anchors
+// and a time axis, drawn with cairo into a PNG or an SVG file. A shared
+// object of its own, loaded by the tool only when it plots.
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "plot_picture.h"
+#include "plot_style.h"
+
+namespace qrbtool {
+
+namespace {
+
+constexpr double kMsPerSecond = 1000.0;
+
+void PutReason(char* reason, std::size_t bytes, const char* text) {
+    if (reason == nullptr || bytes == 0) return;
+    std::snprintf(reason, bytes, "%s", text);
+}
+
+void SetColor(cairo_t* cr, const PlotColor& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+
+// 1, 2 or 5 times a power of ten seconds, so that ticks stand about
+// kTickSpacingPx apart.
+double TickStep(double seconds, int plotWidth) {
+    const double wanted = seconds * kTickSpacingPx / std::max(plotWidth, 1);
+    const double power = std::pow(10.0, std::floor(std::log10(std::max(wanted, 1e-6))));
+    for (const double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * power >= wanted) return m * power;
+    return 10.0 * power;
+}
+
+void Draw(cairo_t* cr, const PlotPicture& w) {
+    const int width = w.width;
+    const int height = w.height;
+    const double seconds = static_cast<double>(w.frames) / w.sampleRate;
+    const double plotTop = kMarginPx + kLabelBandPx;
+    const double plotBottom = height - kAxisBandPx;
+    const double laneHeight = (plotBottom - plotTop) / w.channels;
+    const auto xOfFrame = [&](double frame) { return frame * width / static_cast<double>(w.frames); };
+
+    SetColor(cr, kBackground);
+    cairo_paint(cr);
+
+    // The loop region.
+    const double loopStartMs = w.loopStartMs;
+    const double loopEndMs = w.loopEndMs;
+    if (loopEndMs > loopStartMs) {
+        const double x0 = xOfFrame(loopStartMs * w.sampleRate / kMsPerSecond);
+        const double x1 = xOfFrame(loopEndMs * w.sampleRate / kMsPerSecond);
+        SetColor(cr, kLoopShade);
+        cairo_rectangle(cr, x0, plotTop, std::max(1.0, x1 - x0), plotBottom - plotTop);
+        cairo_fill(cr);
+    }
+
+    // The waveform, one lane per channel.
+    for (int c = 0; c < w.channels; ++c) {
+        const double mid = plotTop + laneHeight * (c + 0.5);
+        const double half = laneHeight * kLaneFill / 2;
+        SetColor(cr, kCenterLine);
+        cairo_set_line_width(cr, 1.0);
+        cairo_move_to(cr, 0, std::floor(mid) + 0.5);
+        cairo_line_to(cr, width, std::floor(mid) + 0.5);
+        cairo_stroke(cr);
+        SetColor(cr, kWave);
+        for (int x = 0; x < width; ++x) {
+            const PlotColumn& col = w.columns[c][x];
+            if (!col.seen) continue;
+            const double top = mid - col.high * half;
+            const double bottom = mid - col.low * half;
+            cairo_rectangle(cr, x, top, 1.0, std::max(1.0, bottom - top));
+        }
+        cairo_fill(cr);
+    }
+
+    // Anchors: a line through every lane and the label above it.
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, kFontPx);
+    for (std::size_t i = 0; i < w.anchorCount; ++i) {
+        const PlotAnchor& a = w.anchors[i];
+        const double x = std::floor(xOfFrame(a.frame)) + 0.5;
+        SetColor(cr, kAnchor);
+        cairo_set_line_width(cr, kAnchorLinePx);
+        cairo_move_to(cr, x, plotTop);
+        cairo_line_to(cr, x, plotBottom);
+        cairo_stroke(cr);
+        cairo_text_extents_t ext;
+        cairo_text_extents(cr, a.label, &ext);
+        const double tx = std::min(std::max(x + kTextGapPx, 0.0), std::max(0.0, width - ext.x_advance));
+        cairo_move_to(cr, tx, kMarginPx + kFontPx);
+        cairo_show_text(cr, a.label);
+    }
+
+    // The time axis.
+    SetColor(cr, kAxis);
+    cairo_set_line_width(cr, 1.0);
+    cairo_move_to(cr, 0, plotBottom + 0.5);
+    cairo_line_to(cr, width, plotBottom + 0.5);
+    cairo_stroke(cr);
+    const double step = TickStep(seconds, width);
+    for (int i = 0;; ++i) {
+        const double t = i * step;
+        if (t > seconds) break;
+        const double x = std::floor(t / seconds * width) + 0.5;
+        cairo_move_to(cr, x, plotBottom);
+        cairo_line_to(cr, x, plotBottom + kTickPx);
+        cairo_stroke(cr);
+        char label[32];
+        std::snprintf(label, sizeof(label), step < 1.0 ? "%.2f s" : "%.0f s", t);
+        cairo_text_extents_t ext;
+        cairo_text_extents(cr, label, &ext);
+        cairo_move_to(cr, std::min(x + kTextGapPx, width - ext.x_advance), plotBottom + kTickPx + kFontPx);
+        cairo_show_text(cr, label);
+    }
+}
+
+int Render(const PlotPicture& p, char* reason, std::size_t reasonBytes) {
+    cairo_surface_t* surface = p.svg ? cairo_svg_surface_create(p.path, p.width, p.height)
+                                     : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.width, p.height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        PutReason(reason, reasonBytes, cairo_status_to_string(cairo_surface_status(surface)));
+        cairo_surface_destroy(surface);
+        return kPlotCannotMake;
+    }
+    cairo_t* cr = cairo_create(surface);
+    Draw(cr, p);
+    cairo_destroy(cr);
+    cairo_status_t status = CAIRO_STATUS_SUCCESS;
+    if (p.svg) {
+        cairo_surface_finish(surface);
+        status = cairo_surface_status(surface);
+    } else {
+        status = cairo_surface_write_to_png(surface, p.path);
+    }
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS) PutReason(reason, reasonBytes, cairo_status_to_string(status));
+    return status == CAIRO_STATUS_SUCCESS ? kPlotOk : kPlotCannotWrite;
+}
+
+}  // namespace
+
+}  // namespace qrbtool
+
+extern "C" __attribute__((visibility("default"))) int QrbPlotRender(const qrbtool::PlotPicture* picture, char* reason,
+                                                                    std::size_t reasonBytes) {
+    const int result = qrbtool::Render(*picture, reason, reasonBytes);
+    // Drop cairo's and fontconfig's caches, so that a leak check sees only real leaks.
+    cairo_debug_reset_static_data();
+    FcFini();
+    return result;
+}
