@@ -109,7 +109,8 @@ KelResult LocateMp3Frames(const std::string& path, Mp3Frames& frames) {
             // The size counts the items and the footer, not the header.
             std::uint64_t size = Le32(tail + 12);
             if (Le32(tail + 20) & kApeHasHeaderFlag) size += kApeFooterBytes;
-            if (size > end - begin) return kResHostBadFormat;
+            // The size always counts the footer; less would strip nothing, forever.
+            if (size < kApeFooterBytes || size > end - begin) return kResHostBadFormat;
             end -= size;
             stripped = true;
         }

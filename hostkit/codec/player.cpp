@@ -13,6 +13,9 @@ namespace hostkit {
 
 namespace {
 
+// Empty successful decodes in a row after which the decoder counts as stuck.
+constexpr int kMaxIdleDecodes = 64;
+
 // The decompressed view of a description, worked out on a copy.
 KelResult DescribeDecompressed(LoadedModule& module, IKelUnknown* description, SoundFormatRecord& out) {
     FormatObject* original = AsHostObject<FormatObject>(description);
@@ -35,12 +38,16 @@ KelResult Decode(IKelSoundDecompress* decompressor, HostStream* stream, const Pl
         if (r != kResOk) return r;
     }
     std::vector<std::uint8_t> block(options.blockBytes > 0 ? options.blockBytes : 1);
+    int idle = 0;
     for (;;) {
         DecoderOutputBuffer out{block.data(), static_cast<std::uint32_t>(block.size())};
         std::uint32_t count = 0;
         const KelResult r = decompressor->Decompress(&out, &count);
         if (r != kResOk && r != kResEndOfData) return r;
         if (count > out.capacity) count = out.capacity;
+        // A decoder that keeps succeeding with nothing has nothing more to give.
+        if (r == kResOk && count == 0 && ++idle > kMaxIdleDecodes) return kResEndOfData;
+        if (count > 0) idle = 0;
         // The bytes of the first frame before the requested offset are dropped.
         const std::uint32_t dropped = skip < count ? skip : count;
         skip -= dropped;

@@ -120,22 +120,11 @@ KelResult SoundReceptorState::queryAnchor(const KelGuid& iid, void** out) {
 }
 
 StreamSoundReceptor::StreamSoundReceptor(ReceptorMode mode, bool withAnchors, std::uint32_t readChunk)
-    : HostObject("StreamSoundReceptor"), state_(mode, withAnchors), readChunk_(readChunk > 0 ? readChunk : 1) {}
+    : SoundReceptor("StreamSoundReceptor", kIidIKelReceptorSoundStream, mode, withAnchors),
+      readChunk_(readChunk > 0 ? readChunk : 1) {}
 
 StreamSoundReceptor::~StreamSoundReceptor() {
     if (kept_ != nullptr) kept_->Release();
-}
-
-KelResult StreamSoundReceptor::NegotiateFormat(std::int32_t rateCount, std::int32_t* rates, std::uint32_t,
-                                               std::int32_t sizeCount, std::int32_t* sizes,
-                                               std::int32_t sampleTypeCount, KelGuid* sampleTypes,
-                                               std::int32_t compressionTypeCount, KelGuid* compressionTypes) {
-    return state_.negotiate(rateCount, rates, sizeCount, sizes, sampleTypeCount, sampleTypes, compressionTypeCount,
-                            compressionTypes);
-}
-
-KelResult StreamSoundReceptor::SetFormat(const SoundFormatRecord* description) {
-    return state_.setFormat(description);
 }
 
 KelResult StreamSoundReceptor::SetStream(HostStream* stream) {
@@ -174,24 +163,11 @@ KelResult StreamSoundReceptor::drain(HostStream* stream) {
     }
 }
 
-bool StreamSoundReceptor::answers(const KelGuid& iid) const { return GuidEqual(iid, kIidIKelReceptorSoundStream); }
 
 BufferSoundReceptor::BufferSoundReceptor(ReceptorMode mode, bool withAnchors, std::uint32_t bufferSize)
-    : HostObject("BufferSoundReceptor"), state_(mode, withAnchors), buffer_(bufferSize) {}
+    : SoundReceptor("BufferSoundReceptor", kIidIKelReceptorSoundBuffer, mode, withAnchors), buffer_(bufferSize) {}
 
 void BufferSoundReceptor::setBufferSize(std::uint32_t size) { buffer_.assign(size, 0); }
-
-KelResult BufferSoundReceptor::NegotiateFormat(std::int32_t rateCount, std::int32_t* rates, std::uint32_t,
-                                               std::int32_t sizeCount, std::int32_t* sizes,
-                                               std::int32_t sampleTypeCount, KelGuid* sampleTypes,
-                                               std::int32_t compressionTypeCount, KelGuid* compressionTypes) {
-    return state_.negotiate(rateCount, rates, sizeCount, sizes, sampleTypeCount, sampleTypes, compressionTypeCount,
-                            compressionTypes);
-}
-
-KelResult BufferSoundReceptor::SetFormat(const SoundFormatRecord* description) {
-    return state_.setFormat(description);
-}
 
 KelResult BufferSoundReceptor::GetBuffer(std::uint32_t remaining, void** buffer, std::uint32_t* size) {
     if (FaultHit("Receptor::GetBuffer")) return FaultCode();
@@ -213,6 +189,5 @@ KelResult BufferSoundReceptor::CommitBuffer(void* buffer, std::uint32_t filled) 
     return kResOk;
 }
 
-bool BufferSoundReceptor::answers(const KelGuid& iid) const { return GuidEqual(iid, kIidIKelReceptorSoundBuffer); }
 
 }  // namespace hostkit

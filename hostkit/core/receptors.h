@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../module/host/receptors.h"
+#include "../../module/host/kel_ids.h"
 #include "host_object.h"
 
 namespace hostkit {
@@ -84,19 +85,44 @@ public:
     AnchorReceptor* anchor = nullptr;  // owned, or null
 };
 
-class StreamSoundReceptor : public HostObject<IKelReceptorSoundStream> {
+// What both sound receptor kinds share: the mode choice, the collected
+// sound, and an anchor receptor reachable through QueryInterface.
+template <class Iface>
+class SoundReceptor : public HostObject<Iface> {
 public:
-    // readChunk: bytes per Read when draining the stream in SetStream.
-    explicit StreamSoundReceptor(ReceptorMode mode, bool withAnchors = true, std::uint32_t readChunk = 4096);
-    ~StreamSoundReceptor() override;
+    SoundReceptor(const char* kind, const KelGuid& iid, ReceptorMode mode, bool withAnchors)
+        : HostObject<Iface>(kind), iid_(iid), state_(mode, withAnchors) {}
 
     KelResult KEL_CALL AttachReceptor(IKelUnknown*) override { return kResOk; }
     KelResult KEL_CALL ReceptorOp4(void*) override { return kResNotImplemented; }
     KelResult KEL_CALL NegotiateFormat(std::int32_t rateCount, std::int32_t* rates, std::uint32_t,
                                        std::int32_t sizeCount, std::int32_t* sizes, std::int32_t sampleTypeCount,
                                        KelGuid* sampleTypes, std::int32_t compressionTypeCount,
-                                       KelGuid* compressionTypes) override;
-    KelResult KEL_CALL SetFormat(const SoundFormatRecord* description) override;
+                                       KelGuid* compressionTypes) override {
+        return state_.negotiate(rateCount, rates, sizeCount, sizes, sampleTypeCount, sampleTypes,
+                                compressionTypeCount, compressionTypes);
+    }
+    KelResult KEL_CALL SetFormat(const SoundFormatRecord* description) override {
+        return state_.setFormat(description);
+    }
+
+    const ReceivedSound& received() const { return state_.received; }
+    AnchorReceptor* anchorReceptor() const { return state_.anchor; }
+
+protected:
+    bool answers(const KelGuid& iid) const override { return GuidEqual(iid, iid_); }
+    KelResult queryOther(const KelGuid& iid, void** out) override { return state_.queryAnchor(iid, out); }
+
+    const KelGuid iid_;
+    SoundReceptorState state_;
+};
+
+class StreamSoundReceptor : public SoundReceptor<IKelReceptorSoundStream> {
+public:
+    // readChunk: bytes per Read when draining the stream in SetStream.
+    explicit StreamSoundReceptor(ReceptorMode mode, bool withAnchors = true, std::uint32_t readChunk = 4096);
+    ~StreamSoundReceptor() override;
+
     KelResult KEL_CALL SetStream(HostStream* stream) override;
 
     // When set, SetStream keeps the stream (with its own reference) instead
@@ -105,53 +131,32 @@ public:
     HostStream* keptStream() const { return kept_; }
     KelResult readKept();
 
-    const ReceivedSound& received() const { return state_.received; }
-    AnchorReceptor* anchorReceptor() const { return state_.anchor; }
     int streams() const { return streams_; }
-
-protected:
-    bool answers(const KelGuid& iid) const override;
-    KelResult queryOther(const KelGuid& iid, void** out) override { return state_.queryAnchor(iid, out); }
 
 private:
     KelResult drain(HostStream* stream);
 
-    SoundReceptorState state_;
     std::uint32_t readChunk_;
     bool keep_ = false;
     HostStream* kept_ = nullptr;
     int streams_ = 0;
 };
 
-class BufferSoundReceptor : public HostObject<IKelReceptorSoundBuffer> {
+class BufferSoundReceptor : public SoundReceptor<IKelReceptorSoundBuffer> {
 public:
     explicit BufferSoundReceptor(ReceptorMode mode, bool withAnchors = true, std::uint32_t bufferSize = 4096);
 
-    KelResult KEL_CALL AttachReceptor(IKelUnknown*) override { return kResOk; }
-    KelResult KEL_CALL ReceptorOp4(void*) override { return kResNotImplemented; }
-    KelResult KEL_CALL NegotiateFormat(std::int32_t rateCount, std::int32_t* rates, std::uint32_t,
-                                       std::int32_t sizeCount, std::int32_t* sizes, std::int32_t sampleTypeCount,
-                                       KelGuid* sampleTypes, std::int32_t compressionTypeCount,
-                                       KelGuid* compressionTypes) override;
-    KelResult KEL_CALL SetFormat(const SoundFormatRecord* description) override;
     KelResult KEL_CALL GetBuffer(std::uint32_t remaining, void** buffer, std::uint32_t* size) override;
     KelResult KEL_CALL CommitBuffer(void* buffer, std::uint32_t filled) override;
 
     // The size every GetBuffer reports from now on.
     void setBufferSize(std::uint32_t size);
 
-    const ReceivedSound& received() const { return state_.received; }
-    AnchorReceptor* anchorReceptor() const { return state_.anchor; }
     // The remaining counts GetBuffer was asked with, and the commits.
     const std::vector<std::uint32_t>& requests() const { return requests_; }
     const std::vector<std::uint32_t>& commits() const { return commits_; }
 
-protected:
-    bool answers(const KelGuid& iid) const override;
-    KelResult queryOther(const KelGuid& iid, void** out) override { return state_.queryAnchor(iid, out); }
-
 private:
-    SoundReceptorState state_;
     std::vector<std::uint8_t> buffer_;
     bool lent_ = false;
     std::vector<std::uint32_t> requests_;

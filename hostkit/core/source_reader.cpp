@@ -15,7 +15,9 @@ KelResult DeliverAnchors(IKelReceptorSoundStream* receptor, const std::vector<So
     if (r != kResOk) return r;
     if (anchorReceptor == nullptr) return kResNoInterface;
     r = anchorReceptor->AttachReceptor(receptor);
-    if (r == kResOk) r = anchorReceptor->BeginAnchors(nullptr, nullptr);
+    // Two pointers to one zero word, as readers hand them.
+    std::uint32_t beginWord = 0;
+    if (r == kResOk) r = anchorReceptor->BeginAnchors(&beginWord, &beginWord);
     for (const SourceAnchor& anchor : anchors) {
         if (r != kResOk) break;
         Dict* dict = new Dict();

@@ -131,7 +131,7 @@ public:
     }
 
 private:
-    // Steps 5 to 8 of an import: a fresh stream reader, its connections, the read.
+    // A fresh stream reader of this agent, its connections, then the read.
     KelResult ReadWith(HostRef<IKelStreamReader>& reader, IKelUnknown* receptor, const KelGuid* iid,
                        IKelReceptorAnchor* anchors, HostStream* stream) {
         KelResult r = this->QueryInterface(&kIidIKelStreamReader, reader.putVoid());

@@ -1,6 +1,7 @@
 # A short run of every fuzz target (clang and libFuzzer).
 part_fuzz() {
-  ensure_packages clang-14 libclang-rt-14-dev python3
+  ensure_packages "${NATIVE_PACKAGES[@]}" clang-14 libclang-rt-14-dev python3
+  mkdir -p "$ROOT/build"
   local seconds="${QRB_FUZZ_SECONDS:-20}" target status=0
   for target in $("$ROOT/scripts/fuzz" --list); do
     echo "fuzz $target for ${seconds}s"

@@ -36,6 +36,7 @@ TEST(FuzzRegressions, EveryFixtureRunsCleanThroughItsTarget) {
     }
     qrbfuzz::SetFailureHook(nullptr);
     RecordProperty("replayed", static_cast<int>(replayed));
+    if (replayed == 0) GTEST_SKIP() << "no regression fixtures yet";
 }
 
 }  // namespace

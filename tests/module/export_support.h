@@ -75,17 +75,13 @@ public:
     std::vector<std::uint8_t> bytes;
     std::uint32_t overReportAtRead = 0;
     std::vector<std::uint32_t> readSizes;
-    SoundFormatRecord lastInput{};
-    bool lastOptionsGiven = false;
 
     KelResult openDecodingStream(hostkit::Host&, const KelGuid*, const SoundFormatRecord*, HostStream*,
                                  SoundFormatRecord*, HostStream**) override {
         return kResNotImplemented;
     }
     KelResult openConversionStream(hostkit::Host&, const SoundFormatRecord* input, HostStream*, const KelGuid*,
-                                   HostDict* options, SoundFormatRecord* output, HostStream** stream) override {
-        lastInput = *input;
-        lastOptionsGiven = options != nullptr;
+                                   HostDict*, SoundFormatRecord* output, HostStream** stream) override {
         SoundFormatRecord converted = *input;
         if (describe) describe(converted);
         *output = converted;

@@ -25,18 +25,6 @@ hostkit::StreamBase* ImportRun::stream() const {
     return dynamic_cast<hostkit::StreamBase*>(file->lastReadStream());
 }
 
-KelResult ImportIntoStreamReceptor(hostkit::LoadedModule& module, const std::string& path,
-                                   hostkit::StreamSoundReceptor* receptor) {
-    ImportRun run(module, path);
-    return run.import(static_cast<IKelReceptorSoundStream*>(receptor), kIidIKelReceptorSoundStream);
-}
-
-KelResult ImportIntoBufferReceptor(hostkit::LoadedModule& module, const std::string& path,
-                                   hostkit::BufferSoundReceptor* receptor) {
-    ImportRun run(module, path);
-    return run.import(static_cast<IKelReceptorSoundBuffer*>(receptor), kIidIKelReceptorSoundBuffer);
-}
-
 std::string ScratchFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     // Tests run in parallel processes: one scratch name per test.
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();

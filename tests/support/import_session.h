@@ -26,12 +26,6 @@ struct ImportRun {
     hostkit::StreamBase* stream() const;
 };
 
-// Imports path into a new receptor of the kind and mode given.
-KelResult ImportIntoStreamReceptor(hostkit::LoadedModule& module, const std::string& path,
-                                   hostkit::StreamSoundReceptor* receptor);
-KelResult ImportIntoBufferReceptor(hostkit::LoadedModule& module, const std::string& path,
-                                   hostkit::BufferSoundReceptor* receptor);
-
 // Writes bytes to a fresh scratch file and gives its path.
 std::string ScratchFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
 

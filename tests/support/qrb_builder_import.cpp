@@ -15,10 +15,6 @@ constexpr char kNotice[] = "import test file";
 
 }  // namespace
 
-std::uint32_t ImportDataOffset(const ImportQrbSpec& spec) {
-    return static_cast<std::uint32_t>(BuildImportQrb(spec).size() - spec.data.size());
-}
-
 // The import tests' spec in terms of the general builder: the decoder
 // class as codec, and filler bytes between the table and the data.
 std::vector<std::uint8_t> BuildImportQrb(const ImportQrbSpec& spec) {

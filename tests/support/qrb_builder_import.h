@@ -36,8 +36,6 @@ struct ImportQrbSpec {
 
 // The file's bytes.
 std::vector<std::uint8_t> BuildImportQrb(const ImportQrbSpec& spec);
-// Offset of the first data byte in a file built from spec.
-std::uint32_t ImportDataOffset(const ImportQrbSpec& spec);
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);

@@ -12,16 +12,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 using ReplaceOutput = ToolTest;
 
 TEST_F(ReplaceOutput, AnExistingOutputIsReplacedAndNoOtherFileRemains) {
     const std::string qrb = wrapped("l3-si_huff.bit");
-    const std::vector<std::uint8_t> fresh = Bytes(qrb);
+    const std::vector<std::uint8_t> fresh = ReadBytes(qrb);
     ASSERT_FALSE(fresh.empty());
     const struct {
         const char* command;
@@ -36,11 +31,11 @@ TEST_F(ReplaceOutput, AnExistingOutputIsReplacedAndNoOtherFileRemains) {
         const auto before = std::distance(fs::directory_iterator(dir_), fs::directory_iterator());
         const RunResult r = Qrb({c.command, c.input, "-o", out});
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_LT(Bytes(out).size(), fresh.size() * 2);
+        EXPECT_LT(ReadBytes(out).size(), fresh.size() * 2);
         EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), before);
     }
     // wrap writes the same file again.
-    EXPECT_EQ(Bytes(path("again.qrb")), fresh);
+    EXPECT_EQ(ReadBytes(path("again.qrb")), fresh);
 }
 
 }  // namespace

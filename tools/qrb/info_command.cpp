@@ -54,7 +54,6 @@ void PrintText(const std::string& path, const ordered_json& j, const FrameWalk& 
     for (const auto& a : j["anchors"])
         std::printf("    %8u ms  frame %-9d \"%s\"\n", a["timeMs"].get<std::uint32_t>(), a["frame"].get<std::int32_t>(),
                     Printable(a["label"].get<std::string>()).c_str());
-    const ordered_json& m = j["mpeg"];
     if (w.frames == 0) {
         line("mpeg", "no frames");
     } else {
@@ -74,7 +73,6 @@ void PrintText(const std::string& path, const ordered_json& j, const FrameWalk& 
     if (w.beyondReach)
         line("", "frames past byte " + std::to_string(w.examinedBytes) +
                      " of the data were not examined (beyond the bit reader's reach)");
-    (void)m;
 }
 
 // Prints one file's report; the frame list is printed as a second walk
