@@ -2,11 +2,6 @@
 
 namespace hostkit {
 
-Faults& Faults::instance() {
-    static Faults faults;
-    return faults;
-}
-
 void Faults::reset() { *this = Faults(); }
 
 void Faults::failCall(std::uint64_t nth, FaultKind kind, KelResult code, const std::string& filter) {
@@ -16,6 +11,7 @@ void Faults::failCall(std::uint64_t nth, FaultKind kind, KelResult code, const s
     kind_ = kind;
     code_ = code;
     filter_ = filter;
+    updateQuiet();
 }
 
 void Faults::failFrom(std::uint64_t nth, FaultKind kind, KelResult code, const std::string& filter) {
@@ -23,7 +19,7 @@ void Faults::failFrom(std::uint64_t nth, FaultKind kind, KelResult code, const s
     failOnward_ = true;
 }
 
-FaultKind Faults::check(const char* operation) {
+FaultKind Faults::checkArmed(const char* operation) {
     if (!filter_.empty() && std::string(operation).find(filter_) == std::string::npos) return FaultKind::None;
     ++calls_;
     if (recording_) trace_.emplace_back(operation);

@@ -23,7 +23,10 @@ enum class FaultKind {
 
 class Faults {
 public:
-    static Faults& instance();
+    static Faults& instance() {
+        static Faults faults;
+        return faults;
+    }
 
     // Back to no faults, no recording, call count 0.
     void reset();
@@ -36,16 +39,31 @@ public:
                   const std::string& filter = std::string());
 
     // The checkpoint: counts the call and says whether and how it fails.
-    FaultKind check(const char* operation);
+    FaultKind check(const char* operation) {
+        // Nothing armed and nothing recorded: every host call passes here,
+        // so this case stays a count.
+        if (quiet_) {
+            ++calls_;
+            return FaultKind::None;
+        }
+        return checkArmed(operation);
+    }
     KelResult code() const { return code_; }
 
     std::uint64_t calls() const { return calls_; }
     std::uint64_t injected() const { return injected_; }
-    void record(bool on) { recording_ = on; }
+    void record(bool on) {
+        recording_ = on;
+        updateQuiet();
+    }
     const std::vector<std::string>& trace() const { return trace_; }
     void clearTrace() { trace_.clear(); }
 
 private:
+    FaultKind checkArmed(const char* operation);
+    void updateQuiet() { quiet_ = filter_.empty() && !recording_ && (failAt_ == 0 || kind_ == FaultKind::None); }
+
+    bool quiet_ = true;
     std::uint64_t calls_ = 0;
     std::uint64_t failAt_ = 0;
     bool failOnward_ = false;

@@ -184,7 +184,10 @@ std::uint32_t FileStream::readThroughWindow(std::uint8_t* buffer, std::uint32_t 
     if (window_ == nullptr || position_ < windowStart_ || position_ - windowStart_ >= windowBytes_) {
         unmapWindow();
         const std::uint32_t alignment = static_cast<std::uint32_t>(RawFile::mapAlignment());
-        const std::uint32_t start = position_ - position_ % alignment;
+        // The window begins a little before position_, so that a reader
+        // stepping back over the bytes it just read stays in it.
+        const std::uint32_t back = position_ < kMapWindowBackBytes ? position_ : kMapWindowBackBytes;
+        const std::uint32_t start = (position_ - back) - (position_ - back) % alignment;
         const std::uint32_t left = end_ - start;
         const std::uint32_t bytes = left < kMapWindowBytes ? left : kMapWindowBytes;
         window_ = file_.map(start, bytes);

@@ -112,6 +112,8 @@ public:
     static constexpr std::uint32_t kReadBlockBytes = 64 * 1024;
     // Bytes of the file a read stream maps at once.
     static constexpr std::uint32_t kMapWindowBytes = 8 * 1024 * 1024;
+    // Bytes before the read position that a newly mapped window still holds.
+    static constexpr std::uint32_t kMapWindowBackBytes = 64 * 1024;
     // Writes smaller than this are gathered before they go to the file.
     static constexpr std::uint32_t kWriteBlockBytes = 64 * 1024;
 

@@ -225,10 +225,19 @@ FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const Frame
     if (dataStream == nullptr || w.examinedBytes == 0) return w;
     const auto examined = static_cast<std::uint32_t>(w.examinedBytes);
 
-    HostRef<hostkit::RegionStream> region(new hostkit::RegionStream(dataStream, 0, examined));
+    // The walk reads the examined bytes alone: the data stream itself when
+    // that is all it holds, else a region of it.
+    HostRef<hostkit::RegionStream> region;
+    HostStream* walked = dataStream;
+    std::uint32_t end = 0;
+    if (dataStream->GetEnd(&end) != kResOk || end != examined) {
+        region.reset(new hostkit::RegionStream(dataStream, 0, examined));
+        walked = region.get();
+    }
+    if (walked->SetPosition(0) != kResOk) return w;
     FrameTally tally(w, each);
     {
-        CQrbBitReader reader(region.get());
+        CQrbBitReader reader(walked);
         MpegFrameHeader h{};
         while (LocateFrame(reader, h) == kResOk) {
             const std::uint32_t offset = h.frameStartBit / kBitsPerByte;
@@ -244,7 +253,7 @@ FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const Frame
     const std::uint32_t held = std::min(left, kLastFrameProbeBytes);
     MpegFrameHeader last{};
     std::uint32_t size = 0;
-    if (held >= kQrbWord32Bytes && MeasureLastFrame(region.get(), at, held, last, size)) {
+    if (held >= kQrbWord32Bytes && MeasureLastFrame(walked, at, held, last, size)) {
         if (size <= left) {
             tally.add(last, at, size);
         } else if (!w.beyondReach) {

@@ -104,8 +104,6 @@ struct FrameWalk {
     std::uint64_t samplesPerChannel = 0;
     double durationSeconds = 0.0;
     double averageBitRateKbps = 0.0;
-    // A read of the stream failed; the walk stops there.
-    KelResult streamFailure = 0;
 
     // Bytes of the examined data that are in no whole frame.
     std::uint64_t junkBytes() const { return examinedBytes - frameBytes; }
