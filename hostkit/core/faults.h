@@ -38,18 +38,14 @@ public:
     void failFrom(std::uint64_t nth, FaultKind kind = FaultKind::Fail, KelResult code = kResInjected,
                   const std::string& filter = std::string());
 
-    // The checkpoint: counts the call and says whether and how it fails.
-    FaultKind check(const char* operation) {
-        // Nothing armed and nothing recorded: every host call passes here,
-        // so this case stays a count.
-        if (quiet_) {
-            ++calls_;
-            return FaultKind::None;
-        }
-        return checkArmed(operation);
-    }
+    // The checkpoint: says whether and how the call fails, counting it (and
+    // recording it) while a failure is armed or recording is on. With
+    // nothing armed and nothing recorded it changes nothing, so distinct
+    // host objects may then be used from threads of their own.
+    FaultKind check(const char* operation) { return quiet_ ? FaultKind::None : checkArmed(operation); }
     KelResult code() const { return code_; }
 
+    // Calls counted since the last failCall/failFrom (while armed or recording).
     std::uint64_t calls() const { return calls_; }
     std::uint64_t injected() const { return injected_; }
     void record(bool on) {

@@ -105,7 +105,9 @@ public:
     // Read streams: whether reads come from a mapped window (for tests).
     bool mapped() const { return mapping_; }
     // Turns mapping off for this stream before it opens, so reads go
-    // through blocks (for tests of that path).
+    // through blocks: for streams of one file read on threads side by side,
+    // whose mapping and unmapping of windows would have them wait on each
+    // other, and for tests of that path.
     void disableMapping() { mapAllowed_ = false; }
 
     // Bytes of the file a read stream reads at once when it cannot map.

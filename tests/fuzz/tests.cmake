@@ -11,7 +11,7 @@ set(QRB_FUZZ_DEFINITIONS QRB_TEST_DATA="${QRB_TEST_DATA}")
 # What `qrb info` and `qrb verify` compute, when the tool is in the tree.
 set(QRB_FUZZ_TOOL_ANALYSIS ${CMAKE_SOURCE_DIR}/tools/qrb/analysis.cpp)
 if(EXISTS ${QRB_FUZZ_TOOL_ANALYSIS})
-  list(APPEND QRB_FUZZ_SUPPORT_SOURCES ${QRB_FUZZ_TOOL_ANALYSIS})
+  list(APPEND QRB_FUZZ_SUPPORT_SOURCES ${QRB_FUZZ_TOOL_ANALYSIS} ${CMAKE_SOURCE_DIR}/tools/qrb/frame_walk.cpp)
   list(APPEND QRB_FUZZ_DEFINITIONS QRB_FUZZ_WITH_TOOL=1)
 endif()
 if(QRB_CODECS AND TARGET qrbcodec)

@@ -5,30 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bitstream/bit_reader.h"
-#include "bitstream/mpeg_frame.h"
 #include "format/big_endian.h"
 #include "format/qrb_layout.h"
-#include "host/host_ref.h"
-#include "host_services_impl.h"
-#include "streams.h"
 
 namespace qrbtool {
 
 namespace {
 
-constexpr std::uint32_t kBitsPerByte = 8;
 constexpr double kMsPerSecond = 1000.0;
-constexpr double kHzPerKhz = 1000.0;
-// Longest MPEG audio frame (MPEG-2.5 Layer II at 160 kbit/s and 8 kHz) with
-// room to spare: what the check of the last frame reads.
-constexpr std::uint32_t kLastFrameProbeBytes = 4096;
-// Bytes of sync bits after the data in that check: a frame whose successor
-// would begin past the data is confirmed by them, so its own header is
-// parsed and measured by the module's locator. Eleven 1-bits followed by the
-// bit-rate index 15 never make a frame of their own.
-constexpr std::uint32_t kSyncTailBytes = 4096;
-constexpr std::uint8_t kSyncTailByte = 0xFF;
 // Frames of encoder delay and padding that frameCount may lack against the
 // samples that the frames hold.
 constexpr std::uint64_t kFrameCountSlackFrames = 4;
@@ -66,89 +50,6 @@ constexpr std::size_t kOldGenerationFields = 10;
 std::string FixedText(const std::uint8_t* p, std::size_t width) {
     const auto* text = reinterpret_cast<const char*>(p);
     return std::string(text, strnlen(text, width));
-}
-
-const char* VersionName(std::int32_t mpegVersion) {
-    switch (mpegVersion) {
-        case kMpegVersion1: return "MPEG-1";
-        case kMpegVersion2: return "MPEG-2";
-        case kMpegVersion25: return "MPEG-2.5";
-        default: return "unknown";
-    }
-}
-
-// Running summary of whole frames.
-class FrameTally {
-public:
-    FrameTally(FrameWalk& walk, const FrameCallback& each) : walk_(walk), each_(each) {}
-
-    void add(const MpegFrameHeader& h, std::uint32_t offset, std::uint32_t size) {
-        FrameWalk& w = walk_;
-        // Frames mostly repeat the last one's rate and length: its rate in Hz
-        // and duration are worked out again only when they change.
-        if (h.sampleRateKhz != lastRateKhz_ || h.samplesPerFrame != lastSamples_) {
-            lastRateKhz_ = h.sampleRateKhz;
-            lastSamples_ = h.samplesPerFrame;
-            rate_ = static_cast<std::int32_t>(std::lround(h.sampleRateKhz * kHzPerKhz));
-            seconds_ = h.samplesPerFrame / (h.sampleRateKhz * kHzPerKhz);
-        }
-        const std::int32_t rate = rate_;
-        const std::int32_t channels = h.channelMode == kChannelModeSingle ? 1 : 2;
-        if (w.frames == 0) {
-            w.firstOffset = offset;
-            w.leadingBytes = offset;
-            w.version = VersionName(h.mpegVersion);
-            w.layer = h.layer;
-            w.sampleRate = rate;
-            w.channels = channels;
-            w.minBitRateKbps = w.maxBitRateKbps = h.bitrateKbps;
-        } else {
-            if (offset > end_) ++w.gaps;
-            // The same version as the last frame leaves the name as it is.
-            if (h.mpegVersion != lastVersion_ && w.version != VersionName(h.mpegVersion)) w.version = "mixed";
-            if (w.layer != h.layer) w.layer = 0;
-            if (w.sampleRate != rate) w.sampleRate = 0;
-            if (w.channels != channels) w.channels = 0;
-            w.minBitRateKbps = std::min(w.minBitRateKbps, h.bitrateKbps);
-            w.maxBitRateKbps = std::max(w.maxBitRateKbps, h.bitrateKbps);
-        }
-        ++w.frames;
-        w.frameBytes += size;
-        w.samplesPerChannel += h.samplesPerFrame;
-        w.durationSeconds += seconds_;
-        lastVersion_ = h.mpegVersion;
-        end_ = static_cast<std::uint64_t>(offset) + size;
-        if (each_) each_(FrameInfo{offset, size});
-    }
-
-    std::uint64_t end() const { return end_; }
-
-private:
-    FrameWalk& walk_;
-    const FrameCallback& each_;
-    std::uint64_t end_ = 0;
-    double lastRateKhz_ = -1.0;
-    std::uint32_t lastSamples_ = 0;
-    std::int32_t lastVersion_ = -1;
-    std::int32_t rate_ = 0;
-    double seconds_ = 0.0;
-};
-
-// The frame at `at`, which the walk could not confirm because nothing
-// follows it: true with its header when a valid header stands there.
-bool MeasureLastFrame(HostStream* data, std::uint32_t at, std::uint32_t held, MpegFrameHeader& header,
-                      std::uint32_t& size) {
-    std::vector<std::uint8_t> bytes(held);
-    if (data->SetPosition(at) != kResOk) return false;
-    std::uint32_t got = 0;
-    data->Read(bytes.data(), held, &got);
-    if (got != held) return false;
-    bytes.insert(bytes.end(), kSyncTailBytes, kSyncTailByte);
-    HostRef<hostkit::MemoryStream> probe(new hostkit::MemoryStream(std::move(bytes)));
-    CQrbBitReader reader(probe.get());
-    if (LocateFrame(reader, header) != kResOk || header.frameStartBit != 0) return false;
-    size = static_cast<std::uint32_t>(header.nextFrameBit) / kBitsPerByte;
-    return true;
 }
 
 }  // namespace
@@ -213,61 +114,6 @@ HeaderView ReadHeaderView(const std::uint8_t* bytes, std::size_t size, std::uint
     v.dataOffset = static_cast<std::uint64_t>(v.headerLength) + kQrbHeaderLengthFieldBytes;
     v.dataSize = v.complete && v.dataOffset < fileSize ? fileSize - v.dataOffset : 0;
     return v;
-}
-
-FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const FrameCallback& each) {
-    FrameWalk w;
-    w.dataSize = dataSize;
-    // The last whole byte a signed 32-bit bit position reaches.
-    const std::uint64_t reach = static_cast<std::uint64_t>(CQrbBitReader::kMaxBitPosition) / kBitsPerByte;
-    w.beyondReach = dataSize > reach;
-    w.examinedBytes = std::min(dataSize, reach);
-    if (dataStream == nullptr || w.examinedBytes == 0) return w;
-    const auto examined = static_cast<std::uint32_t>(w.examinedBytes);
-
-    // The walk reads the examined bytes alone: the data stream itself when
-    // that is all it holds, else a region of it.
-    HostRef<hostkit::RegionStream> region;
-    HostStream* walked = dataStream;
-    std::uint32_t end = 0;
-    if (dataStream->GetEnd(&end) != kResOk || end != examined) {
-        region.reset(new hostkit::RegionStream(dataStream, 0, examined));
-        walked = region.get();
-    }
-    if (walked->SetPosition(0) != kResOk) return w;
-    FrameTally tally(w, each);
-    {
-        CQrbBitReader reader(walked);
-        MpegFrameHeader h{};
-        while (LocateFrame(reader, h) == kResOk) {
-            const std::uint32_t offset = h.frameStartBit / kBitsPerByte;
-            const std::uint32_t next = static_cast<std::uint32_t>(h.nextFrameBit) / kBitsPerByte;
-            tally.add(h, offset, next - offset);
-            if (!reader.SeekBit(h.nextFrameBit)) break;
-        }
-    }
-
-    // The frame where the walk ended, confirmed by nothing that follows it.
-    const auto at = static_cast<std::uint32_t>(tally.end());
-    const std::uint32_t left = examined - at;
-    const std::uint32_t held = std::min(left, kLastFrameProbeBytes);
-    MpegFrameHeader last{};
-    std::uint32_t size = 0;
-    if (held >= kQrbWord32Bytes && MeasureLastFrame(walked, at, held, last, size)) {
-        if (size <= left) {
-            tally.add(last, at, size);
-        } else if (!w.beyondReach) {
-            w.lastFrameCut = true;
-            w.cutFrameOffset = at;
-            w.cutFrameSize = size;
-            w.cutFrameHeld = left;
-        }
-    }
-    if (w.frames == 0) w.leadingBytes = w.lastFrameCut ? w.cutFrameOffset : w.examinedBytes;
-    w.trailingBytes = w.frames > 0 ? w.examinedBytes - tally.end() : 0;
-    if (w.durationSeconds > 0.0)
-        w.averageBitRateKbps = static_cast<double>(w.frameBytes) * kBitsPerByte / w.durationSeconds / kHzPerKhz;
-    return w;
 }
 
 std::string Printable(const std::string& text) {

@@ -1,6 +1,6 @@
 // What info and verify find in a QRB file, apart from how they print it: a
 // view of the raw header and anchor table, a walk over the MPEG frames of the
-// data with the module's bit reader and frame locator, and the checks of
+// data (frame_walk.h), and the checks of
 // verify. Nothing here prints or throws, so other drivers can call it on any
 // bytes.
 #pragma once
@@ -13,6 +13,7 @@
 
 #include "host/host_services.h"
 #include "host/kel_guid.h"
+#include "frame_walk.h"
 
 namespace qrbtool {
 
@@ -71,49 +72,6 @@ HeaderView ReadHeaderView(const std::uint8_t* bytes, std::size_t size, std::uint
 
 // A loop time after the -1 rule: none reads as 0.
 std::uint32_t LoopMs(std::uint32_t stored);
-
-struct FrameInfo {
-    std::uint32_t offset = 0;  // in the data
-    std::uint32_t size = 0;
-};
-
-struct FrameWalk {
-    std::uint64_t dataSize = 0;
-    // Bytes the walk looked at: the data, or the bit reader's reach.
-    std::uint64_t examinedBytes = 0;
-    bool beyondReach = false;
-
-    std::uint64_t frames = 0;
-    std::uint32_t firstOffset = 0;
-    std::uint64_t frameBytes = 0;      // bytes inside whole frames
-    std::uint64_t gaps = 0;            // runs of bytes between frames
-    std::uint64_t leadingBytes = 0;    // before the first frame
-    std::uint64_t trailingBytes = 0;   // after the last whole frame
-    bool lastFrameCut = false;
-    std::uint32_t cutFrameOffset = 0;
-    std::uint32_t cutFrameSize = 0;    // its size as its header states it
-    std::uint32_t cutFrameHeld = 0;    // what the data holds of it
-
-    // Of the whole frames.
-    std::string version;               // "MPEG-1", "MPEG-2", "MPEG-2.5" or "mixed"
-    std::int32_t layer = 0;            // 1 to 3, 0 when mixed
-    std::int32_t sampleRate = 0;       // Hz, 0 when mixed
-    std::int32_t channels = 0;         // 1 or 2, 0 when mixed
-    std::int32_t minBitRateKbps = 0;
-    std::int32_t maxBitRateKbps = 0;
-    std::uint64_t samplesPerChannel = 0;
-    double durationSeconds = 0.0;
-    double averageBitRateKbps = 0.0;
-
-    // Bytes of the examined data that are in no whole frame.
-    std::uint64_t junkBytes() const { return examinedBytes - frameBytes; }
-};
-
-using FrameCallback = std::function<void(const FrameInfo&)>;
-
-// Walks the frames of dataStream (the data alone, dataSize bytes, from
-// position 0); each whole frame goes to `each` when given.
-FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const FrameCallback& each = {});
 
 // Text of the file made fit for one line: bytes outside printable ASCII
 // become \xNN.

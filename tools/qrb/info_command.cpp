@@ -82,7 +82,7 @@ bool InfoOne(const std::string& path, bool json, bool frames, bool& firstInArray
         const std::uint64_t size = CheckInputFile(path);
         const HeaderView header = ReadHeaderOf(path, size);
         ImportedSound sound(path);
-        const FrameWalk walk = WalkFrames(sound.data(), sound.dataSize());
+        const FrameWalk walk = WalkFileRegion(path, ImportedDataOffset(header), sound.dataSize());
         const ordered_json j = InfoJson(path, header, sound.description(), sound.anchors(), walk);
         if (inArray) std::cout << (firstInArray ? "[\n" : ",\n");
         firstInArray = false;

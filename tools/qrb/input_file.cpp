@@ -5,7 +5,10 @@
 #include <fstream>
 #include <system_error>
 
+#include "format/big_endian.h"
 #include "format/qrb_layout.h"
+#include "host/host_ref.h"
+#include "host_services_impl.h"
 #include "host/kel_ids.h"
 #include "host/module_interfaces.h"
 #include "streams.h"
@@ -41,9 +44,7 @@ HeaderView ReadHeaderOf(const std::string& path, std::uint64_t fileSize) {
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     if (bytes.size() == kQrbAnchorTableOffset && limit > bytes.size()) {
-        const std::uint8_t* p = bytes.data() + kQrbAnchorCountOffset;
-        const std::uint32_t count = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
-                                    (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
+        const std::uint32_t count = LoadBe32(bytes.data() + kQrbAnchorCountOffset);
         const std::uint64_t wanted = kQrbAnchorTableOffset + std::uint64_t{kQrbAnchorEntryBytes} * count;
         const auto total = static_cast<std::size_t>(std::min<std::uint64_t>(limit, wanted));
         const std::size_t had = bytes.size();
@@ -52,6 +53,24 @@ HeaderView ReadHeaderOf(const std::string& path, std::uint64_t fileSize) {
         bytes.resize(had + static_cast<std::size_t>(in.gcount()));
     }
     return ReadHeaderView(bytes.data(), bytes.size(), fileSize);
+}
+
+std::uint32_t ImportedDataOffset(const HeaderView& header) {
+    const std::uint32_t offset = header.headerLength + kQrbHeaderLengthFieldBytes;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(offset, header.fileSize));
+}
+
+FrameWalk WalkFileRegion(const std::string& path, std::uint32_t offset, std::uint32_t size) {
+    const unsigned parts = FrameWalkParts(size);
+    const DataStreamOpener open = [&]() -> HostStream* {
+        HostRef<hostkit::FileStream> file(new hostkit::FileStream(path, hostkit::FileStream::Mode::Read));
+        // Parts side by side read through blocks: mapping and unmapping
+        // windows of one file would have them wait on each other.
+        if (parts > 1) file->disableMapping();
+        Check(file->Open(hostkit::kOpenRead, 0), path, "cannot open the file for reading");
+        return new hostkit::RegionStream(file.get(), offset, size);
+    };
+    return WalkFramesInParts(open, size, parts);
 }
 
 ImportedSound::ImportedSound(const std::string& path) {

@@ -21,6 +21,17 @@ std::uint64_t CheckInputFile(const std::string& path);
 // The raw header of a QRB file (after CheckInputFile).
 HeaderView ReadHeaderOf(const std::string& path, std::uint64_t fileSize);
 
+// Where the module's reader has the data of a file with this header begin:
+// the header length and its own four bytes in the reader's 32-bit sums,
+// clamped to the file's end as the host clamps the data stream.
+std::uint32_t ImportedDataOffset(const HeaderView& header);
+
+// The frames of `size` bytes of the file from byte `offset`, walked in
+// parts side by side where the data is long enough to pay for it, each part
+// over a file stream of its own; throws a ToolError when the file cannot be
+// opened.
+FrameWalk WalkFileRegion(const std::string& path, std::uint32_t offset, std::uint32_t size);
+
 // One import of a QRB file through the module's reader.
 class ImportedSound {
 public:

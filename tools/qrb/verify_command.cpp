@@ -17,23 +17,15 @@ namespace qrbtool {
 
 namespace {
 
-// The frames of the data as the file holds it, whatever the header says of it.
-FrameWalk WalkFileData(const std::string& path, const HeaderView& header) {
-    HostRef<hostkit::FileStream> file(new hostkit::FileStream(path, hostkit::FileStream::Mode::Read));
-    Check(file->Open(hostkit::kOpenRead, 0), path, "cannot open the file for reading");
-    HostRef<hostkit::RegionStream> data(new hostkit::RegionStream(
-        file.get(), static_cast<std::uint32_t>(header.dataOffset), static_cast<std::uint32_t>(header.dataSize)));
-    FrameWalk walk = WalkFrames(data.get(), header.dataSize);
-    file->Close();
-    return walk;
-}
-
 std::vector<std::string> Problems(const std::string& path) {
     const std::uint64_t size = CheckInputFile(path);
     const HeaderView header = ReadHeaderOf(path, size);
     FrameWalk walk;
     const bool walked = header.complete && header.dataSize > 0;
-    if (walked) walk = WalkFileData(path, header);
+    // The frames of the data as the file holds it, whatever the header says of it.
+    if (walked)
+        walk = WalkFileRegion(path, static_cast<std::uint32_t>(header.dataOffset),
+                              static_cast<std::uint32_t>(header.dataSize));
     std::vector<std::string> problems = VerifyProblems(header, walked ? &walk : nullptr);
     try {
         ImportedSound sound(path);

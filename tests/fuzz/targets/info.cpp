@@ -42,6 +42,19 @@ void Summarize(const std::vector<std::uint8_t>& data) {
 }
 
 #ifdef QRB_FUZZ_WITH_TOOL
+// Parts beyond two that the walk in parts is tried with.
+constexpr std::size_t kMaxExtraParts = 6;
+
+bool SameSummary(const qrbtool::FrameWalk& a, const qrbtool::FrameWalk& b) {
+    return a.examinedBytes == b.examinedBytes && a.frames == b.frames && a.firstOffset == b.firstOffset &&
+           a.frameBytes == b.frameBytes && a.gaps == b.gaps && a.leadingBytes == b.leadingBytes &&
+           a.trailingBytes == b.trailingBytes && a.lastFrameCut == b.lastFrameCut &&
+           a.cutFrameOffset == b.cutFrameOffset && a.cutFrameSize == b.cutFrameSize && a.version == b.version &&
+           a.layer == b.layer && a.sampleRate == b.sampleRate && a.channels == b.channels &&
+           a.minBitRateKbps == b.minBitRateKbps && a.maxBitRateKbps == b.maxBitRateKbps &&
+           a.samplesPerChannel == b.samplesPerChannel && a.durationSeconds == b.durationSeconds;
+}
+
 // The tool's own view of the file: header fields, anchors, frame walk and
 // the checks of verify, on any bytes.
 void Analyse(const std::vector<std::uint8_t>& file) {
@@ -54,7 +67,13 @@ void Analyse(const std::vector<std::uint8_t>& file) {
         auto* stream = new hostkit::MemoryStream(
             std::vector<std::uint8_t>(file.begin() + static_cast<std::ptrdiff_t>(view.dataOffset), file.end()));
         walk = qrbtool::WalkFrames(stream, view.dataSize);
+        // The walk in parts side by side gives the same, wherever the parts begin.
+        const unsigned parts = 2 + static_cast<unsigned>(file.size() % kMaxExtraParts);
+        const qrbtool::FrameWalk inParts = qrbtool::WalkFramesInParts(
+            [stream]() -> HostStream* { return new hostkit::MemoryStream(stream->shared()); },
+            view.dataSize, parts);
         stream->Release();
+        qrbfuzz::Check(SameSummary(walk, inParts), "the walk in parts differs from the walk in one pass");
         qrbfuzz::Check(walk.frameBytes <= walk.examinedBytes, "frames cover more than was examined");
         walked = &walk;
     }

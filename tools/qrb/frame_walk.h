@@ -1,0 +1,72 @@
+// The walk over the MPEG frames of a QRB file's data with the module's bit
+// reader and frame locator: in one pass, or in parts side by side that
+// give exactly what the one pass gives.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "host/host_services.h"
+
+namespace qrbtool {
+
+struct FrameInfo {
+    std::uint32_t offset = 0;  // in the data
+    std::uint32_t size = 0;
+};
+
+struct FrameWalk {
+    std::uint64_t dataSize = 0;
+    // Bytes the walk looked at: the data, or the bit reader's reach.
+    std::uint64_t examinedBytes = 0;
+    bool beyondReach = false;
+
+    std::uint64_t frames = 0;
+    std::uint32_t firstOffset = 0;
+    std::uint64_t frameBytes = 0;      // bytes inside whole frames
+    std::uint64_t gaps = 0;            // runs of bytes between frames
+    std::uint64_t leadingBytes = 0;    // before the first frame
+    std::uint64_t trailingBytes = 0;   // after the last whole frame
+    bool lastFrameCut = false;
+    std::uint32_t cutFrameOffset = 0;
+    std::uint32_t cutFrameSize = 0;    // its size as its header states it
+    std::uint32_t cutFrameHeld = 0;    // what the data holds of it
+
+    // Of the whole frames.
+    std::string version;               // "MPEG-1", "MPEG-2", "MPEG-2.5" or "mixed"
+    std::int32_t layer = 0;            // 1 to 3, 0 when mixed
+    std::int32_t sampleRate = 0;       // Hz, 0 when mixed
+    std::int32_t channels = 0;         // 1 or 2, 0 when mixed
+    std::int32_t minBitRateKbps = 0;
+    std::int32_t maxBitRateKbps = 0;
+    std::uint64_t samplesPerChannel = 0;
+    double durationSeconds = 0.0;
+    double averageBitRateKbps = 0.0;
+
+    // Bytes of the examined data that are in no whole frame.
+    std::uint64_t junkBytes() const { return examinedBytes - frameBytes; }
+};
+
+using FrameCallback = std::function<void(const FrameInfo&)>;
+
+// Walks the frames of dataStream (the data alone, dataSize bytes, from
+// position 0); each whole frame goes to `each` when given.
+FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const FrameCallback& each = {});
+
+// A new reference to a stream of the data alone (position 0 is its first
+// byte), or nullptr when none can be opened.
+using DataStreamOpener = std::function<HostStream*()>;
+
+// WalkFrames in `parts` parts walked on threads of their own, each over a
+// stream of its own from openData; the result is the one WalkFrames gives.
+// Each part walks from its start until it reaches a frame at or past the next
+// part's start; where that frame is the first one the next part found, the
+// two join, and elsewhere the walk goes on from there in one pass. Streams are
+// opened and released on the calling thread; no faults may be armed meanwhile.
+FrameWalk WalkFramesInParts(const DataStreamOpener& openData, std::uint64_t dataSize, unsigned parts);
+
+// The parts worth walking side by side for this many bytes of data here.
+unsigned FrameWalkParts(std::uint64_t dataSize);
+
+}  // namespace qrbtool
