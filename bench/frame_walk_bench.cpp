@@ -1,9 +1,10 @@
 // The frame walk of MPEG data through the bit reader and the frame locator,
-// over memory and over a file, beside libmpg123 counting the same frames and
-// a plain copy of the same bytes.
+// over memory and over a file, beside libmpg123 counting the same frames, and
+// side by side with a plain copy of the same bytes and the decompressor's seek.
 #include <benchmark/benchmark.h>
 #include <mpg123.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -57,15 +58,53 @@ void WalkFile(benchmark::State& state, const BenchInput& input) {
     SetFrameCounters(state, frames, input.bytes->size());
 }
 
-void CopyMemory(benchmark::State& state, const BenchInput& input) {
-    const std::vector<std::uint8_t>& source = *input.bytes;
-    // Touched once beforehand, so the copy does not pay for fresh pages.
-    std::vector<std::uint8_t> target(source.size(), 1);
-    for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), source.size());
-        benchmark::ClobberMemory();
+// The walk, a plain copy of the same bytes and the seek, side by side: each
+// iteration times one of each, so that the machine's load and the state of
+// the caches weigh on all three alike. The walk and the seek take one copy of
+// the data, the plain copy another, in turn; every copy is out of the caches
+// by the time it is read again. Counters: the mean milliseconds of each.
+void WalkCopySeek(benchmark::State& state, const BenchInput& input) {
+    const auto& copies = qrbbench::ColdCopies(input);
+    std::vector<hostkit::MemoryStream*> streams;
+    for (const auto& copy : copies) streams.push_back(new hostkit::MemoryStream(copy));
+    std::vector<std::uint8_t> target(input.bytes->size(), 1);
+    using Clock = std::chrono::steady_clock;
+    double walkSeconds = 0, copySeconds = 0, seekSeconds = 0;
+    {
+        qrbbench::LastSecondSeeker seeker;
+        std::string error;
+        if (!seeker.begin(streams, error)) {
+            state.SkipWithError(error.c_str());
+        } else {
+            std::size_t k = 0;
+            for (auto _ : state) {
+                const auto t0 = Clock::now();
+                benchmark::DoNotOptimize(qrbbench::WalkFrames(streams[k]).frames);
+                const auto t1 = Clock::now();
+                const std::vector<std::uint8_t>& other = *copies[(k + 1) % copies.size()];
+                std::memcpy(target.data(), other.data(), other.size());
+                benchmark::ClobberMemory();
+                const auto t2 = Clock::now();
+                if (!seeker.seek(streams[k])) {
+                    state.SkipWithError("SeekDecompress failed");
+                    break;
+                }
+                const auto t3 = Clock::now();
+                walkSeconds += std::chrono::duration<double>(t1 - t0).count();
+                copySeconds += std::chrono::duration<double>(t2 - t1).count();
+                seekSeconds += std::chrono::duration<double>(t3 - t2).count();
+                k = (k + 1) % streams.size();
+            }
+        }
     }
-    SetFrameCounters(state, 0, source.size());
+    for (auto* stream : streams) stream->Release();
+    constexpr double kMsPerSecond = 1000.0;
+    const auto mean = [](double seconds) {
+        return benchmark::Counter(seconds * kMsPerSecond, benchmark::Counter::kAvgIterations);
+    };
+    state.counters["walk_ms"] = mean(walkSeconds);
+    state.counters["copy_ms"] = mean(copySeconds);
+    state.counters["seek_ms"] = mean(seekSeconds);
 }
 
 struct Mpg123Handle {
@@ -132,11 +171,11 @@ struct BenchRow {
 
 static const BenchRow kRows[] = {
     {"WalkMemory", WalkMemory},
-    {"CopyMemory", CopyMemory},
     {"Mpg123FeedFrames", Mpg123FeedFrames},
     {"WalkFile", WalkFile},
     {"Mpg123FileScan", Mpg123FileScan},
     {"SeekLastSecond", qrbbench::SeekLastSecond},
+    {"WalkCopySeek", WalkCopySeek},
 };
 
 }  // namespace

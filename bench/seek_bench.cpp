@@ -7,9 +7,7 @@
 #include "codec_hooks.h"
 #include "frame_walk.h"
 #include "host/kel_ids.h"
-#include "host/module_interfaces.h"
 #include "loader.h"
-#include "streams.h"
 
 namespace qrbbench {
 
@@ -25,47 +23,68 @@ std::unique_ptr<hostkit::HostSession>& Session() {
 
 }  // namespace
 
-void SeekLastSecond(benchmark::State& state, const BenchInput& input) {
+bool LastSecondSeeker::begin(const std::vector<hostkit::MemoryStream*>& streams, std::string& error) {
     std::unique_ptr<hostkit::HostSession>& session = Session();
     if (!session) {
-        std::string error;
         session = hostkit::HostSession::open(hostkit::ModulePathBesideProgram(), &error, hostkit::MakeCodecHooks());
         if (!session) {
-            state.SkipWithError(("cannot load the module: " + error).c_str());
-            return;
+            error = "cannot load the module: " + error;
+            return false;
         }
     }
-    IKelSoundDecompress* decompressor = nullptr;
-    if (session->module().get(kDecompressorClassId, kIidIKelSoundDecompress, &decompressor) != kResOk) {
-        state.SkipWithError("no decompressor");
-        return;
+    if (streams.empty() ||
+        session->module().get(kDecompressorClassId, kIidIKelSoundDecompress, &decompressor_) != kResOk) {
+        error = "no decompressor";
+        return false;
     }
+    const WalkResult walk = WalkFrames(streams.front());
+    frames_ = walk.frames;
+    offset_ = static_cast<std::uint32_t>(walk.decodedBytes > kSecondBytes ? walk.decodedBytes - kSecondBytes : 0);
+    for (auto* stream : streams) {
+        if (decompressor_->BeginDecompress(nullptr, stream, nullptr, nullptr) != kResOk) {
+            error = "BeginDecompress failed";
+            return false;
+        }
+        begun_ = stream;
+    }
+    return true;
+}
+
+bool LastSecondSeeker::seek(hostkit::MemoryStream* stream) {
+    std::uint32_t inFrame = 0;
+    const bool ok = decompressor_->SeekDecompress(offset_, stream, nullptr, &inFrame) == kResOk;
+    benchmark::DoNotOptimize(inFrame);
+    return ok;
+}
+
+LastSecondSeeker::~LastSecondSeeker() {
+    if (decompressor_ == nullptr) return;
+    if (begun_ != nullptr) decompressor_->EndDecompress(begun_, nullptr);
+    decompressor_->Release();
+}
+
+void SeekLastSecond(benchmark::State& state, const BenchInput& input) {
     // One stream per copy of the data, seeked in turn (see ColdCopies).
     std::vector<hostkit::MemoryStream*> streams;
     for (const auto& copy : ColdCopies(input)) streams.push_back(new hostkit::MemoryStream(copy));
-    const WalkResult walk = WalkFrames(streams.front());
-    const std::uint64_t target = walk.decodedBytes > kSecondBytes ? walk.decodedBytes - kSecondBytes : 0;
-    const auto offset = static_cast<std::uint32_t>(target);
-    bool begun = true;
-    for (auto* stream : streams) begun = begun && decompressor->BeginDecompress(nullptr, stream, nullptr, nullptr) == kResOk;
-    if (!begun) {
-        state.SkipWithError("BeginDecompress failed");
-    } else {
-        std::size_t next = 0;
-        for (auto _ : state) {
-            std::uint32_t inFrame = 0;
-            if (decompressor->SeekDecompress(offset, streams[next], nullptr, &inFrame) != kResOk) {
-                state.SkipWithError("SeekDecompress failed");
-                break;
+    {
+        LastSecondSeeker seeker;
+        std::string error;
+        if (!seeker.begin(streams, error)) {
+            state.SkipWithError(error.c_str());
+        } else {
+            std::size_t next = 0;
+            for (auto _ : state) {
+                if (!seeker.seek(streams[next])) {
+                    state.SkipWithError("SeekDecompress failed");
+                    break;
+                }
+                next = (next + 1) % streams.size();
             }
-            next = (next + 1) % streams.size();
-            benchmark::DoNotOptimize(inFrame);
         }
-        decompressor->EndDecompress(streams.front(), nullptr);
+        state.counters["frames"] = seeker.frames();
     }
-    decompressor->Release();
     for (auto* stream : streams) stream->Release();
-    state.counters["frames"] = walk.frames;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(input.bytes->size()));
 }

@@ -4,9 +4,36 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+#include <vector>
+
 #include "bench_inputs.h"
+#include "host/module_interfaces.h"
+#include "streams.h"
 
 namespace qrbbench {
+
+// The module's decompressor begun on streams of the same data, seeking any
+// of them to the start of the data's last second.
+class LastSecondSeeker {
+public:
+    LastSecondSeeker() = default;
+    ~LastSecondSeeker();
+    LastSecondSeeker(const LastSecondSeeker&) = delete;
+    LastSecondSeeker& operator=(const LastSecondSeeker&) = delete;
+
+    // False, with the reason, when the module, its decompressor or the
+    // beginning fails.
+    bool begin(const std::vector<hostkit::MemoryStream*>& streams, std::string& error);
+    bool seek(hostkit::MemoryStream* stream);
+    std::uint32_t frames() const { return frames_; }
+
+private:
+    IKelSoundDecompress* decompressor_ = nullptr;
+    HostStream* begun_ = nullptr;
+    std::uint32_t offset_ = 0;
+    std::uint32_t frames_ = 0;
+};
 
 void SeekLastSecond(benchmark::State& state, const BenchInput& input);
 // Unloads the module the seeks loaded.
