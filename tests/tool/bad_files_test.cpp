@@ -6,38 +6,23 @@
 #include <functional>
 #include <random>
 
+#include "format/big_endian.h"
 #include "tool_fixture.h"
 
 namespace qrbtooltest {
 namespace {
 
-void Be32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-}
-void Be16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
-    b[at] = static_cast<std::uint8_t>(v >> 8);
-    b[at + 1] = static_cast<std::uint8_t>(v);
-}
-
 // A generation-3 header with two anchors in front of `data`.
 std::vector<std::uint8_t> Qrb(const std::vector<std::uint8_t>& data, std::int32_t rate = 32000,
                               std::int32_t frames = 0, std::int32_t bitRate = 128000) {
-    std::vector<std::uint8_t> b(324 + 2 * 36, 0);
-    Be32(b, 0, 320 + 2 * 36);
-    Be32(b, 4, 3);
-    Be32(b, 8, static_cast<std::uint32_t>(rate));
-    Be32(b, 12, static_cast<std::uint32_t>(bitRate));
-    Be32(b, 20, static_cast<std::uint32_t>(frames));
-    Be16(b, 32, 2);
-    Be16(b, 34, 1);
-    std::memcpy(&b[36], "ZOTH", 4);
-    Be32(b, 320, 2);
-    Be32(b, 324, 0);
-    std::memcpy(&b[328], "first", 5);
-    Be32(b, 360, 100);
-    std::memcpy(&b[364], "second", 6);
-    b.insert(b.end(), data.begin(), data.end());
-    return b;
+    qrbtest::ImportQrbSpec spec;
+    spec.sampleRate = rate;
+    spec.frameCount = frames;
+    spec.bitRate = bitRate;
+    spec.channels = 1;
+    spec.anchors = {{0, "first"}, {100, "second"}};
+    spec.data = data;
+    return qrbtest::BuildImportQrb(spec);
 }
 
 struct BadFile {
@@ -50,11 +35,11 @@ std::vector<std::uint8_t> Cut(const std::vector<std::uint8_t>& b, std::size_t n)
     return std::vector<std::uint8_t>(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(std::min(n, b.size())));
 }
 std::vector<std::uint8_t> With32(std::vector<std::uint8_t> b, std::size_t at, std::uint32_t v) {
-    Be32(b, at, v);
+    StoreBe32(b.data() + at, v);
     return b;
 }
 std::vector<std::uint8_t> With16(std::vector<std::uint8_t> b, std::size_t at, std::uint16_t v) {
-    Be16(b, at, v);
+    StoreBe16(b.data() + at, v);
     return b;
 }
 
@@ -112,10 +97,10 @@ const BadFile kBadFiles[] = {
 class ToolBadFiles : public ToolTest {};
 
 TEST_F(ToolBadFiles, EveryCommandFailsInOneLineOrGivesACleanResultAndVerifyFlagsThem) {
-    const std::vector<std::uint8_t> mp3 = ReadBytes(vector("l2-fl13.bit"));
+    const std::vector<std::uint8_t> mp3 = ReadFileBytes(vector("l2-fl13.bit"));
     // A readable file around real frames: the anchors lie within the sound.
     const std::vector<std::uint8_t> good = Qrb(mp3, 32000, 56448, 32000);
-    WriteBytes(path("good.qrb"), good);
+    WriteFileBytes(path("good.qrb"), good);
     const RunResult clean = ::qrbtooltest::Qrb({"verify", path("good.qrb")});
     ASSERT_EQ(clean.exitCode, 0) << clean.out;
 
@@ -123,7 +108,7 @@ TEST_F(ToolBadFiles, EveryCommandFailsInOneLineOrGivesACleanResultAndVerifyFlags
         SCOPED_TRACE(bad.name);
         const std::string file = path(std::string(bad.name) + ".qrb");
         const std::vector<std::uint8_t> bytes = bad.make(good, mp3);
-        WriteBytes(file, bytes);
+        WriteFileBytes(file, bytes);
         const std::vector<std::vector<std::string>> commands = {
             {"info", file},
             {"info", "--json", "--frames", file},
@@ -146,7 +131,7 @@ TEST_F(ToolBadFiles, EveryCommandFailsInOneLineOrGivesACleanResultAndVerifyFlags
         EXPECT_EQ(v.exitCode, 1) << v.out << v.err;
         EXPECT_FALSE(v.out.empty() && v.err.empty());
         for (const std::string& line : Lines(v.out)) EXPECT_EQ(line.rfind(file + ": ", 0), 0u) << line;
-        EXPECT_EQ(ReadBytes(file), bytes);
+        EXPECT_EQ(ReadFileBytes(file), bytes);
     }
 }
 

@@ -60,7 +60,7 @@ TEST_F(ToolCommands, EncodedFileShowsItsFieldsAnchorsAndFramesInJson) {
     EXPECT_EQ(j["version"], 3);
     EXPECT_EQ(j["headerLength"], 320 + 36 * 3);
     EXPECT_EQ(j["dataOffset"], 324 + 36 * 3);
-    EXPECT_EQ(j["dataSize"].get<std::uint64_t>() + j["dataOffset"].get<std::uint64_t>(), ReadBytes(qrb).size());
+    EXPECT_EQ(j["dataSize"].get<std::uint64_t>() + j["dataOffset"].get<std::uint64_t>(), ReadFileBytes(qrb).size());
     EXPECT_EQ(j["sampleRate"], 22050);  // the writer's default
     EXPECT_EQ(j["frameCount"], 44100);
     EXPECT_EQ(j["channels"], 1);
@@ -151,8 +151,8 @@ TEST_F(ToolCommands, ConformanceStreamsWrapInfoVerifyExtractAndDecode) {
         // extract gives the data bytes exactly.
         const std::string data = path(std::string(c.file) + ".data");
         ASSERT_EQ(Qrb({"extract", qrb, "-o", data}).exitCode, 0);
-        const std::vector<std::uint8_t> whole = ReadBytes(qrb);
-        const std::vector<std::uint8_t> extracted = ReadBytes(data);
+        const std::vector<std::uint8_t> whole = ReadFileBytes(qrb);
+        const std::vector<std::uint8_t> extracted = ReadFileBytes(data);
         const auto offset = j["dataOffset"].get<std::size_t>();
         EXPECT_EQ(extracted, std::vector<std::uint8_t>(whole.begin() + offset, whole.end()));
         // decode gives exactly the sound's sample frames.
@@ -170,10 +170,10 @@ TEST_F(ToolCommands, FramesListAndCutLastFrame) {
     const auto frames = whole["mpeg"]["frames"].get<std::size_t>();
     ASSERT_GT(frames, 2u);
     // Cut the file inside its last frame: one frame fewer, reported as cut.
-    std::vector<std::uint8_t> bytes = ReadBytes(qrb);
+    std::vector<std::uint8_t> bytes = ReadFileBytes(qrb);
     const auto lastSize = whole["frames"].back()["size"].get<std::size_t>();
     bytes.resize(bytes.size() - lastSize / 2);
-    WriteBytes(path("cut.qrb"), bytes);
+    WriteFileBytes(path("cut.qrb"), bytes);
     const json cut = infoJson(path("cut.qrb"));
     EXPECT_EQ(cut["mpeg"]["frames"].get<std::size_t>(), frames - 1);
     ASSERT_TRUE(cut["mpeg"]["cutLastFrame"].is_object());
@@ -187,11 +187,11 @@ TEST_F(ToolCommands, FramesListAndCutLastFrame) {
 // Data of several MiB is walked in parts side by side for the summary; the
 // frame list comes from one pass over the module's data stream. They agree.
 TEST_F(ToolCommands, LongDataSummaryAgreesWithTheFrameList) {
-    const std::vector<std::uint8_t> stream = ReadBytes(vector("l3-test45.bit"));
+    const std::vector<std::uint8_t> stream = ReadFileBytes(vector("l3-test45.bit"));
     constexpr std::size_t kLongBytes = 9u * 1024 * 1024;
     std::vector<std::uint8_t> longStream;
     while (longStream.size() < kLongBytes) longStream.insert(longStream.end(), stream.begin(), stream.end());
-    WriteBytes(path("long.mp3"), longStream);
+    WriteFileBytes(path("long.mp3"), longStream);
     const RunResult w = Qrb({"wrap", path("long.mp3"), "-o", path("long.qrb")});
     ASSERT_EQ(w.exitCode, 0) << w.err;
     const json j = infoJson(path("long.qrb"), true);
@@ -264,7 +264,7 @@ int RedRuns(const std::string& png) {
 TEST_F(ToolCommands, PlotWritesPngAndSvgOfTheRequestedWidthWithAMarkerPerAnchor) {
     const std::string qrb = encodedWithCues();
     ASSERT_EQ(Qrb({"plot", qrb, "-o", path("wave.png"), "--width", "640"}).exitCode, 0);
-    const std::vector<std::uint8_t> png = ReadBytes(path("wave.png"));
+    const std::vector<std::uint8_t> png = ReadFileBytes(path("wave.png"));
     ASSERT_GE(png.size(), 24u);
     EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
     const std::uint32_t width = (png[16] << 24) | (png[17] << 16) | (png[18] << 8) | png[19];
@@ -272,7 +272,7 @@ TEST_F(ToolCommands, PlotWritesPngAndSvgOfTheRequestedWidthWithAMarkerPerAnchor)
     EXPECT_EQ(RedRuns(path("wave.png")), 3);
 
     ASSERT_EQ(Qrb({"plot", qrb, "-o", path("wave.svg"), "--width", "720"}).exitCode, 0);
-    const std::vector<std::uint8_t> svgBytes = ReadBytes(path("wave.svg"));
+    const std::vector<std::uint8_t> svgBytes = ReadFileBytes(path("wave.svg"));
     const std::string svg(svgBytes.begin(), svgBytes.end());
     const std::size_t tag = svg.find("<svg");
     ASSERT_NE(tag, std::string::npos);
@@ -284,10 +284,10 @@ TEST_F(ToolCommands, PlotWritesPngAndSvgOfTheRequestedWidthWithAMarkerPerAnchor)
 }
 
 TEST_F(ToolCommands, AFailingCommandLeavesNoFileBehindAndTheInputUntouched) {
-    WriteBytes(path("noise.wav"), std::vector<std::uint8_t>(1000, 0x5A));
+    WriteFileBytes(path("noise.wav"), std::vector<std::uint8_t>(1000, 0x5A));
     const std::string qrb = encodedWithCues();
-    const std::vector<std::uint8_t> before = ReadBytes(qrb);
-    WriteBytes(path("bad.qrb"), {0, 0, 1, 64, 0, 0, 0, 3});
+    const std::vector<std::uint8_t> before = ReadFileBytes(qrb);
+    WriteFileBytes(path("bad.qrb"), {0, 0, 1, 64, 0, 0, 0, 3});
     struct Case {
         std::vector<std::string> args;
         std::string failing;
@@ -311,7 +311,7 @@ TEST_F(ToolCommands, AFailingCommandLeavesNoFileBehindAndTheInputUntouched) {
         EXPECT_FALSE(Exists(path(c.output)));
     }
     EXPECT_EQ(FilesIn(dir_), files);
-    EXPECT_EQ(ReadBytes(qrb), before);
+    EXPECT_EQ(ReadFileBytes(qrb), before);
 }
 
 TEST_F(ToolCommands, ModuleCommandStillWorks) {

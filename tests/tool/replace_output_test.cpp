@@ -16,7 +16,7 @@ using ReplaceOutput = ToolTest;
 
 TEST_F(ReplaceOutput, AnExistingOutputIsReplacedAndNoOtherFileRemains) {
     const std::string qrb = wrapped("l3-si_huff.bit");
-    const std::vector<std::uint8_t> fresh = ReadBytes(qrb);
+    const std::vector<std::uint8_t> fresh = ReadFileBytes(qrb);
     ASSERT_FALSE(fresh.empty());
     const struct {
         const char* command;
@@ -31,11 +31,11 @@ TEST_F(ReplaceOutput, AnExistingOutputIsReplacedAndNoOtherFileRemains) {
         const auto before = std::distance(fs::directory_iterator(dir_), fs::directory_iterator());
         const RunResult r = Qrb({c.command, c.input, "-o", out});
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_LT(ReadBytes(out).size(), fresh.size() * 2);
+        EXPECT_LT(ReadFileBytes(out).size(), fresh.size() * 2);
         EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), before);
     }
     // wrap writes the same file again.
-    EXPECT_EQ(ReadBytes(path("again.qrb")), fresh);
+    EXPECT_EQ(ReadFileBytes(path("again.qrb")), fresh);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "qrb_builder_import.h"
+
 namespace qrbtooltest {
 
 struct RunResult {
@@ -18,8 +20,9 @@ inline RunResult Qrb(const std::vector<std::string>& args) { return Run(QRB_PROG
 
 // A fresh folder for one test.
 std::string ScratchDir();
-std::vector<std::uint8_t> ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// Whole files as bytes, as the other tests read and write them.
+using qrbtest::ReadFileBytes;
+using qrbtest::WriteFileBytes;
 bool Exists(const std::string& path);
 std::vector<std::string> Lines(const std::string& text);
 // Files in a folder, by name.

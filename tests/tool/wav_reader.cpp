@@ -9,7 +9,7 @@ std::uint32_t Le32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] <<
 }  // namespace
 
 WavFile ReadWav(const std::string& path) {
-    const std::vector<std::uint8_t> b = ReadBytes(path);
+    const std::vector<std::uint8_t> b = ReadFileBytes(path);
     WavFile w;
     if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) {
         ADD_FAILURE() << path << " is no WAV file";
