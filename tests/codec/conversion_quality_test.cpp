@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "live_objects.h"
 #include "session_fixture.h"
 #include "streams.h"
+#include "qrb_builder_import.h"
 
 namespace {
 
@@ -65,14 +64,9 @@ void WriteWav(const std::string& path, const Bytes& pcm) {
     file.insert(file.end(), {'d', 'a', 't', 'a'});
     Le(file, static_cast<std::uint32_t>(pcm.size()), 4);
     file.insert(file.end(), pcm.begin(), pcm.end());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                static_cast<std::streamsize>(file.size()));
+    qrbtest::WriteFileBytes(path, file);
 }
 
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Both begin with LAME's info frame, which records the encoder's settings
 // in its own words; the audio frames after it must be the same bytes.
@@ -83,7 +77,7 @@ TEST_F(ConversionQualityTest, MpegConversionEncodesAsTheLameCommandLineDoes) {
     WriteWav(wav, pcm);
     const std::string command = "lame --quiet -b 128 '" + wav + "' '" + mp3 + "'";
     if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no lame command line";
-    const Bytes theirs = ReadFile(mp3);
+    const Bytes theirs = qrbtest::ReadFileBytes(mp3);
 
     auto* stream = new hostkit::MemoryStream(pcm);
     const hostkit::PcmInput input{stream, kRate, kChannels, kFrames};

@@ -6,8 +6,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "codec_fixture.h"
 #include "conversion_encoders.h"
@@ -17,6 +15,7 @@
 #include "mp3_source.h"
 #include "sound_file_source.h"
 #include "streams.h"
+#include "qrb_builder_import.h"
 
 namespace {
 
@@ -86,14 +85,9 @@ void WriteWav(const std::string& path, std::int32_t rate, const std::vector<std:
     Chunk(body, "LIST", adtl);
     Bytes file;
     Chunk(file, "RIFF", body);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                static_cast<std::streamsize>(file.size()));
+    qrbtest::WriteFileBytes(path, file);
 }
 
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::uint32_t Be32(const Bytes& b, std::size_t at) {
     return (std::uint32_t{b.at(at)} << 24) | (std::uint32_t{b.at(at + 1)} << 16) | (std::uint32_t{b.at(at + 2)} << 8) |
@@ -200,7 +194,7 @@ TEST_F(ExportCodecTest, WavWithCuesBecomesMpegFramesWithAnchors) {
     ASSERT_EQ(exportFile(source, qrb), kResOk);
     source->Release();
 
-    const QrbFile q = ParseQrb(ReadFile(qrb));
+    const QrbFile q = ParseQrb(qrbtest::ReadFileBytes(qrb));
     EXPECT_EQ(q.sampleRate, 22050u);
     EXPECT_EQ(q.frameCount, frames);
     EXPECT_EQ(q.channels, 1u);
@@ -229,7 +223,7 @@ TEST_F(ExportCodecTest, AnchorTimesFollowTheSourceWhenTheRateChanges) {
     auto* source = new hostkit::SoundFileSource(wav);
     ASSERT_EQ(exportFile(source, qrb), kResOk);  // default "PrefFrameRate" 22050
     source->Release();
-    const QrbFile q = ParseQrb(ReadFile(qrb));
+    const QrbFile q = ParseQrb(qrbtest::ReadFileBytes(qrb));
     EXPECT_EQ(q.sampleRate, 22050u);
     ASSERT_EQ(q.anchors.size(), 2u);
     EXPECT_EQ(q.anchors[0], std::make_pair(1000u, std::string("one second")));
@@ -253,7 +247,7 @@ TEST_F(ExportCodecTest, PlainExportStoresBigEndianSamples) {
     ASSERT_EQ(exportFile(source, qrb, [](hostkit::Dict& d) { d.Put(kDictTypeGuid, &kNullGuid, 16, "PrefCompressor"); }),
               kResOk);
     source->Release();
-    const QrbFile q = ParseQrb(ReadFile(qrb));
+    const QrbFile q = ParseQrb(qrbtest::ReadFileBytes(qrb));
     EXPECT_EQ(q.frameCount, 5000u);
     EXPECT_EQ(q.bitRate, 22050u * 16);
     ASSERT_EQ(q.data.size(), samples.size() * 2);
@@ -292,14 +286,13 @@ TEST_F(ExportCodecTest, Mp3IsWrappedFrameForFrame) {
     id3v1.resize(128, ' ');
     file.insert(file.end(), id3v1.begin(), id3v1.end());
     const std::string mp3 = qrbtest::ScratchPath("wrap.mp3");
-    std::ofstream(mp3, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                               static_cast<std::streamsize>(file.size()));
+    qrbtest::WriteFileBytes(mp3, file);
 
     const std::string qrb = qrbtest::ScratchPath("wrap.qrb");
     auto* source = new hostkit::Mp3Source(mp3);
     ASSERT_EQ(exportFile(source, qrb), kResOk);
     source->Release();
-    const QrbFile q = ParseQrb(ReadFile(qrb));
+    const QrbFile q = ParseQrb(qrbtest::ReadFileBytes(qrb));
     EXPECT_EQ(q.data, mpeg);
     EXPECT_EQ(q.sampleRate, 44100u);
     EXPECT_EQ(q.frameCount, frames);

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "mp3_source.h"
@@ -17,8 +15,7 @@ constexpr std::size_t kApeFooterBytes = 32;
 constexpr std::size_t kApeSizeOffset = 12;
 
 TEST(Mp3Tags, AnApeFooterThatCountsLessThanItselfIsRefused) {
-    std::ifstream in(qrbtest::DataPath("vectors/l2-fl13.bit"), std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes = qrbtest::ReadFileBytes(qrbtest::DataPath("vectors/l2-fl13.bit"));
     ASSERT_FALSE(bytes.empty());
     for (const std::uint8_t size : {0, 1, 31}) {
         SCOPED_TRACE(static_cast<int>(size));

@@ -5,8 +5,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "host/module_interfaces.h"
 #include "mp3_source.h"
 #include "streams.h"
+#include "qrb_builder_import.h"
 
 namespace {
 
@@ -27,15 +26,6 @@ constexpr std::uint32_t kFrames = 5 * 44100;
 constexpr std::size_t kFrameCountOffset = 20;  // in the QRB header, big-endian
 constexpr double kPi = 3.14159265358979323846;
 
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // MPEG data from the host's conversion: LAME's info frame, then the frames.
 Bytes EncodedTone() {
@@ -83,7 +73,7 @@ protected:
         source->Release();
         writer->Release();
         EXPECT_EQ(r, kResOk);
-        const Bytes b = ReadFile(qrb);
+        const Bytes b = qrbtest::ReadFileBytes(qrb);
         if (b.size() < kFrameCountOffset + 4) return 0;
         return (std::uint32_t{b[kFrameCountOffset]} << 24) | (std::uint32_t{b[kFrameCountOffset + 1]} << 16) |
                (std::uint32_t{b[kFrameCountOffset + 2]} << 8) | b[kFrameCountOffset + 3];
@@ -104,7 +94,7 @@ TEST_F(Mp3WrapLengthTest, TheInfoFrameCountsOnlyWhileTheFileIsWhole) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string mp3 = qrbtest::ScratchPath("wrap_length.mp3");
-        WriteFile(mp3, Bytes(mpeg.begin(), mpeg.begin() + static_cast<std::ptrdiff_t>(c.keep)));
+        qrbtest::WriteFileBytes(mp3, Bytes(mpeg.begin(), mpeg.begin() + static_cast<std::ptrdiff_t>(c.keep)));
         const long scanned = ScannedLength(mp3);
         ASSERT_GT(scanned, 0);
         if (c.keep == mpeg.size()) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,12 +13,12 @@
 #include "host/module_interfaces.h"
 #include "session_fixture.h"
 #include "streams.h"
+#include "qrb_builder_import.h"
 
 namespace qrbtest {
 
 inline std::vector<std::uint8_t> ReadDataFile(const std::string& name) {
-    std::ifstream in(DataPath(name), std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadFileBytes(DataPath(name));
 }
 
 struct FrameEntry {

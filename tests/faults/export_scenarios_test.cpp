@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "../module/export_support.h"
 #include "host/kel_ids.h"
 #include "host/module_interfaces.h"
 #include "sweep.h"
+#include "qrb_builder_import.h"
 
 namespace {
 
@@ -56,10 +55,6 @@ std::vector<std::uint8_t> Pattern(std::size_t n) {
     return bytes;
 }
 
-std::vector<std::uint8_t> FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::unique_ptr<hostkit::CodecHooks> Conversion(bool compressed) {
     auto conversion = std::make_unique<qrbtest::TestConversion>();
@@ -88,7 +83,7 @@ Outcome RunExport(hostkit::HostSession& session, const ExportCase& c) {
             auto* file = new hostkit::FileRef(path);
             out.result = writer->ExportToFile(file);
             file->Release();
-            out.output = FileBytes(path);
+            out.output = qrbtest::ReadFileBytes(path);
         } else {
             auto* stream = new WatchedStream(out);
             out.result = writer->ExportToStream(stream);

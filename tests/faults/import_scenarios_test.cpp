@@ -3,8 +3,6 @@
 // anchors.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 
 #include "host.h"
 #include "host/kel_ids.h"
@@ -41,8 +39,7 @@ struct ImportCase {
 void PrintTo(const ImportCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<std::uint8_t> MpegFrames() {
-    std::ifstream in(qrbtest::DataPath("vectors/l2-fl13.bit"), std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return qrbtest::ReadFileBytes(qrbtest::DataPath("vectors/l2-fl13.bit"));
 }
 
 std::vector<std::uint8_t> QrbFile() {

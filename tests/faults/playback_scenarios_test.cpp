@@ -3,8 +3,6 @@
 // host's decoder component.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 
 #include "host.h"
 #include "host/kel_ids.h"
@@ -15,6 +13,7 @@
 
 #ifdef QRB_FAULTS_WITH_CODECS
 #include "decoder_component.h"
+#include "qrb_builder_import.h"
 #endif
 
 namespace {
@@ -26,8 +25,7 @@ using qrbfault::Scenario;
 using qrbfault::Site;
 
 std::vector<std::uint8_t> DataFile(const char* name) {
-    std::ifstream in(qrbtest::DataPath(name), std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return qrbtest::ReadFileBytes(qrbtest::DataPath(name));
 }
 
 // A QRB sound's description as the reader makes it.

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "host/host_ref.h"
 #include "session_fixture.h"
 #include "streams.h"
+#include "qrb_builder_import.h"
 
 namespace {
 
@@ -26,15 +25,10 @@ Bytes Pattern(std::size_t n, std::uint32_t salt) {
 
 std::string WriteFile(const std::string& name, const Bytes& bytes) {
     const std::string path = qrbtest::ScratchPath(name);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    qrbtest::WriteFileBytes(path, bytes);
     return path;
 }
 
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class FileStreamPathsTest : public qrbtest::StreamTest, public ::testing::WithParamInterface<bool> {};
 
@@ -118,7 +112,7 @@ TEST_F(FileStreamWritesTest, GatheredAndDirectWritesLandWhereTheyWereAimed) {
     EXPECT_EQ(end, model.size());
     write(static_cast<std::uint32_t>(model.size()), Pattern(3, 8));
     ASSERT_EQ(s->Close(), kResOk);
-    EXPECT_EQ(ReadFile(path), model);
+    EXPECT_EQ(qrbtest::ReadFileBytes(path), model);
 }
 
 }  // namespace

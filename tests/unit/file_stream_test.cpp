@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "host/host_ref.h"
 #include "session_fixture.h"
 #include "streams.h"
+#include "qrb_builder_import.h"
 
 namespace {
 
@@ -29,8 +29,7 @@ Bytes Pattern(std::size_t n, std::uint32_t salt) {
 
 std::string WriteFile(const std::string& name, const Bytes& bytes) {
     const std::string path = qrbtest::ScratchPath(name);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    qrbtest::WriteFileBytes(path, bytes);
     return path;
 }
 

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -15,16 +14,13 @@
 #include "fake_streams.h"
 #include "host/host_ref.h"
 #include "session_fixture.h"
+#include "qrb_builder_import.h"
 
 namespace {
 
 using hostkit::MemoryStream;
 using Frame = std::pair<std::uint32_t, std::uint32_t>;  // byte offset, length in bytes
 
-std::vector<std::uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::vector<Frame> ReadFrameList(const std::string& path) {
     std::ifstream in(path);
@@ -72,7 +68,7 @@ TEST_F(MpegStreamWalkTest, ConfirmedFramesAgreeWithAnIndependentReading) {
     ASSERT_FALSE(files.empty());
     for (const std::string& name : files) {
         SCOPED_TRACE(name);
-        const std::vector<std::uint8_t> bytes = ReadFile(qrbtest::DataPath(name));
+        const std::vector<std::uint8_t> bytes = qrbtest::ReadFileBytes(qrbtest::DataPath(name));
         const std::vector<Frame> walked = Walk(bytes);
         const std::string base = std::filesystem::path(name).filename().string();
         const std::vector<Frame> listed = ReadFrameList(qrbtest::DataPath("frames/" + base + ".frames"));
@@ -98,7 +94,7 @@ TEST_F(MpegStreamWalkTest, TruncatedAndJunkPrefixedStreamsWalkSafely) {
     for (const char* name : {"vectors/l3-nonstandard-id3v2.bit", "vectors/l2-nonstandard-free_format.bit",
                              "vectors/l3-he_free.bit", "mpeg/m25_12000_joint_lametag.mp3", "vectors/l1-fl2.bit"}) {
         SCOPED_TRACE(name);
-        const std::vector<std::uint8_t> bytes = ReadFile(qrbtest::DataPath(name));
+        const std::vector<std::uint8_t> bytes = qrbtest::ReadFileBytes(qrbtest::DataPath(name));
         ASSERT_FALSE(bytes.empty());
         for (std::size_t length = 0; length < bytes.size() && length < 6000; length += 61)
             Walk(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)));
