@@ -13,26 +13,13 @@
 #include "host/module_interfaces.h"
 #include "session_fixture.h"
 #include "streams.h"
+#include "frame_list.h"
 #include "qrb_builder_import.h"
 
 namespace qrbtest {
 
 inline std::vector<std::uint8_t> ReadDataFile(const std::string& name) {
     return ReadFileBytes(DataPath(name));
-}
-
-struct FrameEntry {
-    std::uint32_t offset;
-    std::uint32_t size;
-};
-
-// The frame list that ffprobe gave for a fixture.
-inline std::vector<FrameEntry> ReadFrames(const std::string& baseName) {
-    std::ifstream in(DataPath("frames/" + baseName + ".frames"));
-    std::vector<FrameEntry> frames;
-    FrameEntry f{};
-    while (in >> f.offset >> f.size) frames.push_back(f);
-    return frames;
 }
 
 inline HostRef<hostkit::MemoryStream> StreamOf(const std::vector<std::uint8_t>& bytes) {

@@ -7,13 +7,13 @@
 #include "host.h"
 #include "host/kel_ids.h"
 #include "host/module_interfaces.h"
+#include "qrb_builder_import.h"
 #include "session_fixture.h"
 #include "streams.h"
 #include "sweep.h"
 
 #ifdef QRB_FAULTS_WITH_CODECS
 #include "decoder_component.h"
-#include "qrb_builder_import.h"
 #endif
 
 namespace {

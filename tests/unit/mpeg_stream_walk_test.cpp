@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -12,9 +11,10 @@
 
 #include "bitstream/mpeg_frame.h"
 #include "fake_streams.h"
+#include "frame_list.h"
 #include "host/host_ref.h"
-#include "session_fixture.h"
 #include "qrb_builder_import.h"
+#include "session_fixture.h"
 
 namespace {
 
@@ -22,12 +22,9 @@ using hostkit::MemoryStream;
 using Frame = std::pair<std::uint32_t, std::uint32_t>;  // byte offset, length in bytes
 
 
-std::vector<Frame> ReadFrameList(const std::string& path) {
-    std::ifstream in(path);
+std::vector<Frame> ReadFrameList(const std::string& base) {
     std::vector<Frame> frames;
-    std::uint32_t offset = 0;
-    std::uint32_t size = 0;
-    while (in >> offset >> size) frames.emplace_back(offset, size);
+    for (const qrbtest::FrameEntry& f : qrbtest::ReadFrames(base)) frames.emplace_back(f.offset, f.size);
     return frames;
 }
 
@@ -71,7 +68,7 @@ TEST_F(MpegStreamWalkTest, ConfirmedFramesAgreeWithAnIndependentReading) {
         const std::vector<std::uint8_t> bytes = qrbtest::ReadFileBytes(qrbtest::DataPath(name));
         const std::vector<Frame> walked = Walk(bytes);
         const std::string base = std::filesystem::path(name).filename().string();
-        const std::vector<Frame> listed = ReadFrameList(qrbtest::DataPath("frames/" + base + ".frames"));
+        const std::vector<Frame> listed = ReadFrameList(base);
         if (listed.size() < 2) continue;
         const std::set<Frame> walkedSet(walked.begin(), walked.end());
         // Every listed frame but the last (which nothing confirms) is found,
