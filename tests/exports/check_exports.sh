@@ -1,25 +1,18 @@
 #!/bin/sh
-# Checks that a module library exports exactly the five entry points.
-#   check_exports.sh elf NM LIBRARY      (nm -D --defined-only)
-#   check_exports.sh pe OBJDUMP LIBRARY  (the export name table of objdump -p)
+# Checks that the module's ELF library exports exactly the five entry points.
+#   check_exports.sh NM LIBRARY      (nm -D --defined-only)
+# The Windows DLL's export table is checked with the rest of its image
+# (tests/windows/check_dll.cmake).
 set -eu
-kind="$1" tool="$2" library="$3"
+nm="$1" library="$2"
 expected="DllCanUnloadNow
 DllGetClassForm
 DllGetClassInfo
 DllGetClassObject
 DllGetInterface"
 
-case "$kind" in
-  elf)
-    # Symbols of the defined, exported kind; versions and absolute markers aside.
-    actual="$("$tool" -D --defined-only "$library" | awk '$2 != "A" { print $3 }' | sed 's/@.*//' | sort -u)" ;;
-  pe)
-    actual="$("$tool" -p "$library" | awk '/\[Ordinal\/Name Pointer\] Table/ { on = 1; next } on && NF == 0 { on = 0 }
-      on { print $NF }' | sort -u)" ;;
-  *)
-    echo "check_exports.sh: unknown kind $kind" >&2; exit 2 ;;
-esac
+# Symbols of the defined, exported kind; versions and absolute markers aside.
+actual="$("$nm" -D --defined-only "$library" | awk '$2 != "A" { print $3 }' | sed 's/@.*//' | sort -u)"
 
 if [ "$actual" != "$expected" ]; then
   echo "exported names of $library differ from the five entry points:" >&2

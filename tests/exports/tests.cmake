@@ -12,17 +12,13 @@ foreach(target qrbhost qrbcodec qrb_module_tests qrb_codec_tests)
   endif()
 endforeach()
 
+# The Windows DLL's exports are checked with its image (tests/windows).
 set(QRB_EXPORTS_DIR ${CMAKE_CURRENT_LIST_DIR})
-if(WIN32)
-  if(CMAKE_OBJDUMP)
-    add_test(NAME exports.five_entry_points
-             COMMAND sh ${QRB_EXPORTS_DIR}/check_exports.sh pe ${CMAKE_OBJDUMP} $<TARGET_FILE:qrb>)
-  endif()
-else()
+if(NOT WIN32)
   find_program(QRB_NM NAMES nm)
   if(QRB_NM)
     add_test(NAME exports.five_entry_points
-             COMMAND sh ${QRB_EXPORTS_DIR}/check_exports.sh elf ${QRB_NM} $<TARGET_FILE:qrb>)
+             COMMAND sh ${QRB_EXPORTS_DIR}/check_exports.sh ${QRB_NM} $<TARGET_FILE:qrb>)
     add_test(NAME exports.host_kit_apart
              COMMAND sh ${QRB_EXPORTS_DIR}/check_apart.sh ${QRB_NM} $<TARGET_FILE:qrbhost>
                      $<TARGET_FILE:qrb_module_tests>)
