@@ -29,15 +29,20 @@ public:
     KelResult KEL_CALL ReceptorOp4(void*) override { return kResOk; }
 
     KelResult KEL_CALL BeginAnchors(std::uint32_t*, std::uint32_t*) override {
+        // Only the agent's own sound-stream receptor takes the list: another
+        // object attached here has no such operation to call.
+        IQrbReceptorSoundStream* receptor = nullptr;
+        if (attachedReceptor_ != nullptr) {
+            receptor = AsAgentSoundStreamReceptor(attachedReceptor_);
+            if (receptor == nullptr) return kResBadParameter;
+        }
         HostRef<SoundServices> services;
         KelResult r = NewSoundServices(classObject(), services);
         if (r != kResOk) return r;
         HostRef<HostDict> list;
         r = services->NewDictionary(list.put());
         if (r != kResOk) return r;
-        if (attachedReceptor_ != nullptr) {
-            // Only the agent's own sound-stream receptor is attached here.
-            auto* receptor = static_cast<IQrbReceptorSoundStream*>(attachedReceptor_);
+        if (receptor != nullptr) {
             r = receptor->SetAnchorList(list.get());
             if (r != kResOk) return r;
         }

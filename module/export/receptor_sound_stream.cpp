@@ -1,6 +1,9 @@
 // The agent's sound-stream receptor: the export's source delivers the sound
 // into it. It only collects the description (as a format object), the data
 // stream and the anchor list; the writer takes them with GetReceived.
+#include <atomic>
+#include <cstring>
+
 #include "../host/host_access.h"
 #include "../host/host_ref.h"
 #include "../host/interface_object.h"
@@ -8,6 +11,17 @@
 #include "../host/object_factories.h"
 
 namespace {
+
+// The table of operations that the agent's sound-stream receptors carry,
+// noted by each one made: an object whose first word is another table is
+// not one of them.
+std::atomic<const void*> gReceptorTable{nullptr};
+
+const void* TableOf(const IKelUnknown* object) {
+    const void* table = nullptr;
+    std::memcpy(&table, static_cast<const void*>(object), sizeof(table));
+    return table;
+}
 
 // The first element of a GUID list that is the null GUID becomes element 0,
 // the receptor's choice: no special sample type, no compression.
@@ -21,9 +35,12 @@ void ChooseNullGuid(std::int32_t count, KelGuid* list) {
     }
 }
 
-class QRBAgent_IKelReceptorSoundStream
+class QRBAgent_IKelReceptorSoundStream final
     : public QrbInterfaceObject<QRBAgent_IKelReceptorSoundStream, IQrbReceptorSoundStream> {
 public:
+    QRBAgent_IKelReceptorSoundStream() {
+        gReceptorTable.store(TableOf(static_cast<IKelUnknown*>(this)), std::memory_order_relaxed);
+    }
     ~QRBAgent_IKelReceptorSoundStream() {
         ClearRef(stream_);
         ClearRef(format_);
@@ -85,6 +102,12 @@ private:
 };
 
 }  // namespace
+
+IQrbReceptorSoundStream* AsAgentSoundStreamReceptor(IKelUnknown* object) {
+    const void* table = gReceptorTable.load(std::memory_order_relaxed);
+    if (object == nullptr || table == nullptr || TableOf(object) != table) return nullptr;
+    return static_cast<IQrbReceptorSoundStream*>(object);
+}
 
 KelResult KEL_CALL CreateAgentReceptorSoundStream(IKelUnknown* classObject, void** out) {
     return QRBAgent_IKelReceptorSoundStream::Create(classObject, out);

@@ -76,6 +76,11 @@ public:
     virtual KelResult KEL_CALL GetReceived(HostStream** stream, HostFormat** format, HostDict** anchors) = 0;  // 9
 };
 
+// The object as the agent's own sound-stream receptor, or nullptr when it is
+// another object (which has no SetAnchorList to call). Defined beside the
+// receptor.
+IQrbReceptorSoundStream* AsAgentSoundStreamReceptor(IKelUnknown* object);
+
 class IKelCompressionInfo : public IKelUnknown {
 public:
     virtual KelResult KEL_CALL DescribeCompressed(HostFormat* format) = 0;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "export_support.h"
+#include "receptors.h"
+#include "streams.h"
 
 namespace {
 
@@ -176,6 +178,37 @@ TEST_F(ReceptorTest, AnchorsWithoutAttachedReceptorNeverReachTheSoundReceptor) {
     a->Release();
     anchors->Release();
     sound->Release();
+}
+
+// A source that attaches an object other than the agent's sound-stream
+// receptor (its own receptor, a stream) gets kResBadParameter from
+// BeginAnchors instead of a call into an operation that object lacks.
+TEST_F(ReceptorTest, AForeignObjectAttachedIsRefusedWhenAnchorsBegin) {
+    auto* hostReceptor = new hostkit::StreamSoundReceptor(hostkit::ReceptorMode::Plain, true);
+    auto* stream = new hostkit::MemoryStream();
+    IQrbReceptorSoundStream* sound = newSoundReceptor();
+    IKelReceptorAnchor* anchors = newAnchorReceptor();
+    ASSERT_NE(anchors, nullptr);
+    Dict* a = newAnchor(1, "a");
+    for (IKelUnknown* foreign : {static_cast<IKelUnknown*>(hostReceptor), static_cast<IKelUnknown*>(stream)}) {
+        ASSERT_EQ(anchors->AttachReceptor(foreign), kResOk);
+        EXPECT_EQ(anchors->BeginAnchors(nullptr, nullptr), kResBadParameter);
+        EXPECT_EQ(anchors->PutAnchor(a), kResAnchorsNotBegun);
+    }
+    // The agent's own receptor attached afterwards takes the list.
+    ASSERT_EQ(anchors->AttachReceptor(sound), kResOk);
+    ASSERT_EQ(anchors->BeginAnchors(nullptr, nullptr), kResOk);
+    ASSERT_EQ(anchors->PutAnchor(a), kResOk);
+    HostDict* list = nullptr;
+    ASSERT_EQ(sound->GetReceived(nullptr, nullptr, &list), kResOk);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(hostkit::AsHostObject<Dict>(list)->entries().size(), 1u);
+    list->Release();
+    a->Release();
+    anchors->Release();
+    sound->Release();
+    stream->Release();
+    hostReceptor->Release();
 }
 
 TEST_F(ReceptorTest, BeginAnchorsFailuresKeepThePreviousList) {
