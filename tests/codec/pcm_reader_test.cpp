@@ -1,0 +1,50 @@
+// The conversion's PCM reader over streams that hand out odd pieces: every
+// sample frame arrives whole and in place, however the reads split them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "../unit/fake_streams.h"
+#include "live_objects.h"
+#include "pcm_reader.h"
+
+namespace {
+
+TEST(PcmReader, ReadsThatEndInsideAFrameKeepEveryLaterSampleInPlace) {
+    constexpr std::int32_t kChannels = 2;
+    constexpr std::uint32_t kFrames = 1000;
+    std::vector<std::int16_t> source(kFrames * kChannels);
+    for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::int16_t>(i * 37 - 20000);
+    std::vector<std::uint8_t> bytes(source.size() * sizeof(std::int16_t));
+    std::memcpy(bytes.data(), source.data(), bytes.size());
+
+    for (const std::uint32_t chunk : {1u, 3u, 5u, 4u, 4093u}) {
+        SCOPED_TRACE(chunk);
+        auto* stream = new qrbtest::ChunkedStream(bytes, chunk);
+        hostkit::PcmReader reader(hostkit::PcmInput{stream, 44100, kChannels, kFrames});
+        std::vector<std::int16_t> all;
+        std::vector<std::int16_t> samples;
+        for (;;) {
+            std::uint32_t frames = 0;
+            ASSERT_EQ(reader.read(samples, 256, frames), kResOk);
+            if (frames == 0) break;
+            all.insert(all.end(), samples.begin(), samples.begin() + frames * kChannels);
+        }
+        EXPECT_EQ(reader.framesRead(), kFrames);
+        EXPECT_EQ(all, source);
+        stream->Release();
+    }
+    // A part frame at the very end of the stream is no frame.
+    std::vector<std::uint8_t> cut(bytes.begin(), bytes.end() - 3);
+    auto* stream = new qrbtest::ChunkedStream(cut, 7);
+    hostkit::PcmReader reader(hostkit::PcmInput{stream, 44100, kChannels, kFrames});
+    std::vector<std::int16_t> samples;
+    std::uint32_t frames = 1;
+    while (frames > 0) ASSERT_EQ(reader.read(samples, 256, frames), kResOk);
+    EXPECT_EQ(reader.framesRead(), kFrames - 1);
+    stream->Release();
+    EXPECT_EQ(hostkit::LiveObjects::instance().strays(), 0u);
+}
+
+}  // namespace
