@@ -19,6 +19,16 @@ protected:
         return make<IQrbReceptorSoundStream>(kAgentClassId, kIidIKelReceptorSoundStream);
     }
     IKelReceptorAnchor* newAnchorReceptor() { return make<IKelReceptorAnchor>(kAgentClassId, kIidIKelReceptorAnchor); }
+    // Entries of the anchor list the sound receptor holds, which must be one.
+    std::size_t heldAnchors(IQrbReceptorSoundStream* sound) {
+        HostDict* list = nullptr;
+        EXPECT_EQ(sound->GetReceived(nullptr, nullptr, &list), kResOk);
+        EXPECT_NE(list, nullptr);
+        if (list == nullptr) return 0;
+        const std::size_t entries = hostkit::AsHostObject<Dict>(list)->entries().size();
+        list->Release();
+        return entries;
+    }
     Dict* newAnchor(std::int32_t frame, const char* label) {
         auto* anchor = new Dict();
         anchor->Put(kDictTypeInt32, &frame, kDictInt32Size, "Anchor_FrameStart");
@@ -199,11 +209,7 @@ TEST_F(ReceptorTest, AForeignObjectAttachedIsRefusedWhenAnchorsBegin) {
     ASSERT_EQ(anchors->AttachReceptor(sound), kResOk);
     ASSERT_EQ(anchors->BeginAnchors(nullptr, nullptr), kResOk);
     ASSERT_EQ(anchors->PutAnchor(a), kResOk);
-    HostDict* list = nullptr;
-    ASSERT_EQ(sound->GetReceived(nullptr, nullptr, &list), kResOk);
-    ASSERT_NE(list, nullptr);
-    EXPECT_EQ(hostkit::AsHostObject<Dict>(list)->entries().size(), 1u);
-    list->Release();
+    EXPECT_EQ(heldAnchors(sound), 1u);
     a->Release();
     anchors->Release();
     sound->Release();
@@ -226,10 +232,7 @@ TEST_F(ReceptorTest, BeginAnchorsFailuresKeepThePreviousList) {
     }
     // The old list is still the one being filled and the one the sound receptor holds.
     ASSERT_EQ(anchors->PutAnchor(a), kResOk);
-    HostDict* list = nullptr;
-    ASSERT_EQ(sound->GetReceived(nullptr, nullptr, &list), kResOk);
-    EXPECT_EQ(hostkit::AsHostObject<Dict>(list)->entries().size(), 2u);
-    list->Release();
+    EXPECT_EQ(heldAnchors(sound), 2u);
     a->Release();
     anchors->Release();
     sound->Release();
@@ -248,10 +251,7 @@ TEST_F(ReceptorTest, PutAnchorFailuresKeepTheEntriesBefore) {
         EXPECT_EQ(anchors->PutAnchor(a), kResInjected) << op;
         Faults::instance().reset();
     }
-    HostDict* list = nullptr;
-    ASSERT_EQ(sound->GetReceived(nullptr, nullptr, &list), kResOk);
-    EXPECT_EQ(hostkit::AsHostObject<Dict>(list)->entries().size(), 1u);
-    list->Release();
+    EXPECT_EQ(heldAnchors(sound), 1u);
     a->Release();
     anchors->Release();
     sound->Release();
