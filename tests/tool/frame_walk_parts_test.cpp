@@ -156,6 +156,25 @@ TEST_F(FrameWalkPartsTest, APartStartingOnAFalseFrameStillGivesTheOnePassWalk) {
     }
 }
 
+// An opener that runs out of streams leaves fewer parts, not a lesser walk.
+TEST_F(FrameWalkPartsTest, FewerStreamsThanPartsGiveFewerParts) {
+    const std::vector<std::uint8_t> data = Vector("l3-test45.bit");
+    auto* stream = new hostkit::MemoryStream(data);
+    const FrameWalk whole = qrbtool::WalkFrames(stream, data.size());
+    stream->Release();
+    const qrbtool::DataStreamOpener open = MemoryOpener(data);
+    for (const int streams : {0, 1, 2}) {
+        int left = streams;
+        const qrbtool::DataStreamOpener some = [&]() -> HostStream* { return left-- > 0 ? open() : nullptr; };
+        const FrameWalk walk = qrbtool::WalkFramesInParts(some, data.size(), 5);
+        if (streams == 0) {
+            EXPECT_EQ(walk.frames, 0u);
+        } else {
+            ExpectSameWalk(walk, whole, std::to_string(streams) + " streams");
+        }
+    }
+}
+
 TEST_F(FrameWalkPartsTest, ShortDataIsWalkedInOnePart) {
     EXPECT_EQ(qrbtool::FrameWalkParts(0), 1u);
     EXPECT_EQ(qrbtool::FrameWalkParts(1000), 1u);

@@ -281,21 +281,30 @@ FrameWalk WalkFramesInParts(const DataStreamOpener& openData, std::uint64_t data
     if (w.examinedBytes == 0) return w;
     const auto examined = static_cast<std::uint32_t>(w.examinedBytes);
     parts = std::max(1u, std::min<unsigned>(parts, examined));
+    // A stream per part; as many parts as streams could be opened.
     std::vector<HostRef<HostStream>> opened(parts);
     std::vector<HostRef<hostkit::RegionStream>> regions(parts);
-    std::vector<HostStream*> streams(parts);
-    std::vector<WalkStretch> stretches(parts);
+    std::vector<HostStream*> streams;
     for (unsigned k = 0; k < parts; ++k) {
         opened[k].reset(openData());
-        if (!opened[k]) return WalkFrames(nullptr, dataSize);
-        streams[k] = ExaminedStream(opened[k].get(), examined, regions[k]);
+        if (!opened[k]) break;
+        streams.push_back(ExaminedStream(opened[k].get(), examined, regions[k]));
+    }
+    if (streams.empty()) return WalkFrames(nullptr, dataSize);
+    parts = static_cast<unsigned>(streams.size());
+    std::vector<WalkStretch> stretches(parts);
+    for (unsigned k = 0; k < parts; ++k) {
         stretches[k].start = static_cast<std::uint32_t>(static_cast<std::uint64_t>(examined) * k / parts);
         stretches[k].limit = static_cast<std::uint64_t>(examined) * (k + 1) / parts;
     }
-    // The first part on this thread, the others on threads of their own
-    // (or here, after it, when no thread can be had).
+    // The first part on this thread, the others on threads of their own (or
+    // here, after it, when no thread can be had). Room for every part comes
+    // first: nothing may throw while threads run.
     std::vector<std::thread> threads;
-    std::vector<unsigned> here{0};
+    threads.reserve(parts);
+    std::vector<unsigned> here;
+    here.reserve(parts);
+    here.push_back(0);
     for (unsigned k = 1; k < parts; ++k) {
         try {
             threads.emplace_back(Walk, streams[k], std::ref(stretches[k]));
