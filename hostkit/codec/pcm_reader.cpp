@@ -31,7 +31,7 @@ KelResult PcmReader::read(std::vector<std::int16_t>& samples, std::uint32_t maxF
     }
     frames = have / frameBytes_;
     carried_ = have - frames * frameBytes_;
-    if (carried_ > 0) std::memcpy(carry_.data(), out + frames * frameBytes_, carried_);
+    if (carried_ > 0) std::memcpy(carry_.data(), out + static_cast<std::size_t>(frames) * frameBytes_, carried_);
     done_ += frames;
     return kResOk;
 }

@@ -36,7 +36,7 @@ constexpr std::int32_t kNoVersion = -1;
 // The side-by-side walk: at most this many parts, each of at least this many
 // bytes, so that a part's work outweighs starting a thread for it.
 constexpr unsigned kMaxWalkParts = 8;
-constexpr std::uint64_t kMinWalkPartBytes = 4u * 1024 * 1024;
+constexpr std::uint64_t kMinWalkPartBytes = std::uint64_t{4} * 1024 * 1024;
 
 const char* VersionName(std::int32_t mpegVersion) {
     switch (mpegVersion) {
