@@ -187,21 +187,16 @@ TEST_F(ToolCommands, FramesListAndCutLastFrame) {
 // Data of several MiB is walked in parts side by side for the summary; the
 // frame list comes from one pass over the module's data stream. They agree.
 TEST_F(ToolCommands, LongDataSummaryAgreesWithTheFrameList) {
-    const std::vector<std::uint8_t> stream = ReadFileBytes(vector("l3-test45.bit"));
     constexpr std::size_t kLongBytes = 9u * 1024 * 1024;
-    std::vector<std::uint8_t> longStream;
-    while (longStream.size() < kLongBytes) longStream.insert(longStream.end(), stream.begin(), stream.end());
-    WriteFileBytes(path("long.mp3"), longStream);
-    const RunResult w = Qrb({"wrap", path("long.mp3"), "-o", path("long.qrb")});
-    ASSERT_EQ(w.exitCode, 0) << w.err;
-    const json j = infoJson(path("long.qrb"), true);
+    const std::string qrb = longWrapped("l3-test45.bit", kLongBytes, "long");
+    const json j = infoJson(qrb, true);
     const json& m = j["mpeg"];
     ASSERT_EQ(j["frames"].size(), m["frames"].get<std::size_t>());
     std::uint64_t inFrames = 0;
     for (const json& f : j["frames"]) inFrames += f["size"].get<std::uint64_t>();
     EXPECT_EQ(inFrames + m["bytesNotFrames"].get<std::uint64_t>(), j["dataSize"].get<std::uint64_t>());
     EXPECT_EQ(j["frames"].front()["offset"], m["firstFrameOffset"]);
-    EXPECT_EQ(Qrb({"verify", path("long.qrb")}).exitCode, 0);
+    EXPECT_EQ(Qrb({"verify", qrb}).exitCode, 0);
 }
 
 TEST_F(ToolCommands, DecodeFromAStartTimeKeepsTheLaterAnchorsAsLabelledCues) {

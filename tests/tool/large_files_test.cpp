@@ -64,5 +64,34 @@ TEST_F(LargeFiles, DataBeyondTheBitReadersReachIsSaidToBeUnexamined) {
     EXPECT_NE(text.out.find("were not examined (beyond the bit reader's reach)"), std::string::npos) << text.out;
 }
 
+// Another program cuts the input short while decode reads it through a
+// mapped window: decode says so in one line, exits 1 and leaves no output.
+TEST_F(LargeFiles, AnInputCutShortWhileReadEndsInOneLine) {
+    constexpr std::size_t kLongBytes = 9u * 1024 * 1024;
+    const std::string qrb = longWrapped("l3-test45.bit", kLongBytes, "cut");
+    const std::string wav = path("out.wav");
+    const auto isPart = [](const fs::path& p) { return p.filename().string().rfind(".out.part", 0) == 0; };
+    for (const auto& entry : fs::directory_iterator(dir_))
+        if (isPart(entry.path())) fs::remove(entry.path());
+    // Once decoded sound is reaching the output, the input loses its data.
+    constexpr std::uintmax_t kDecodingBytes = 64 * 1024;
+    const auto cutWhenWriting = [&]() {
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            std::error_code error;
+            if (isPart(entry.path()) && fs::file_size(entry.path(), error) > kDecodingBytes && !error) {
+                fs::resize_file(qrb, 0, error);
+                return true;
+            }
+        }
+        return false;
+    };
+    const RunResult r = qrbtooltest::Run(QRB_PROGRAM, {"decode", qrb, "-o", wav}, cutWhenWriting);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.err.find("cut short"), std::string::npos) << r.err;
+    EXPECT_FALSE(Exists(wav));
+    for (const auto& entry : fs::directory_iterator(dir_)) EXPECT_FALSE(isPart(entry.path())) << entry.path();
+}
+
 }  // namespace
 }  // namespace qrbtooltest

@@ -40,6 +40,16 @@ protected:
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return out;
     }
+    // A QRB file of a conformance stream repeated to at least `bytes` bytes.
+    std::string longWrapped(const std::string& vectorName, std::size_t bytes, const std::string& name) {
+        const std::vector<std::uint8_t> stream = ReadFileBytes(vector(vectorName));
+        std::vector<std::uint8_t> longStream;
+        while (longStream.size() < bytes) longStream.insert(longStream.end(), stream.begin(), stream.end());
+        WriteFileBytes(path(name + ".mp3"), longStream);
+        const RunResult r = Qrb({"wrap", path(name + ".mp3"), "-o", path(name + ".qrb")});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return path(name + ".qrb");
+    }
     nlohmann::json infoJson(const std::string& file, bool frames = false) {
         std::vector<std::string> args{"info", "--json", file};
         if (frames) args.push_back("--frames");

@@ -31,7 +31,8 @@ std::string Slurp(const std::string& path) {
 }
 }  // namespace
 
-RunResult Run(const std::string& program, const std::vector<std::string>& args) {
+RunResult Run(const std::string& program, const std::vector<std::string>& args,
+              const std::function<bool()>& meanwhile) {
     const std::string dir = ScratchDir();
     const std::string outPath = dir + "/.stdout", errPath = dir + "/.stderr";
     posix_spawn_file_actions_t actions;
@@ -52,6 +53,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args) 
     }
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
+    bool acted = !meanwhile;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutSeconds);
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
@@ -63,6 +65,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args) 
             status = -1;
             break;
         }
+        if (!acted) acted = meanwhile();
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     }
     if (status != -1 && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);

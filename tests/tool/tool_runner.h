@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,10 @@ struct RunResult {
     std::string err;
 };
 
-RunResult Run(const std::string& program, const std::vector<std::string>& args);
+// Runs the program to its end. While it runs, meanwhile (when given) is called
+// every few milliseconds until it returns true.
+RunResult Run(const std::string& program, const std::vector<std::string>& args,
+              const std::function<bool()>& meanwhile = {});
 inline RunResult Qrb(const std::vector<std::string>& args) { return Run(QRB_PROGRAM, args); }
 
 // A fresh folder for one test.

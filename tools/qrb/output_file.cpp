@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "file_cut_guard.h"
 #include "tool_error.h"
 
 namespace qrbtool {
@@ -26,9 +27,11 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
     // Keep the extension: some writers choose the file kind by it.
     temporary_ = (dir / ("." + path.stem().string() + ".part" + std::to_string(getpid()) + path.extension().string()))
                      .string();
+    GuardOutput(temporary_);
 }
 
 OutputFile::~OutputFile() {
+    UnguardOutput();
     if (!committed_) std::remove(temporary_.c_str());
 }
 
@@ -40,6 +43,7 @@ void OutputFile::commit() {
     const std::string aside = temporary_ + kAsideSuffix;
     const bool replacing = fs::is_regular_file(target_, error) && (fs::rename(target_, aside, error), !error);
     error.clear();
+    UnguardOutput();
     fs::rename(temporary_, target_, error);
     if (error) {
         std::error_code ignored;
