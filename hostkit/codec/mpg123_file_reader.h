@@ -7,16 +7,16 @@
 #include <mpg123.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "file_io.h"
 
 namespace hostkit {
 
 class Mpg123FileReader {
 public:
     Mpg123FileReader() = default;
-    ~Mpg123FileReader();
     Mpg123FileReader(const Mpg123FileReader&) = delete;
     Mpg123FileReader& operator=(const Mpg123FileReader&) = delete;
 
@@ -32,10 +32,9 @@ private:
     std::size_t read(std::uint8_t* buffer, std::size_t count);
     off_t seek(off_t offset, int whence);
 
-    std::FILE* file_ = nullptr;
+    RawFile file_;
     std::uint64_t size_ = 0;
-    std::uint64_t position_ = 0;      // where the decoder reads next
-    std::uint64_t filePosition_ = 0;  // where the file stands
+    std::uint64_t position_ = 0;  // where the decoder reads next
     std::vector<std::uint8_t> buffer_;
     std::uint64_t bufferStart_ = 0;
     std::size_t bufferBytes_ = 0;
