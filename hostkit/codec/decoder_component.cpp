@@ -14,6 +14,7 @@
 #include "codec_hooks.h"
 #include "faults.h"
 #include "host_object.h"
+#include "mpg123_output.h"
 #include "streams.h"
 
 namespace hostkit {
@@ -32,12 +33,7 @@ public:
         // an info frame counts as a frame of silence, as the frame walk counts it.
         mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_IGNORE_INFOFRAME, 0.0);
         mpg123_param(handle_, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
-        mpg123_format_none(handle_);
-        const long* rates = nullptr;
-        std::size_t count = 0;
-        mpg123_rates(&rates, &count);
-        for (std::size_t i = 0; i < count; ++i)
-            mpg123_format(handle_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+        AcceptSigned16Output(handle_);
     }
     ~MpegDecoder() override {
         if (handle_ != nullptr) {

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <mutex>
 
+#include "mpg123_output.h"
 #include "streams.h"
 
 namespace hostkit {
 
 namespace {
 
-constexpr int kOutputEncoding = MPG123_ENC_SIGNED_16;
 constexpr int kMaxIdleReads = 64;
 
 void InitLibrary() {
@@ -87,13 +87,7 @@ KelResult MpegPcmDecoder::open(HostStream* source) {
     handle_ = mpg123_new(nullptr, &error);
     if (handle_ == nullptr) return kResOutOfMemory;
     mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
-    // Every rate the decoder knows, mono or stereo, 16-bit signed only.
-    mpg123_format_none(handle_);
-    const long* rates = nullptr;
-    std::size_t rateCount = 0;
-    mpg123_rates(&rates, &rateCount);
-    for (std::size_t i = 0; i < rateCount; ++i)
-        mpg123_format(handle_, rates[i], MPG123_MONO | MPG123_STEREO, kOutputEncoding);
+    AcceptSigned16Output(handle_);
     if (mpg123_replace_reader_handle(handle_, MpegSourceAccess::Read, MpegSourceAccess::Seek, nullptr) !=
             MPG123_OK ||
         mpg123_open_handle(handle_, this) != MPG123_OK) {
@@ -107,7 +101,7 @@ KelResult MpegPcmDecoder::noteFormat() {
     long rate = 0;
     int channels = 0;
     int encoding = 0;
-    if (mpg123_getformat(handle_, &rate, &channels, &encoding) != MPG123_OK || encoding != kOutputEncoding)
+    if (mpg123_getformat(handle_, &rate, &channels, &encoding) != MPG123_OK || encoding != kMpg123OutputEncoding)
         return kResHostBadFormat;
     if (rate_ == 0) {
         rate_ = rate;

@@ -64,6 +64,7 @@ const BadFile kBadFiles[] = {
     {"negative-rate", [](auto& g, auto&) { return With32(g, 8, 0xFFFF0000u); }},
     {"zero-frame-count", [](auto& g, auto&) { return With32(g, 20, 0); }},
     {"negative-frame-count", [](auto& g, auto&) { return With32(g, 20, 0x80000000u); }},
+    {"frame-count-huge", [](auto& g, auto&) { return With32(g, 20, 0x7FFFFFFFu); }},
     {"zero-channels", [](auto& g, auto&) { return With16(g, 34, 0); }},
     {"negative-channels", [](auto& g, auto&) { return With16(g, 34, 0xFFFF); }},
     {"negative-bytes-per-sample", [](auto& g, auto&) { return With16(g, 32, 0x8000); }},

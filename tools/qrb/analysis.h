@@ -19,8 +19,6 @@ namespace qrbtool {
 
 // The host's streams address files with 32-bit positions.
 inline constexpr std::uint64_t kMaxAddressableFileBytes = 0xFFFFFFFFull;
-// The bit reader addresses the first 2^31 bits of its stream: 256 MiB.
-inline constexpr std::uint32_t kBitReaderReachBytes = 0x10000000u;
 // The anchor table is examined up to this many entries.
 inline constexpr std::uint32_t kMaxExaminedAnchors = 65536;
 

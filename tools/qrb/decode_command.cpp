@@ -26,6 +26,11 @@ namespace {
 
 constexpr std::uint32_t kPcmSampleBytes = 2;
 constexpr std::uint64_t kSilenceFrames = 4096;
+// Sample frames of silence that may end a sound whose frames hold fewer
+// samples than it states (encoder delay and padding: a few MPEG frames). A
+// header that states more than that beyond its frames is refused, rather
+// than written out as gigabytes of silence.
+constexpr std::uint64_t kMaxPadFrames = 8 * 1152;
 
 void RunDecode(const std::string& input, const std::string& output, double startSeconds) {
     CheckInputFile(input);
@@ -81,7 +86,11 @@ void RunDecode(const std::string& input, const std::string& output, double start
     options.startByte = static_cast<std::uint32_t>(startByte);
     const KelResult r = hostkit::PlayQrbSound(Session().module(), sound.data(), description.get(), options, sink, nullptr);
     Check(r, input, "cannot decode the sound");
-    // A sound whose frames hold fewer samples than it states ends in silence.
+    // A sound whose frames hold a few samples fewer than it states ends in silence.
+    if (wanted - written > kMaxPadFrames)
+        throw ToolError(input, "the frames hold " + std::to_string(startFrame + written) + " of the " +
+                                   std::to_string(total) + " sample frames the header states",
+                        kResInvalidFile);
     const std::vector<std::int16_t> silence(static_cast<std::size_t>(kSilenceFrames * channels), 0);
     while (written < wanted) {
         const std::uint64_t n = std::min(kSilenceFrames, wanted - written);

@@ -9,7 +9,6 @@
 
 #include "analysis.h"
 #include "commands.h"
-#include "guid_text.h"
 #include "input_file.h"
 #include "report_json.h"
 #include "tool_error.h"

@@ -43,7 +43,9 @@ HeaderView ReadHeaderOf(const std::string& path, std::uint64_t fileSize) {
     std::vector<std::uint8_t> bytes(std::min<std::size_t>(limit, kQrbAnchorTableOffset));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() == kQrbAnchorTableOffset && limit > bytes.size()) {
+    // An old-generation header has no anchor table: its data follows at once.
+    if (bytes.size() == kQrbAnchorTableOffset && limit > bytes.size() &&
+        !QrbIsOldGeneration(LoadBe32(bytes.data() + kQrbVersionOffset))) {
         const std::uint32_t count = LoadBe32(bytes.data() + kQrbAnchorCountOffset);
         const std::uint64_t wanted = kQrbAnchorTableOffset + std::uint64_t{kQrbAnchorEntryBytes} * count;
         const auto total = static_cast<std::size_t>(std::min<std::uint64_t>(limit, wanted));
@@ -62,12 +64,18 @@ std::uint32_t ImportedDataOffset(const HeaderView& header) {
 
 FrameWalk WalkFileRegion(const std::string& path, std::uint32_t offset, std::uint32_t size) {
     const unsigned parts = FrameWalkParts(size);
+    bool first = true;
     const DataStreamOpener open = [&]() -> HostStream* {
         HostRef<hostkit::FileStream> file(new hostkit::FileStream(path, hostkit::FileStream::Mode::Read));
         // Parts side by side read through blocks: mapping and unmapping
         // windows of one file would have them wait on each other.
         if (parts > 1) file->disableMapping();
-        Check(file->Open(hostkit::kOpenRead, 0), path, "cannot open the file for reading");
+        const KelResult r = file->Open(hostkit::kOpenRead, 0);
+        // Without a first stream there is no walk; without a later one
+        // (out of descriptors), fewer parts.
+        if (first) Check(r, path, "cannot open the file for reading");
+        first = false;
+        if (r != kResOk) return nullptr;
         return new hostkit::RegionStream(file.get(), offset, size);
     };
     return WalkFramesInParts(open, size, parts);

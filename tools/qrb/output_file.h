@@ -15,7 +15,6 @@ public:
 
     // Where to write while the command runs.
     const std::string& temporaryPath() const { return temporary_; }
-    const std::string& target() const { return target_; }
     // Renames the temporary file onto the target.
     void commit();
 

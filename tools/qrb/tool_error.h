@@ -12,7 +12,6 @@ class ToolError : public std::runtime_error {
 public:
     ToolError(std::string file, const std::string& what, KelResult code = kResOk)
         : std::runtime_error(what), file_(std::move(file)), code_(code) {}
-    const std::string& file() const { return file_; }
     KelResult code() const { return code_; }
     // The whole line, without the trailing newline.
     std::string line() const;

@@ -1,16 +1,12 @@
 // qrb verify: what the format itself does not check, one line per problem.
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "analysis.h"
 #include "commands.h"
-#include "host/host_ref.h"
-#include "host_services_impl.h"
 #include "input_file.h"
 #include "result_names.h"
-#include "streams.h"
 #include "tool_error.h"
 
 namespace qrbtool {

@@ -5,6 +5,9 @@
 #include "host/kel_ids.h"
 #include "host/module_interfaces.h"
 #include "live_objects.h"
+#ifdef QRB_FUZZ_WITH_CODECS
+#include "codec_hooks.h"
+#endif
 
 namespace qrbfuzz {
 
@@ -18,6 +21,14 @@ KelResult LinkedClassObject::QueryInterface(const KelGuid* iid, void** out) {
     if (out == nullptr) return kResBadParameter;
     *out = nullptr;
     return DllGetInterface(this, &book_->classId, iid, out);
+}
+
+std::unique_ptr<hostkit::CodecHooks> CodecsIfBuilt() {
+#ifdef QRB_FUZZ_WITH_CODECS
+    return hostkit::MakeCodecHooks();
+#else
+    return nullptr;
+#endif
 }
 
 std::uint32_t LinkedClassObject::AddRef() { return ++book_->refs; }

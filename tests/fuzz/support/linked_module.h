@@ -35,6 +35,9 @@ private:
 };
 static_assert(sizeof(LinkedClassObject) == 6 * sizeof(void*), "class object header is six pointer-sized words");
 
+// The host kit's codec adapters where they are built, else none.
+std::unique_ptr<hostkit::CodecHooks> CodecsIfBuilt();
+
 // One host with the statically linked module started and registered in it.
 class LinkedModule {
 public:

@@ -10,9 +10,6 @@
 #include "host/module_interfaces.h"
 #include "linked_module.h"
 #include "streams.h"
-#ifdef QRB_FUZZ_WITH_CODECS
-#include "codec_hooks.h"
-#endif
 
 namespace {
 
@@ -46,11 +43,7 @@ QRB_FUZZ_TARGET(frames) {
         stream->Release();
     }
     {
-#ifdef QRB_FUZZ_WITH_CODECS
-        qrbfuzz::LinkedModule module(hostkit::MakeCodecHooks());
-#else
-        qrbfuzz::LinkedModule module;
-#endif
+        qrbfuzz::LinkedModule module(qrbfuzz::CodecsIfBuilt());
         qrbfuzz::Check(module.started(), "the module does not start");
         IKelSoundDecompress* d = nullptr;
         if (module.get(kDecompressorClassId, kIidIKelSoundDecompress, &d) == kResOk) {

@@ -8,9 +8,6 @@
 #include "linked_module.h"
 #include "receptors.h"
 #include "streams.h"
-#ifdef QRB_FUZZ_WITH_CODECS
-#include "codec_hooks.h"
-#endif
 
 namespace {
 
@@ -27,11 +24,7 @@ QRB_FUZZ_TARGET(import) {
     const bool anchors = (choice & 0x80) == 0;
     const std::vector<std::uint8_t> file = input.rest();
     {
-#ifdef QRB_FUZZ_WITH_CODECS
-        qrbfuzz::LinkedModule module(hostkit::MakeCodecHooks());
-#else
-        qrbfuzz::LinkedModule module;
-#endif
+        qrbfuzz::LinkedModule module(qrbfuzz::CodecsIfBuilt());
         qrbfuzz::Check(module.started(), "the module does not start");
         IKelUnknown* receptor = nullptr;
         KelGuid iid{};
