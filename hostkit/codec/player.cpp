@@ -17,9 +17,7 @@ namespace {
 constexpr int kMaxIdleDecodes = 64;
 
 // The decompressed view of a description, worked out on a copy.
-KelResult DescribeDecompressed(LoadedModule& module, IKelUnknown* description, SoundFormatRecord& out) {
-    FormatObject* original = AsHostObject<FormatObject>(description);
-    if (original == nullptr) return kResBadParameter;
+KelResult DescribeDecompressed(LoadedModule& module, FormatObject* original, SoundFormatRecord& out) {
     HostRef<IKelCompressionInfo> info;
     KelResult r = module.get(kDecompressorClassId, kIidIKelCompressionInfo, info.put());
     if (r != kResOk) return r;
@@ -68,14 +66,16 @@ KelResult PlayQrbSound(LoadedModule& module, HostStream* dataStream, IKelUnknown
     PlayReport local;
     PlayReport& out = report != nullptr ? *report : local;
     out = PlayReport{};
-    KelResult r = DescribeDecompressed(module, description, out.decompressed);
+    FormatObject* original = AsHostObject<FormatObject>(description);
+    if (original == nullptr) return kResBadParameter;
+    KelResult r = DescribeDecompressed(module, original, out.decompressed);
     if (r != kResOk) return r;
 
     HostRef<IKelSoundDecompress> decompressor;
     r = module.get(kDecompressorClassId, kIidIKelSoundDecompress, decompressor.put());
     if (r != kResOk) return r;
     HostRef<HostDict> format;
-    r = NewSoundFormatDict(AsHostObject<FormatObject>(description)->record(), format.put());
+    r = NewSoundFormatDict(original->record(), format.put());
     if (r != kResOk) return r;
     r = decompressor->CheckFormat(format.get());
     if (r != kResOk) return r;

@@ -37,7 +37,6 @@ protected:
     }
 
     std::uint32_t position() const { return position_; }
-    std::uint32_t size() const { return size_; }
     void advance(std::uint32_t bytes) { position_ += bytes; }
     void rewind() { position_ = 0; }
 
