@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "../unit/fake_streams.h"
-#include "live_objects.h"
 #include "pcm_reader.h"
 
 namespace {
 
-TEST(PcmReader, ReadsThatEndInsideAFrameKeepEveryLaterSampleInPlace) {
+class PcmReaderTest : public qrbtest::StreamTest {};
+
+TEST_F(PcmReaderTest, ReadsThatEndInsideAFrameKeepEveryLaterSampleInPlace) {
     constexpr std::int32_t kChannels = 2;
     constexpr std::uint32_t kFrames = 1000;
     std::vector<std::int16_t> source(kFrames * kChannels);
@@ -44,7 +45,6 @@ TEST(PcmReader, ReadsThatEndInsideAFrameKeepEveryLaterSampleInPlace) {
     while (frames > 0) ASSERT_EQ(reader.read(samples, 256, frames), kResOk);
     EXPECT_EQ(reader.framesRead(), kFrames - 1);
     stream->Release();
-    EXPECT_EQ(hostkit::LiveObjects::instance().strays(), 0u);
 }
 
 }  // namespace

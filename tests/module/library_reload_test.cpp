@@ -12,6 +12,7 @@
 
 #include "host/kel_ids.h"
 #include "host/module_interfaces.h"
+#include "live_objects.h"
 #include "loader.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -37,8 +38,11 @@ void LoadUseAndFree() {
     IKelAgent* agent = nullptr;
     ASSERT_EQ(session->module().get(kAgentClassId, kIidIKelAgent, &agent), kResOk);
     agent->Release();
+    EXPECT_EQ(session->library().canUnloadNow(), kResOk) << "interface objects still alive";
+    EXPECT_EQ(session->host().liveHandles(), 0u) << "memory handles not freed";
     session.reset();
     EXPECT_EQ(GetModuleHandleA(QRB_MODULE_PATH), nullptr) << "the library is still loaded";
+    EXPECT_EQ(hostkit::LiveObjects::instance().count(), 0u) << "host objects left alive";
 }
 
 TEST(LibraryReload, LoadingAndFreeingTakesNoTlsIndexFromTheProcess) {

@@ -46,13 +46,15 @@ void Summarize(const std::vector<std::uint8_t>& data) {
 constexpr std::size_t kMaxExtraParts = 6;
 
 bool SameSummary(const qrbtool::FrameWalk& a, const qrbtool::FrameWalk& b) {
-    return a.examinedBytes == b.examinedBytes && a.frames == b.frames && a.firstOffset == b.firstOffset &&
+    return a.dataSize == b.dataSize && a.examinedBytes == b.examinedBytes && a.frames == b.frames && a.firstOffset == b.firstOffset &&
            a.frameBytes == b.frameBytes && a.gaps == b.gaps && a.leadingBytes == b.leadingBytes &&
            a.trailingBytes == b.trailingBytes && a.lastFrameCut == b.lastFrameCut &&
-           a.cutFrameOffset == b.cutFrameOffset && a.cutFrameSize == b.cutFrameSize && a.version == b.version &&
+           a.cutFrameOffset == b.cutFrameOffset && a.cutFrameSize == b.cutFrameSize &&
+           a.cutFrameHeld == b.cutFrameHeld && a.version == b.version &&
            a.layer == b.layer && a.sampleRate == b.sampleRate && a.channels == b.channels &&
            a.minBitRateKbps == b.minBitRateKbps && a.maxBitRateKbps == b.maxBitRateKbps &&
-           a.samplesPerChannel == b.samplesPerChannel && a.durationSeconds == b.durationSeconds;
+           a.samplesPerChannel == b.samplesPerChannel && a.durationSeconds == b.durationSeconds &&
+           a.averageBitRateKbps == b.averageBitRateKbps;
 }
 
 // The tool's own view of the file: header fields, anchors, frame walk and
