@@ -4,7 +4,6 @@
 #include <sys/types.h>
 
 #include <cstring>
-#include <mutex>
 
 #include "mpg123_output.h"
 #include "streams.h"
@@ -15,9 +14,11 @@ namespace {
 
 constexpr int kMaxIdleReads = 64;
 
+// Once per process: a static's initialisation runs once even when threads
+// race to it (and needs no std::call_once, which MinGW's win32 threads lack).
 void InitLibrary() {
-    static std::once_flag once;
-    std::call_once(once, [] { mpg123_init(); });
+    static const int initialized = mpg123_init();
+    (void)initialized;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 # Tests of the qrb command line as a user meets it: the built program run
-# with arguments, its exit code, output and files checked.
-if(TARGET qrb_cli)
+# with arguments, its exit code, output and files checked. They run on the
+# build machine; a Windows build's program is driven by them from a native
+# build (QRB_WINDOWS_TOOL_DIR).
+if(TARGET qrb_cli AND NOT CMAKE_CROSSCOMPILING)
   find_package(nlohmann_json 3 REQUIRED)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(TOOL_TEST_CAIRO REQUIRED IMPORTED_TARGET cairo)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -74,6 +75,30 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
     fs::remove(outPath);
     fs::remove(errPath);
     return result;
+}
+
+const QrbProgram& ProgramUnderTest() {
+    static const QrbProgram program = [] {
+        const char* path = std::getenv("QRB_TOOL_PROGRAM");
+        const char* emulator = std::getenv("QRB_TOOL_EMULATOR");
+        return QrbProgram{path != nullptr && *path != '\0' ? path : QRB_PROGRAM, emulator != nullptr ? emulator : ""};
+    }();
+    return program;
+}
+
+RunResult RunQrb(const std::vector<std::string>& args, const std::function<bool()>& meanwhile) {
+    const QrbProgram& program = ProgramUnderTest();
+    if (program.emulator.empty()) return Run(program.path, args, meanwhile);
+    std::vector<std::string> all{program.path};
+    all.insert(all.end(), args.begin(), args.end());
+    RunResult r = Run(program.emulator, all, meanwhile);
+    for (std::string* text : {&r.out, &r.err}) {
+        std::string lf;
+        for (std::size_t i = 0; i < text->size(); ++i)
+            if (!((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n')) lf += (*text)[i];
+        *text = lf;
+    }
+    return r;
 }
 
 std::string ScratchDir() {

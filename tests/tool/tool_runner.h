@@ -20,7 +20,19 @@ struct RunResult {
 // every few milliseconds until it returns true.
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
               const std::function<bool()>& meanwhile = {});
-inline RunResult Qrb(const std::vector<std::string>& args) { return Run(QRB_PROGRAM, args); }
+
+// The qrb program under test: this build's, or the one the environment names
+// in QRB_TOOL_PROGRAM, started through QRB_TOOL_EMULATOR when that is set
+// (wine, for the Windows build's qrb.exe).
+struct QrbProgram {
+    std::string path;
+    std::string emulator;
+};
+const QrbProgram& ProgramUnderTest();
+// Runs the program under test as Run does. A Windows program's CR LF line
+// ends read as LF.
+RunResult RunQrb(const std::vector<std::string>& args, const std::function<bool()>& meanwhile = {});
+inline RunResult Qrb(const std::vector<std::string>& args) { return RunQrb(args); }
 
 // A fresh folder for one test.
 std::string ScratchDir();

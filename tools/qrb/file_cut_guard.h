@@ -1,7 +1,8 @@
-// The host kit reads files through mapped windows. When another program cuts
-// a file short while qrb reads it, the next read of the lost part raises
-// SIGBUS; instead of dying of it, qrb says so in one line, removes the output
-// it was writing, and exits 1.
+// The host kit reads files through mapped windows on POSIX systems. When
+// another program cuts a file short while qrb reads it, the next read of the
+// lost part raises SIGBUS; instead of dying of it, qrb says so in one line,
+// removes the output it was writing, and exits 1. One implementation per
+// platform: file_cut_guard_posix.cpp and file_cut_guard_windows.cpp.
 #pragma once
 
 #include <string>

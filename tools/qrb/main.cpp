@@ -27,6 +27,9 @@ std::string UsageLine(const CLI::App* app, const std::string& parents = std::str
 int main(int argc, char** argv) {
     qrbtool::InstallFileCutGuard();
     CLI::App app{"qrb: inspect, encode, wrap, decode, extract and verify QRB sound files", "qrb"};
+    // Options begin with - on every system: on Windows, CLI11 would also take
+    // a path such as /data/x.qrb for an option.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", std::string("qrb ") + QRB_VERSION);
     app.require_subcommand(1);
     // Usage errors: the error, then the usage line of the command.
@@ -34,7 +37,7 @@ int main(int argc, char** argv) {
         return "qrb: " + std::string(e.what()) + "\n" + UsageLine(failed) + "\nRun with --help for more information.\n";
     });
     std::string modulePath;
-    app.add_option("--module", modulePath, "The module library to load (default: the one beside qrb)");
+    app.add_option("--module", modulePath, "The module library to load (default: the one that comes with qrb)");
     app.parse_complete_callback([&] { qrbtool::SetModulePath(modulePath); });
 
     qrbtool::AddInfoCommand(app);

@@ -4,9 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include <unistd.h>
-
 #include "file_cut_guard.h"
+#include "platform.h"
 #include "tool_error.h"
 
 namespace qrbtool {
@@ -25,7 +24,7 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
     const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
     if (!fs::is_directory(dir)) throw ToolError(target_, "its folder does not exist");
     // Keep the extension: some writers choose the file kind by it.
-    temporary_ = (dir / ("." + path.stem().string() + ".part" + std::to_string(getpid()) + path.extension().string()))
+    temporary_ = (dir / ("." + path.stem().string() + ".part" + std::to_string(ProcessId()) + path.extension().string()))
                      .string();
     GuardOutput(temporary_);
 }
