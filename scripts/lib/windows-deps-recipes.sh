@@ -70,8 +70,14 @@ build_cairo() {
   make -C src install
 }
 
+# Its CMake build names the DLL libogg.dll and its import library ogg.dll:
+# libtool's, which agree.
 build_libogg() {
-  cmake_build -DINSTALL_DOCS=OFF
+  autotools_configure
+  make -C src -j "$JOBS"
+  make -C src install
+  make -C include install
+  make install-pkgconfigDATA
 }
 
 # Its CMake build hands GNU ld module definitions it cannot read: libtool's.
@@ -125,8 +131,16 @@ build_libsndfile() {
     -DINSTALL_MANPAGES=OFF -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=ON -DENABLE_COMPATIBLE_LIBSNDFILE_NAME=ON
 }
 
+# Its build writes no pkg-config file for Windows: one as it writes elsewhere.
 build_libsoxr() {
   cmake_build -DBUILD_EXAMPLES=OFF -DBUILD_TESTS=OFF -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF
+  local version part
+  version="$(for part in MAJOR MINOR PATCH; do
+               sed -n "s/^set (PROJECT_VERSION_$part \([0-9]*\))/\1/p" CMakeLists.txt
+             done | paste -sd.)"
+  printf '%s\n' "prefix=$PREFIX" "Name: soxr" "Description: One-dimensional sample-rate conversion library" \
+    "Version: $version" "Libs: -L\${prefix}/lib -lsoxr" "Cflags: -I\${prefix}/include" \
+    > "$PREFIX/lib/pkgconfig/soxr.pc"
 }
 
 # Header-only: installed for the cross build to find.
