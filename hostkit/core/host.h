@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "../../module/host/host_services.h"
-#include "../../module/host/registrar.h"
-#include "../../module/host/sound_services.h"
+#include "kel/host_services.h"
+#include "kel/registrar.h"
+#include "kel/sound_services.h"
 #include "allocator.h"
 #include "dict.h"
 

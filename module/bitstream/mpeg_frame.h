@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "../host/kel_result.h"
+#include "kel/result.h"
 #include "bit_reader.h"
 
 // The 11-bit frame sync word (eleven 1-bits).

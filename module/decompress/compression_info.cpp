@@ -2,11 +2,11 @@
 // decompressed terms, from the private words kept when it was imported.
 #include "compression_info.h"
 
-#include "../host/host_access.h"
-#include "../host/interface_object.h"
-#include "../host/module_interfaces.h"
-#include "../host/object_factories.h"
-#include "../format/sound_arithmetic.h"
+#include "component/host_access.h"
+#include "component/interface_object.h"
+#include "kel/module_interfaces.h"
+#include "component/object_factories.h"
+#include "format/sound_arithmetic.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ public:
 
 private:
     KelResult Describe(HostFormat* format, void (*compute)(SoundFormatRecord&)) {
-        HostRef<SoundServices> services;
+        KelRef<SoundServices> services;
         KelResult r = NewSoundServices(classObject(), services);
         if (r != kResOk) return r;
         SoundFormatRecord d;

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "../host/host_access.h"
-#include "../host/kel_ids.h"
+#include "component/host_access.h"
+#include "kel/ids.h"
 #include "anchor_keys.h"
 #include "big_endian.h"
 #include "qrb_layout.h"
@@ -152,7 +152,7 @@ void FillDescription(const QrbFileHeader& header, std::uint32_t end, SoundFormat
 // right after delivery. The holder belongs to the caller, so a dictionary
 // left by a failure is released in the caller's order.
 KelResult DeliverAnchor(HostStream* stream, SoundServices* services, IKelReceptorAnchor* anchors,
-                        std::int32_t sampleRate, HostRef<HostDict>& dict) {
+                        std::int32_t sampleRate, KelRef<HostDict>& dict) {
     std::uint8_t raw[kQrbAnchorEntryBytes] = {};
     KelResult r = ReadFields(stream, raw, kAnchorFieldReads);
     if (Failed(r)) return r;
@@ -178,7 +178,7 @@ KelResult DeliverAnchor(HostStream* stream, SoundServices* services, IKelRecepto
 // BeginAnchors succeeded; its result is ignored). Entries are read one at a
 // time, so a count larger than the file ends at the stream's failure.
 KelResult DeliverAnchors(HostStream* stream, SoundServices* services, IKelReceptorAnchor* anchors,
-                         std::uint32_t count, std::int32_t sampleRate, HostRef<HostDict>& dict) {
+                         std::uint32_t count, std::int32_t sampleRate, KelRef<HostDict>& dict) {
     std::uint32_t beginWord = 0;
     KelResult r = anchors->BeginAnchors(&beginWord, &beginWord);
     if (Failed(r)) return r;
@@ -197,10 +197,9 @@ KelResult ReadQrbHeader(IKelUnknown* classObject, HostStream* stream, IKelRecept
     if (classObject == nullptr || stream == nullptr || description == nullptr) return kResBadParameter;
     // Declared in the reverse of their release order: the sound services go
     // first, then a dictionary not yet released, the stream last.
-    stream->AddRef();
-    HostRef<HostStream> streamRef(stream);
-    HostRef<HostDict> dict;
-    HostRef<SoundServices> services;
+    auto streamRef = KelRef<HostStream>::Share(stream);
+    KelRef<HostDict> dict;
+    KelRef<SoundServices> services;
 
     // Header and end into locals: the description stays untouched until both succeed.
     QrbFileHeader header{};

@@ -2,7 +2,7 @@
 // anchors, and leaving the stream at the first data byte.
 #pragma once
 
-#include "../host/module_interfaces.h"
+#include "kel/module_interfaces.h"
 
 // The work of the stream reader's ReadHeader operation. classObject is the
 // agent's class object, whose HostCallback makes the sound services; anchors

@@ -10,8 +10,8 @@
 #include "codec_fixture.h"
 #include "conversion_encoders.h"
 #include "dict.h"
-#include "host/kel_ids.h"
-#include "host/module_interfaces.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "mp3_source.h"
 #include "sound_file_source.h"
 #include "streams.h"
@@ -163,7 +163,7 @@ protected:
     // Exports what source delivers to path; options are set first when given.
     KelResult exportFile(hostkit::SourceReader* source, const std::string& path,
                          const std::function<void(hostkit::Dict&)>& options = {}) {
-        IKelWriter* writer = make<IKelWriter>(kAgentClassId, kIidIKelWriter);
+        IKelWriter* writer = make<IKelWriter>(kAgentClassId, IKelWriter::kIid);
         if (writer == nullptr) return kResNotImplemented;
         KelResult r = writer->SetSource(source);
         if (r == kResOk && options) {

@@ -25,3 +25,21 @@ if(NOT WIN32)
     set_tests_properties(exports.five_entry_points exports.host_kit_apart PROPERTIES LABELS exports)
   endif()
 endif()
+
+# Every shared header compiles on its own: one translation unit each.
+file(GLOB QRB_KEL_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/kel/*.h)
+set(QRB_KEL_ALONE_SOURCES)
+foreach(header ${QRB_KEL_HEADERS})
+  get_filename_component(name ${header} NAME_WE)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/kel_alone/${name}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "#include \"kel/${name}.h\"\n")
+  list(APPEND QRB_KEL_ALONE_SOURCES ${source})
+endforeach()
+add_library(kel_headers_alone OBJECT ${QRB_KEL_ALONE_SOURCES})
+target_link_libraries(kel_headers_alone PRIVATE kel)
+
+if(NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME exports.include_discipline
+           COMMAND sh ${QRB_EXPORTS_DIR}/check_includes.sh ${PROJECT_SOURCE_DIR})
+  set_tests_properties(exports.include_discipline PROPERTIES LABELS exports)
+endif()

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "../module/export_support.h"
-#include "host/kel_ids.h"
-#include "host/module_interfaces.h"
+#include "export_support.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "sweep.h"
 #include "qrb_builder_import.h"
 
@@ -70,7 +70,7 @@ Outcome RunExport(hostkit::HostSession& session, const ExportCase& c) {
     Outcome out;
     session.host().refuseHandlesAbove(kHandleLimit);
     IKelWriter* writer = nullptr;
-    out.result = session.module().get(kAgentClassId, kIidIKelWriter, &writer);
+    out.result = session.module().get(kAgentClassId, IKelWriter::kIid, &writer);
     if (out.result != kResOk) return out;
     auto* source = new qrbtest::TestSource();
     source->description = qrbtest::PcmDescription(kRate, 2, kDataBytes / 4);

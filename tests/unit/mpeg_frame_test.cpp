@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fake_streams.h"
-#include "host/host_ref.h"
+#include "kel/ref.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ struct Located {
 };
 
 Located Locate(const Bytes& bytes, std::int32_t start = 0) {
-    HostRef<MemoryStream> s(new MemoryStream(bytes));
+    auto s = KelRef<MemoryStream>::Adopt(new MemoryStream(bytes));
     CQrbBitReader r(s.get());
     if (start != 0) r.SeekBit(start);
     Located out{};
@@ -266,7 +266,7 @@ TEST_F(MpegFrameTest, WalkingByNextFrameBitVisitsEveryFrameButTheLast) {
     AddFrame(data, {0xFF, 0xFB, 0x92, 0x64}, kL3Frame128kBytes + 1);
     AddFrame(data, kL3Frame128k, kL3Frame128kBytes);
     AddFrame(data, kL3Frame128k, kL3Frame128kBytes);
-    HostRef<MemoryStream> s(new MemoryStream(data));
+    auto s = KelRef<MemoryStream>::Adopt(new MemoryStream(data));
     CQrbBitReader r(s.get());
     MpegFrameHeader h{};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -302,7 +302,7 @@ std::uint8_t FrameNearTheTop(std::uint32_t i) {
 }
 
 TEST_F(MpegFrameTest, AFrameWhoseSuccessorLiesPastTheSignedLimitIsNotReturned) {
-    HostRef<qrbtest::HugeStream> s(new qrbtest::HugeStream(FrameNearTheTop));
+    auto s = KelRef<qrbtest::HugeStream>::Adopt(new qrbtest::HugeStream(FrameNearTheTop));
     CQrbBitReader r(s.get());
     const std::int32_t entry = static_cast<std::int32_t>(8 * (kNearTop - 16));
     ASSERT_TRUE(r.SeekBit(entry));

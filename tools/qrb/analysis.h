@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host/host_services.h"
-#include "host/kel_guid.h"
+#include "kel/host_services.h"
+#include "kel/guid.h"
 #include "frame_walk.h"
 
 namespace qrbtool {

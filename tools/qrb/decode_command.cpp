@@ -11,7 +11,7 @@
 #include "commands.h"
 #include "decode_start.h"
 #include "host.h"
-#include "host/host_ref.h"
+#include "kel/ref.h"
 #include "input_file.h"
 #include "output_file.h"
 #include "player.h"
@@ -81,7 +81,7 @@ void RunDecode(const std::string& input, const std::string& output, double start
         return kResOk;
     };
 
-    HostRef<hostkit::FormatObject> description(new hostkit::FormatObject(d));
+    auto description = KelRef<hostkit::FormatObject>::Adopt(new hostkit::FormatObject(d));
     hostkit::PlayOptions options;
     options.startByte = static_cast<std::uint32_t>(startByte);
     const KelResult r = hostkit::PlayQrbSound(Session().module(), sound.data(), description.get(), options, sink, nullptr);

@@ -8,9 +8,9 @@
 #include "codec_hooks.h"
 #include "commands.h"
 #include "dict.h"
-#include "host/host_ref.h"
-#include "host/kel_ids.h"
-#include "host/module_interfaces.h"
+#include "kel/ref.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "input_file.h"
 #include "mp3_source.h"
 #include "output_file.h"
@@ -40,7 +40,7 @@ public:
 protected:
     KelResult openSound(SoundFormatRecord& description, HostStream** stream,
                         std::vector<hostkit::SourceAnchor>& anchors) override {
-        HostRef<HostStream> inner;
+        KelRef<HostStream> inner;
         const KelResult r = SoundFileSource::openSound(description, inner.put(), anchors);
         if (r != kResOk) return r;
         progress_.setTotal(description.dataSize);
@@ -58,14 +58,14 @@ struct ExportSettings {
 };
 
 void Export(const std::string& input, const std::string& output, IKelReader* source, const ExportSettings& settings) {
-    HostRef<IKelReader> sourceRef(source);
+    auto sourceRef = KelRef<IKelReader>::Adopt(source);
     OutputFile out(output);
-    HostRef<IKelWriter> writer;
-    KelResult r = Session().module().get(kAgentClassId, kIidIKelWriter, writer.put());
+    KelRef<IKelWriter> writer;
+    KelResult r = Session().module().get(kAgentClassId, IKelWriter::kIid, writer.put());
     Check(r, output, "the module has no writer");
     Check(writer->SetSource(source), input, "the writer does not take the source");
     if (settings.rate || settings.bitRateKbps) {
-        HostRef<HostDict> options;
+        KelRef<HostDict> options;
         Check(writer->GetOptions(options.put()), output, "cannot read the writer's options");
         if (settings.rate)
             Check(options->Put(kDictTypeInt32, &*settings.rate, kInt32Bytes, kFrameRateOption), output,
@@ -75,7 +75,7 @@ void Export(const std::string& input, const std::string& output, IKelReader* sou
                   output, "cannot set the bit rate");
         Check(writer->SetOptions(options.get()), output, "the writer does not take the options");
     }
-    HostRef<hostkit::FileRef> file(new hostkit::FileRef(out.temporaryPath()));
+    auto file = KelRef<hostkit::FileRef>::Adopt(new hostkit::FileRef(out.temporaryPath()));
     Check(writer->ExportToFile(file.get()), input, "cannot export the sound");
     out.commit();
 }

@@ -9,7 +9,7 @@
 #include "bitstream/bit_reader.h"
 #include "bitstream/mpeg_frame.h"
 #include "format/qrb_layout.h"
-#include "host/host_ref.h"
+#include "kel/ref.h"
 #include "host_services_impl.h"
 #include "streams.h"
 
@@ -207,7 +207,7 @@ bool MeasureLastFrame(HostStream* data, std::uint32_t at, std::uint32_t held, Mp
     data->Read(bytes.data(), held, &got);
     if (got != held) return false;
     bytes.insert(bytes.end(), kSyncTailBytes, kSyncTailByte);
-    HostRef<hostkit::MemoryStream> probe(new hostkit::MemoryStream(std::move(bytes)));
+    auto probe = KelRef<hostkit::MemoryStream>::Adopt(new hostkit::MemoryStream(std::move(bytes)));
     CQrbBitReader reader(probe.get());
     if (LocateFrame(reader, header) != kResOk || header.frameStartBit != 0) return false;
     size = static_cast<std::uint32_t>(header.nextFrameBit) / kBitsPerByte;
@@ -227,10 +227,10 @@ FrameWalk StartWalk(std::uint64_t dataSize) {
 
 // The examined bytes of dataStream: the stream itself when that is all it
 // holds, else a region of it (kept in region).
-HostStream* ExaminedStream(HostStream* dataStream, std::uint32_t examined, HostRef<hostkit::RegionStream>& region) {
+HostStream* ExaminedStream(HostStream* dataStream, std::uint32_t examined, KelRef<hostkit::RegionStream>& region) {
     std::uint32_t end = 0;
     if (dataStream->GetEnd(&end) == kResOk && end == examined) return dataStream;
-    region.reset(new hostkit::RegionStream(dataStream, 0, examined));
+    region.adopt(new hostkit::RegionStream(dataStream, 0, examined));
     return region.get();
 }
 
@@ -266,7 +266,7 @@ FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const Frame
     FrameWalk w = StartWalk(dataSize);
     if (dataStream == nullptr || w.examinedBytes == 0) return w;
     const auto examined = static_cast<std::uint32_t>(w.examinedBytes);
-    HostRef<hostkit::RegionStream> region;
+    KelRef<hostkit::RegionStream> region;
     HostStream* walked = ExaminedStream(dataStream, examined, region);
     WalkStretch all(&each);
     all.limit = examined;
@@ -282,11 +282,11 @@ FrameWalk WalkFramesInParts(const DataStreamOpener& openData, std::uint64_t data
     const auto examined = static_cast<std::uint32_t>(w.examinedBytes);
     parts = std::max(1u, std::min<unsigned>(parts, examined));
     // A stream per part; as many parts as streams could be opened.
-    std::vector<HostRef<HostStream>> opened(parts);
-    std::vector<HostRef<hostkit::RegionStream>> regions(parts);
+    std::vector<KelRef<HostStream>> opened(parts);
+    std::vector<KelRef<hostkit::RegionStream>> regions(parts);
     std::vector<HostStream*> streams;
     for (unsigned k = 0; k < parts; ++k) {
-        opened[k].reset(openData());
+        opened[k].adopt(openData());
         if (!opened[k]) break;
         streams.push_back(ExaminedStream(opened[k].get(), examined, regions[k]));
     }

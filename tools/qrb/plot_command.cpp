@@ -14,7 +14,7 @@
 
 #include "commands.h"
 #include "host.h"
-#include "host/host_ref.h"
+#include "kel/ref.h"
 #include "input_file.h"
 #include "output_file.h"
 #include "player.h"
@@ -70,7 +70,7 @@ Waveform Decode(const std::string& input, ImportedSound& sound, int width) {
         pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(at));
         return kResOk;
     };
-    HostRef<hostkit::FormatObject> description(new hostkit::FormatObject(d));
+    auto description = KelRef<hostkit::FormatObject>::Adopt(new hostkit::FormatObject(d));
     const KelResult r = hostkit::PlayQrbSound(Session().module(), sound.data(), description.get(),
                                               hostkit::PlayOptions{}, sink, nullptr);
     Check(r, input, "cannot decode the sound");

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/kel_result.h"
+#include "kel/result.h"
 
 namespace qrbtool {
 

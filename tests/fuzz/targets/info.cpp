@@ -9,7 +9,7 @@
 #include "format/header_reader.h"
 #include "fuzz_input.h"
 #include "fuzz_target.h"
-#include "host/kel_ids.h"
+#include "kel/ids.h"
 #include "linked_module.h"
 #include "live_objects.h"
 #include "streams.h"

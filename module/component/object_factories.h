@@ -2,7 +2,7 @@
 // Each is defined beside the object it makes.
 #pragma once
 
-#include "host_services.h"
+#include "kel/host_services.h"
 
 KelResult KEL_CALL CreateAgentRegister(IKelUnknown* classObject, void** out);
 KelResult KEL_CALL CreateAgentAgent(IKelUnknown* classObject, void** out);

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "host_services.h"
-#include "sound_format.h"
+#include "kel/host_services.h"
+#include "kel/sound_format.h"
 
 class IKelReceptor : public IKelUnknown {
 public:
@@ -14,6 +14,7 @@ public:
 
 class IKelReceptorAnchor : public IKelReceptor {
 public:
+    static constexpr KelGuid kIid{0x4B454C10, 0x0007, 0x4E00, {0x9A, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07}};
     virtual KelResult KEL_CALL BeginAnchors(std::uint32_t* arg1, std::uint32_t* arg2) = 0;
     virtual KelResult KEL_CALL PutAnchor(HostDict* anchor) = 0;
     virtual KelResult KEL_CALL EndAnchors() = 0;
@@ -30,11 +31,13 @@ public:
 
 class IKelReceptorSoundStream : public IKelReceptorSound {
 public:
+    static constexpr KelGuid kIid{0x4B454C10, 0x0006, 0x4E00, {0x9A, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06}};
     virtual KelResult KEL_CALL SetStream(HostStream* stream) = 0;
 };
 
 class IKelReceptorSoundBuffer : public IKelReceptorSound {
 public:
+    static constexpr KelGuid kIid{0x4B454C10, 0x000B, 0x4E00, {0x9A, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0B}};
     virtual KelResult KEL_CALL GetBuffer(std::uint32_t remaining, void** buffer, std::uint32_t* size) = 0;
     virtual KelResult KEL_CALL CommitBuffer(void* buffer, std::uint32_t filled) = 0;
 };

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kel_unknown.h"
+#include "kel/unknown.h"
 
 // Makes new host objects; also answers the memory and support-file IDs.
 class HostCallback : public IKelUnknown {
@@ -73,6 +73,7 @@ static_assert(sizeof(KelOpenSpec) == 20, "open parameters are 20 bytes");
 // File services, interface one: new streams on a host file reference.
 class FileAccess : public IKelUnknown {
 public:
+    static constexpr KelGuid kIid{0x4B454C20, 0x0004, 0x4E00, {0x9A, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04}};
     KEL_SKIPPED_SLOT(1);
     KEL_SKIPPED_SLOT(2);
     KEL_SKIPPED_SLOT(3);
@@ -86,6 +87,7 @@ public:
 // File services, interface two: the format code registered under a name.
 class FormatLookup : public IKelUnknown {
 public:
+    static constexpr KelGuid kIid{0x4B454C20, 0x0005, 0x4E00, {0x9A, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05}};
     virtual KelResult KEL_CALL LookupFormat(const char* name, std::uint16_t* code) = 0;
 };
 
@@ -94,6 +96,7 @@ using KelHandle = void*;
 
 class HostMemory : public IKelUnknown {
 public:
+    static constexpr KelGuid kIid{0x4B454C20, 0x0006, 0x4E00, {0x9A, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06}};
     virtual KelHandle KEL_CALL NewHandle(std::uint32_t size) = 0;
     KEL_SKIPPED_SLOT(1);
     virtual void KEL_CALL FreeHandle(KelHandle handle) = 0;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "host_services.h"
+#include "kel/host_services.h"
 
 using KelClassCreateFn = KelResult(KEL_CALL*)(IKelUnknown* classObject);
 using KelClassDestroyFn = void(KEL_CALL*)(IKelUnknown* classObject);

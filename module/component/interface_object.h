@@ -4,9 +4,10 @@
 
 #include <cstdint>
 #include <new>
+#include <tuple>
 
-#include "class_object.h"
-#include "host_services.h"
+#include "kel/class_object.h"
+#include "kel/host_services.h"
 
 // Interface objects made and not yet destroyed, over all classes.
 std::uint32_t& LiveObjectCount();
@@ -36,6 +37,8 @@ public:
         if (count == 0) {
             HostAllocator* allocator = ClassAllocator(owner);
             Derived* self = static_cast<Derived*>(this);
+            // Reference fields are released in field order, then the rest goes.
+            std::apply([](auto&... ref) { (ref.reset(), ...); }, self->referenceFields());
             self->~Derived();
             allocator->Free(self);
             --LiveObjectCount();
@@ -74,6 +77,9 @@ protected:
 
     // Creation step after the fields are zero; most objects cannot fail here.
     KelResult Construct() { return kResOk; }
+
+    // The object's KelRef fields in field order (std::tie); none by default.
+    std::tuple<> referenceFields() { return {}; }
 
     IKelUnknown* classObject() const { return classObject_; }
     HostCallback* callback() const { return ClassCallback(classObject_); }

@@ -1,12 +1,11 @@
 // The class object: a block the host allocates and owns, a six-word header
-// followed by the class's instance data.
+// followed by the class's instance data (whose size the module names).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "host_services.h"
-#include "sound_format.h"
+#include "kel/host_services.h"
 
 struct KelClassObjectHeader {
     void* operations;          // word 0: the class object's own IKelUnknown table
@@ -26,26 +25,3 @@ inline KelClassObjectHeader* ClassHeader(IKelUnknown* classObject) {
 }
 inline HostCallback* ClassCallback(IKelUnknown* classObject) { return ClassHeader(classObject)->callback; }
 inline HostAllocator* ClassAllocator(IKelUnknown* classObject) { return ClassHeader(classObject)->allocator; }
-
-// The agent's instance data: the description of the sound being imported,
-// shared by all interface objects of one agent.
-struct QrbAgentData {
-    SoundFormatRecord description;
-    std::uint32_t spare;
-};
-inline constexpr std::uint32_t kAgentInstanceDataBytes = 356;
-static_assert(sizeof(QrbAgentData) == kAgentInstanceDataBytes, "agent instance data is 356 bytes");
-
-inline QrbAgentData* AgentData(IKelUnknown* classObject) {
-    return reinterpret_cast<QrbAgentData*>(reinterpret_cast<unsigned char*>(classObject) + sizeof(KelClassObjectHeader));
-}
-
-inline constexpr std::uint32_t kAgentInstanceSize =
-    static_cast<std::uint32_t>(sizeof(KelClassObjectHeader)) + kAgentInstanceDataBytes;
-inline constexpr std::uint32_t kPlainInstanceSize = static_cast<std::uint32_t>(sizeof(KelClassObjectHeader));
-
-#if defined(__i386__) || defined(_M_IX86)
-static_assert(sizeof(KelClassObjectHeader) == 24, "24-byte header on the 32-bit target");
-static_assert(kAgentInstanceSize == 380, "agent instance size 380 on the 32-bit target");
-static_assert(kPlainInstanceSize == 24, "instance size 24 on the 32-bit target");
-#endif

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "kel_call.h"
-#include "kel_guid.h"
-#include "kel_result.h"
+#include "kel/call.h"
+#include "kel/guid.h"
+#include "kel/result.h"
 
 class IKelUnknown {
 public:
@@ -15,5 +15,7 @@ public:
 };
 
 // Table slot of an operation that this system never calls; it keeps the
-// following operations at their places.
-#define KEL_SKIPPED_SLOT(n) virtual KelResult KEL_CALL Skipped##n() = 0
+// following operations at their places, and answers "not implemented" for
+// any implementation that leaves it alone.
+#define KEL_SKIPPED_SLOT(n) \
+    virtual KelResult KEL_CALL Skipped##n() { return kResNotImplemented; }

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kel_guid.h"
+#include "kel/guid.h"
 
 inline constexpr std::size_t kSoundFormatWords = 88;
 inline constexpr std::size_t kSoundFormatPrivateFirstWord = 25;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "entry_points.h"
+#include "kel/entry_points.h"
 
 struct QrbInterfaceEntry {
     const KelGuid* interfaceId;

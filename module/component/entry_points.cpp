@@ -1,8 +1,8 @@
-#include "entry_points.h"
+#include "kel/entry_points.h"
 
 #include "class_table.h"
 #include "interface_object.h"
-#include "kel_ids.h"
+#include "kel/ids.h"
 
 namespace {
 

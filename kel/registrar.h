@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "host_services.h"
+#include "kel/host_services.h"
 
 class HostRegistrar : public IKelUnknown {
 public:
@@ -18,5 +18,6 @@ inline constexpr std::uint32_t kSupportFileEntryBytes = 260;
 
 class HostSupportFiles : public IKelUnknown {
 public:
+    static constexpr KelGuid kIid{0x4B454C20, 0x0007, 0x4E00, {0x9A, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07}};
     virtual KelResult KEL_CALL GetSupportFile(const KelGuid* classId, void* entry) = 0;
 };

@@ -3,22 +3,27 @@
 
 #include <cstdint>
 
-#include "host_services.h"
-#include "receptors.h"
-#include "registrar.h"
-#include "sound_format.h"
-#include "sound_services.h"
+#include "kel/host_services.h"
+#include "kel/receptors.h"
+#include "kel/registrar.h"
+#include "kel/sound_format.h"
+#include "kel/sound_services.h"
 
 class IKelRegister : public IKelUnknown {
 public:
+    static constexpr KelGuid kIid{0x4B454C10, 0x0001, 0x4E00, {0x9A, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}};
     virtual KelResult KEL_CALL Register(HostRegistrar* registrar, void* context) = 0;
 };
 
 // The agent's main interface; it has no operations of its own.
-class IKelAgent : public IKelUnknown {};
+class IKelAgent : public IKelUnknown {
+public:
+    static constexpr KelGuid kIid{0x4B454C10, 0x0002, 0x4E00, {0x9A, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02}};
+};
 
 class IKelReader : public IKelUnknown {
 public:
+    static constexpr KelGuid kIid{0x4B454C10, 0x0003, 0x4E00, {0x9A, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03}};
     virtual KelResult KEL_CALL GetReceptorTypeCount(std::uint32_t* count) = 0;                       // 3
     virtual KelResult KEL_CALL GetReceptorType(std::int32_t index, KelGuid* iid) = 0;                  // 4
     virtual KelResult KEL_CALL SetFile(IKelUnknown* file) = 0;                                        // 5
@@ -36,6 +41,7 @@ public:
 
 class IKelStreamReader : public IKelUnknown {
 public:
+    static constexpr KelGuid kIid{0x4B454C10, 0x0004, 0x4E00, {0x9A, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04}};
     virtual KelResult KEL_CALL ConnectReceptor(IKelUnknown* receptor, const KelGuid* iid) = 0;        // 3
     virtual KelResult KEL_CALL GetReceptorCount(std::uint32_t* count) = 0;                            // 4
     virtual KelResult KEL_CALL GetReceptor(std::int32_t index, IKelUnknown** receptor) = 0;           // 5
@@ -53,6 +59,7 @@ public:
 
 class IKelWriter : public IKelUnknown {
 public:
+    static constexpr KelGuid kIid{0x4B454C10, 0x0005, 0x4E00, {0x9A, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05}};
     virtual KelResult KEL_CALL GetReceptorTypeCount(std::uint32_t* count) = 0;                        // 3
     virtual KelResult KEL_CALL GetReceptorType(std::int32_t index, KelGuid* iid) = 0;                  // 4
     virtual KelResult KEL_CALL SetSource(IKelReader* source) = 0;                                     // 5
@@ -67,22 +74,9 @@ public:
                                         HostStream* file) = 0;                                        // 13
 };
 
-// The agent's own sound-stream receptor adds two operations that only the
-// agent calls: the anchor receptor hands it the anchor list, the writer
-// collects what the source delivered.
-class IQrbReceptorSoundStream : public IKelReceptorSoundStream {
-public:
-    virtual KelResult KEL_CALL SetAnchorList(HostDict* list) = 0;                                     // 8
-    virtual KelResult KEL_CALL GetReceived(HostStream** stream, HostFormat** format, HostDict** anchors) = 0;  // 9
-};
-
-// The object as the agent's own sound-stream receptor, or nullptr when it is
-// another object (which has no SetAnchorList to call). Defined beside the
-// receptor.
-IQrbReceptorSoundStream* AsAgentSoundStreamReceptor(IKelUnknown* object);
-
 class IKelCompressionInfo : public IKelUnknown {
 public:
+    static constexpr KelGuid kIid{0x4B454C10, 0x0008, 0x4E00, {0x9A, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08}};
     virtual KelResult KEL_CALL DescribeCompressed(HostFormat* format) = 0;
     virtual KelResult KEL_CALL DescribeDecompressed(HostFormat* format) = 0;
     virtual KelResult KEL_CALL CompressionInfoOp5(void* arg1, void* arg2, void* arg3, void* arg4) = 0;
@@ -99,10 +93,14 @@ public:
     virtual KelResult KEL_CALL FilterOp8() = 0;
 };
 
-class IKelSoundDecompress : public IKelSoundFilter {};
+class IKelSoundDecompress : public IKelSoundFilter {
+public:
+    static constexpr KelGuid kIid{0x4B454C10, 0x0009, 0x4E00, {0x9A, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x09}};
+};
 
 class IKelPlSupportFileEnumerator : public IKelUnknown {
 public:
+    static constexpr KelGuid kIid{0x4B454C10, 0x000A, 0x4E00, {0x9A, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0A}};
     virtual KelResult KEL_CALL GetFileCount(std::uint32_t* count) = 0;
     virtual KelResult KEL_CALL GetFileEntry(std::int32_t index, void* entry) = 0;
 };

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "host_services.h"
-#include "sound_format.h"
+#include "kel/host_services.h"
+#include "kel/sound_format.h"
 
 // A format object is a host object holding one SoundFormatRecord; the module
 // only makes, reads, writes, keeps and releases it.
@@ -12,6 +12,7 @@ using HostFormat = IKelUnknown;
 
 class SoundServices : public IKelUnknown {
 public:
+    static constexpr KelGuid kIid{0x4B454C20, 0x0002, 0x4E00, {0x9A, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02}};
     virtual KelResult KEL_CALL NewDictionary(HostDict** dict) = 0;
     virtual KelResult KEL_CALL NewFormat(const SoundFormatRecord* description, HostFormat** format) = 0;
     virtual KelResult KEL_CALL StoreFormat(const SoundFormatRecord* description, HostFormat** formatRef) = 0;

@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#include "class_object.h"
-#include "kel_ids.h"
+#include "agent_data.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "object_factories.h"
 
 namespace {
@@ -18,23 +19,23 @@ KelResult KEL_CALL PlainClassCreate(IKelUnknown*) { return kResOk; }
 void KEL_CALL ClassDestroy(IKelUnknown*) {}
 
 const QrbInterfaceEntry kAgentInterfaces[] = {
-    {&kIidIKelRegister, CreateAgentRegister},
-    {&kIidIKelAgent, CreateAgentAgent},
-    {&kIidIKelReader, CreateAgentReader},
-    {&kIidIKelStreamReader, CreateAgentStreamReader},
-    {&kIidIKelWriter, CreateAgentWriter},
-    {&kIidIKelReceptorSoundStream, CreateAgentReceptorSoundStream},
-    {&kIidIKelReceptorAnchor, CreateAgentReceptorAnchor},
+    {&IKelRegister::kIid, CreateAgentRegister},
+    {&IKelAgent::kIid, CreateAgentAgent},
+    {&IKelReader::kIid, CreateAgentReader},
+    {&IKelStreamReader::kIid, CreateAgentStreamReader},
+    {&IKelWriter::kIid, CreateAgentWriter},
+    {&IKelReceptorSoundStream::kIid, CreateAgentReceptorSoundStream},
+    {&IKelReceptorAnchor::kIid, CreateAgentReceptorAnchor},
 };
 
 const QrbInterfaceEntry kDcmpInterfaces[] = {
-    {&kIidIKelRegister, CreateDcmpRegister},
-    {&kIidIKelCompressionInfo, CreateDcmpCompressionInfo},
-    {&kIidIKelSoundDecompress, CreateDcmpSoundDecompress},
+    {&IKelRegister::kIid, CreateDcmpRegister},
+    {&IKelCompressionInfo::kIid, CreateDcmpCompressionInfo},
+    {&IKelSoundDecompress::kIid, CreateDcmpSoundDecompress},
 };
 
 const QrbInterfaceEntry kFileEnumInterfaces[] = {
-    {&kIidIKelPlSupportFileEnumerator, CreateFileEnumerator},
+    {&IKelPlSupportFileEnumerator::kIid, CreateFileEnumerator},
 };
 
 template <class T, std::size_t N>

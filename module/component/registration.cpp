@@ -2,8 +2,8 @@
 #include <cstdint>
 
 #include "interface_object.h"
-#include "kel_ids.h"
-#include "module_interfaces.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "object_factories.h"
 
 namespace {
@@ -18,10 +18,10 @@ const TextValue kAgentTexts[] = {
     {"FileTypes", "QrbT"},       {"MacScrapTypes", "QrbT"},    {"FileExts", "*.qrb"},
 };
 
-const KelGuid kReaderReceptors[] = {kIidIKelReceptorSoundStream, kIidIKelReceptorSoundBuffer};
-const KelGuid kStreamReaderReceptors[] = {kIidIKelReceptorSoundStream, kIidIKelReceptorSoundBuffer,
-                                          kIidIKelReceptorAnchor};
-const KelGuid kWriterReceptors[] = {kIidIKelReceptorSoundStream};
+const KelGuid kReaderReceptors[] = {IKelReceptorSoundStream::kIid, IKelReceptorSoundBuffer::kIid};
+const KelGuid kStreamReaderReceptors[] = {IKelReceptorSoundStream::kIid, IKelReceptorSoundBuffer::kIid,
+                                          IKelReceptorAnchor::kIid};
+const KelGuid kWriterReceptors[] = {IKelReceptorSoundStream::kIid};
 
 constexpr char kUnderstoodReceptors[] = "UnderstoodReceptors";
 constexpr char kProvidedReceptors[] = "ProvidedReceptors";
@@ -42,23 +42,23 @@ class QRBAgent_IKelRegister : public QrbInterfaceObject<QRBAgent_IKelRegister, I
 public:
     KelResult KEL_CALL Register(HostRegistrar* registrar, void* context) override {
         HostDict* entry = nullptr;
-        KelResult r = registrar->OpenEntry(context, &kAgentClassId, &kIidIKelAgent, &entry);
+        KelResult r = registrar->OpenEntry(context, &kAgentClassId, &IKelAgent::kIid, &entry);
         if (r != kResOk) return r;
         for (const TextValue& text : kAgentTexts) {
             r = entry->Put(kDictTypeText, text.value, 0, text.key);
             if (r != kResOk) return r;
         }
-        r = PutReceptorList(registrar, context, kIidIKelReader, kUnderstoodReceptors, kReaderReceptors,
+        r = PutReceptorList(registrar, context, IKelReader::kIid, kUnderstoodReceptors, kReaderReceptors,
                             sizeof(kReaderReceptors));
         if (r != kResOk) return r;
-        r = PutReceptorList(registrar, context, kIidIKelStreamReader, kUnderstoodReceptors, kStreamReaderReceptors,
+        r = PutReceptorList(registrar, context, IKelStreamReader::kIid, kUnderstoodReceptors, kStreamReaderReceptors,
                             sizeof(kStreamReaderReceptors));
         if (r != kResOk) return r;
-        r = PutReceptorList(registrar, context, kIidIKelWriter, kProvidedReceptors, kWriterReceptors,
+        r = PutReceptorList(registrar, context, IKelWriter::kIid, kProvidedReceptors, kWriterReceptors,
                             sizeof(kWriterReceptors));
         if (r != kResOk) return r;
         HostDict* enumEntry = nullptr;
-        return registrar->OpenEntry(context, &kFileEnumClassId, &kIidIKelPlSupportFileEnumerator, &enumEntry);
+        return registrar->OpenEntry(context, &kFileEnumClassId, &IKelPlSupportFileEnumerator::kIid, &enumEntry);
     }
 };
 
@@ -66,7 +66,7 @@ class CQRBdcmp_IKelRegister : public QrbInterfaceObject<CQRBdcmp_IKelRegister, I
 public:
     KelResult KEL_CALL Register(HostRegistrar* registrar, void* context) override {
         HostDict* entry = nullptr;
-        KelResult r = registrar->OpenEntry(context, &kDecompressorClassId, &kIidIKelSoundDecompress, &entry);
+        KelResult r = registrar->OpenEntry(context, &kDecompressorClassId, &IKelSoundDecompress::kIid, &entry);
         if (r != kResOk) return r;
         r = entry->Put(kDictTypeGuid, &kAgentClassId, kDictGuidSize, kCompressorFormat);
         if (r != kResOk) return r;

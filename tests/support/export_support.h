@@ -13,8 +13,8 @@
 
 #include "dict.h"
 #include "host.h"
-#include "host/kel_ids.h"
-#include "host/module_interfaces.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "session_fixture.h"
 #include "source_reader.h"
 #include "streams.h"
@@ -108,7 +108,7 @@ public:
     SoundFormatRecord description{};
     std::vector<std::uint8_t> data;
     std::vector<hostkit::SourceAnchor> anchors;
-    std::vector<KelGuid> kinds{kIidIKelReceptorSoundStream};
+    std::vector<KelGuid> kinds{IKelReceptorSoundStream::kIid};
     // Fail GetReceptorTypeCount / GetReceptorType with this code when not 0.
     KelResult countFailure = 0;
     KelResult typeFailure = 0;
@@ -169,7 +169,7 @@ protected:
         return codecs;
     }
 
-    IKelWriter* newWriter() { return make<IKelWriter>(kAgentClassId, kIidIKelWriter); }
+    IKelWriter* newWriter() { return make<IKelWriter>(kAgentClassId, IKelWriter::kIid); }
 
     // A format object holding the description, made as the receptor makes one.
     HostFormat* newFormat(const SoundFormatRecord& d) { return new hostkit::FormatObject(d); }
