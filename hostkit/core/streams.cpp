@@ -125,7 +125,8 @@ KelResult MemoryStream::GetEnd(std::uint32_t* end) {
     return kResOk;
 }
 
-FileStream::FileStream(std::string path, Mode mode) : StreamBase("FileStream"), path_(std::move(path)), mode_(mode) {}
+FileStream::FileStream(std::string path, Mode mode, std::shared_ptr<int> errorNote)
+    : StreamBase("FileStream"), path_(std::move(path)), mode_(mode), errorNote_(std::move(errorNote)) {}
 
 FileStream::~FileStream() {
     flushPending();
@@ -144,7 +145,11 @@ KelResult FileStream::onOpen(std::uint32_t) {
     } else if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
         return kResHostIo;
     }
-    if (!file_.open(path_, mode_ == Mode::Write)) return kResHostNotFound;
+    if (errorNote_) *errorNote_ = 0;
+    if (!file_.open(path_, mode_ == Mode::Write)) {
+        noteError(file_.error());
+        return kResHostNotFound;
+    }
     std::uint64_t size = 0;
     if (!file_.size(size)) {
         file_.close();
@@ -171,6 +176,7 @@ KelResult FileStream::Close() {
     const bool flushed = flushPending();
     const bool failed = writeFailed_;
     const bool closed = file_.close();
+    if (!closed) noteError(file_.error());
     return flushed && !failed && closed ? kResOk : kResHostIo;
 }
 
@@ -247,8 +253,17 @@ bool FileStream::flushPending() {
     const std::size_t put = file_.writeAt(pendingStart_, pending_.data(), pending_.size());
     const bool ok = put == pending_.size();
     pending_.clear();
-    if (!ok) writeFailed_ = true;
-    return ok;
+    return ok || failWrite();
+}
+
+bool FileStream::failWrite() {
+    if (!writeFailed_) noteError(file_.error());
+    writeFailed_ = true;
+    return false;
+}
+
+void FileStream::noteError(int error) {
+    if (errorNote_ && *errorNote_ == 0) *errorNote_ = error;
 }
 
 KelResult FileStream::Read(void* buffer, std::uint32_t count, std::uint32_t* actual) {
@@ -286,6 +301,7 @@ KelResult FileStream::Write(const void* data, std::uint32_t count, std::uint32_t
     if (actual != nullptr) *actual = 0;
     if (FaultHit("HostStream::Write")) return FaultCode();
     if (!file_.isOpen() || mode_ != Mode::Write) return kResHostNotOpen;
+    if (writeFailed_) return kResHostIo;
     if (static_cast<std::uint64_t>(position_) + count > kMaxStreamBytes) return kResHostTooLarge;
     if (count == 0) return kResOk;
     const bool follows = position_ == pendingStart_ + pending_.size();
@@ -306,7 +322,7 @@ KelResult FileStream::Write(const void* data, std::uint32_t count, std::uint32_t
     position_ += put;
     end_ = std::max(end_, position_);
     if (actual != nullptr) *actual = put;
-    return put == count ? kResOk : kResHostIo;
+    return put == count || failWrite() ? kResOk : kResHostIo;
 }
 
 KelResult FileStream::GetPosition(std::uint32_t* position) {
@@ -336,7 +352,7 @@ KelResult FileStream::Flush() {
     const KelResult r = StreamBase::Flush();
     if (r != kResOk) return r;
     if (file_.isOpen() && !flushPending()) return kResHostIo;
-    return kResOk;
+    return writeFailed_ ? kResHostIo : kResOk;
 }
 
 }  // namespace hostkit

@@ -86,11 +86,16 @@ private:
 // blocks instead, keeping the last one: reads that land in it (a reader
 // jumping back and forth between frames) cost no file call. A write stream
 // gathers small writes into a block and hands writes of a block or more
-// straight to the file.
+// straight to the file. Once bytes it was given could not be written (a full
+// disk, a file size limit), every later Write, Flush and Close of the write
+// stream fails: what the file holds is not what was written.
 class FileStream : public StreamBase {
 public:
     enum class Mode { Read, Write };
-    FileStream(std::string path, Mode mode);
+    // errorNote, when given, receives the system's error number of the
+    // stream's first failure to open, write or close its file (0 at a
+    // successful Open), so that the one who named the file can say why.
+    FileStream(std::string path, Mode mode, std::shared_ptr<int> errorNote = nullptr);
     ~FileStream() override;
 
     KelResult KEL_CALL Close() override;
@@ -133,6 +138,9 @@ private:
     void unmapWindow();
     // Writes the gathered bytes to the file; false on an error.
     bool flushPending();
+    // Marks the write stream failed and notes the file's error; false.
+    bool failWrite();
+    void noteError(int error);
 
     std::string path_;
     Mode mode_;
@@ -153,6 +161,7 @@ private:
     std::vector<std::uint8_t> pending_;
     std::uint32_t pendingStart_ = 0;
     bool writeFailed_ = false;
+    std::shared_ptr<int> errorNote_;
 };
 
 // Host-kit result codes of its own.
