@@ -76,7 +76,10 @@ void Export(const std::string& input, const std::string& output, IKelReader* sou
         Check(writer->SetOptions(options.get()), output, "the writer does not take the options");
     }
     auto file = KelRef<hostkit::FileRef>::Adopt(new hostkit::FileRef(out.temporaryPath()));
-    Check(writer->ExportToFile(file.get()), input, "cannot export the sound");
+    const KelResult exported = writer->ExportToFile(file.get());
+    // A file that could not take the bytes is the output's failure, not the input's.
+    if (exported != kResOk && file->writeError() != 0) throw WriteFailure(output, file->writeError(), "");
+    Check(exported, input, "cannot export the sound");
     out.commit();
 }
 
