@@ -1,7 +1,7 @@
 // The host kit's write stream when the system refuses bytes (here a file
-// size limit): the Write, Flush or Close that finds the bytes lost fails,
-// every later one fails too, and the error is noted for the one who named
-// the file.
+// size limit): the Write, Flush or Close that finds the bytes lost fails with
+// the code for it, every later one fails the same way, and the error is
+// noted for the one who named the file.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -56,19 +56,19 @@ TEST_P(FileStreamFailuresTest, BytesThatCannotBeWrittenFailTheStreamFromThenOn) 
         for (std::uint32_t done = 0; done < c.total; done += c.piece) {
             const KelResult r = s->Write(piece.data(), c.piece, nullptr);
             if (failed) {
-                EXPECT_EQ(r, hostkit::kResHostIo) << "a Write after a lost one at " << done;
+                EXPECT_EQ(r, hostkit::kResHostFileTooBig) << "a Write after a lost one at " << done;
             }
             if (r != kResOk) {
-                EXPECT_EQ(r, hostkit::kResHostIo);
+                EXPECT_EQ(r, hostkit::kResHostFileTooBig);
                 failed = true;
             }
         }
         const KelResult flushed = s->Flush();
         if (failed) {
-            EXPECT_EQ(flushed, hostkit::kResHostIo);
+            EXPECT_EQ(flushed, hostkit::kResHostFileTooBig);
         }
         failed = failed || flushed != kResOk;
-        EXPECT_EQ(s->Close(), failed ? hostkit::kResHostIo : kResOk);
+        EXPECT_EQ(s->Close(), failed ? hostkit::kResHostFileTooBig : kResOk);
     }
     EXPECT_EQ(failed, !c.fits);
     EXPECT_EQ(*note, c.fits ? 0 : EFBIG);
