@@ -3,9 +3,9 @@
 // SIGKILL at several moments of a command that replaces an existing target:
 // the target is the old file or the whole new one, and what is left beside
 // it is named as partial output.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <regex>
 
 #include <signal.h>
 
@@ -23,13 +23,15 @@ constexpr std::size_t kKillMoments = 10;
 
 class Interrupts : public ToolTest {
 protected:
-    // Whether a partial output of target (".NAME.partPID.EXT") is in its folder.
+    // Whether name is that of a partial output of target: ".NAME.partPID.EXT".
     static bool IsPartialOf(const std::string& name, const std::string& target) {
         const fs::path t(target);
-        const std::regex pattern("\\." + std::regex_replace(t.stem().string(), std::regex("[.^$|()\\[\\]{}*+?\\\\]"),
-                                                             "\\$&") +
-                                 "\\.part[0-9]+" + std::regex_replace(t.extension().string(), std::regex("\\."), "\\."));
-        return std::regex_match(name, pattern);
+        const std::string head = "." + t.stem().string() + ".part", tail = t.extension().string();
+        if (name.size() <= head.size() + tail.size()) return false;
+        if (name.compare(0, head.size(), head) != 0 || name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+            return false;
+        const std::string pid = name.substr(head.size(), name.size() - head.size() - tail.size());
+        return std::all_of(pid.begin(), pid.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
     }
     bool partialPresent(const std::string& target) const {
         for (const std::string& name : FilesIn(dir_))
