@@ -277,15 +277,14 @@ bool FileStream::flushPending() {
     const std::size_t put = file_.writeAt(pendingStart_, pending_.data(), pending_.size());
     const bool ok = put == pending_.size();
     pending_.clear();
-    return ok || failWrite();
+    if (!ok) failWrite();
+    return ok;
 }
 
-bool FileStream::failWrite() {
-    if (!writeFailed()) {
-        noteError(file_.error());
-        writeFailure_ = IoFailure(file_.error());
-    }
-    return false;
+void FileStream::failWrite() {
+    if (writeFailed()) return;
+    noteError(file_.error());
+    writeFailure_ = IoFailure(file_.error());
 }
 
 void FileStream::noteError(int error) {
@@ -348,7 +347,8 @@ KelResult FileStream::Write(const void* data, std::uint32_t count, std::uint32_t
     position_ += put;
     end_ = std::max(end_, position_);
     if (actual != nullptr) *actual = put;
-    return put == count || failWrite() ? kResOk : writeFailure_;
+    if (put != count) failWrite();
+    return writeFailure_;
 }
 
 KelResult FileStream::GetPosition(std::uint32_t* position) {

@@ -139,8 +139,8 @@ private:
     void unmapWindow();
     // Writes the gathered bytes to the file; false on an error.
     bool flushPending();
-    // Marks the write stream failed and notes the file's error; false.
-    bool failWrite();
+    // Marks the write stream failed, by the file's error, unless it is already.
+    void failWrite();
     bool writeFailed() const { return writeFailure_ != kResOk; }
     void noteError(int error);
 
