@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include <unistd.h>
-
 #include "platform.h"
 #include "tool_error.h"
 
@@ -28,7 +26,7 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
     if (!fs::is_directory(dir, error)) throw ToolError(target_, "its folder does not exist");
     folder_ = dir.string();
     // Keep the extension: some writers choose the file kind by it.
-    temporary_ = (dir / ("." + path.stem().string() + kPartMark + std::to_string(getpid()) + path.extension().string()))
+    temporary_ = (dir / ("." + path.stem().string() + kPartMark + std::to_string(ProcessId()) + path.extension().string()))
                      .string();
     // Guarded before it exists, so that no moment leaves it behind.
     GuardOutput(temporary_);

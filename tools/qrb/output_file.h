@@ -22,8 +22,9 @@ public:
     // Where to write while the command runs.
     const std::string& temporaryPath() const { return temporary_; }
     // Writes the partial output to the disk and puts it in the target's
-    // place, keeping an existing target's permissions; throws a ToolError
-    // naming the target when that fails (the target is then unchanged).
+    // place, keeping an existing target's permissions, and the folder's new
+    // entry to the disk after; throws a ToolError naming the target when that
+    // fails (before the new file is in place, the target is unchanged).
     void commit();
 
 private:

@@ -30,5 +30,7 @@ int ReplaceFile(const std::string& from, const std::string& to);
 
 // The system's words for an error number.
 std::string ErrorText(int error);
+// This process's number, as the system shows it.
+long ProcessId();
 
 }  // namespace qrbtool

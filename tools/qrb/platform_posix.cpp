@@ -109,4 +109,6 @@ int ReplaceFile(const std::string& from, const std::string& to) {
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
+long ProcessId() { return static_cast<long>(getpid()); }
+
 }  // namespace qrbtool
