@@ -110,8 +110,8 @@ public:
     void noteReadStream(HostStream* stream);
     HostStream* lastReadStream() const { return lastReadStream_; }
     // The system's error number of the first failure to open, write or
-    // close the file of the last write stream handed out on this file; 0
-    // when there was none.
+    // close the file, since a write stream handed out on this file last
+    // opened it; 0 when there was none.
     int writeError() const { return *writeError_; }
     const std::shared_ptr<int>& writeErrorNote() const { return writeError_; }
 
