@@ -15,7 +15,7 @@ if(TARGET qrb_cli)
   target_include_directories(qrb_tool_tests PRIVATE ${CMAKE_SOURCE_DIR}/module ${CMAKE_CURRENT_SOURCE_DIR}/support
                              ${CMAKE_SOURCE_DIR}/tools/qrb)
   target_link_libraries(qrb_tool_tests PRIVATE ${QRB_GTEST} nlohmann_json::nlohmann_json PkgConfig::TOOL_TEST_CAIRO
-                        qrb_bitstream qrbhost)
+                        qrb_format qrbhost)
   target_compile_definitions(qrb_tool_tests PRIVATE QRB_PROGRAM="$<TARGET_FILE:qrb_cli>"
                              QRB_MAKE_SOUND="$<TARGET_FILE:qrb_make_sound>"
                              QRB_VECTORS="${CMAKE_SOURCE_DIR}/tests/data/vectors"
