@@ -5,6 +5,7 @@ if(TARGET qrb_cli)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(TOOL_TEST_CAIRO REQUIRED IMPORTED_TARGET cairo)
   add_executable(qrb_make_sound ${CMAKE_CURRENT_LIST_DIR}/make_sound.cpp)
+  target_link_libraries(qrb_make_sound PRIVATE qrbcodec)
 
   file(GLOB QRB_TOOL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
   # The frame walk of info and verify is also tested on its own.
