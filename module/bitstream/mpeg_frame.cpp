@@ -48,7 +48,9 @@ static const std::uint16_t kSamplesPerFrame[kMpegVersions][kLayers] = {
 static const std::uint8_t kSlotBits[kReservedLayer + 1] = {0, 32, 8, 8, 0};
 
 // A field of the four header bytes, read as one big-endian word laid out
-// SSSSSSSS SSSVVLLC BBBBRRPX MMEEYOGG, by its lowest bit and width.
+// SSSSSSSS SSSVVLLC BBBBRRPX MMEEYOGG (sync, version, layer, protection,
+// bit-rate index, sampling-rate index, padding, private, channel mode, mode
+// extension, copyright, original, emphasis), by its lowest bit and width.
 std::uint32_t Field(std::uint32_t word, std::int32_t lowBit, std::int32_t width) {
     return (word >> lowBit) & ((1u << width) - 1u);
 }
@@ -57,7 +59,7 @@ std::uint32_t Field(std::uint32_t word, std::int32_t lowBit, std::int32_t width)
 // where field-by-field reads would leave it (at the end of the data the
 // header is rejected either way).
 void ReadHeaderFields(CQrbBitReader& reader, MpegFrameHeader& h) {
-    const std::uint32_t word = kMpegSyncPattern << kHeaderFieldBits | reader.ReadBits(kHeaderFieldBits);
+    const std::uint32_t word = (kMpegSyncPattern << kHeaderFieldBits) | reader.ReadBits(kHeaderFieldBits);
     h.versionHighBit = static_cast<std::int32_t>(Field(word, 20, 1));
     h.mpegVersion = static_cast<std::int32_t>(Field(word, 19, 1));
     h.layer = kReservedLayer - static_cast<std::int32_t>(Field(word, 17, 2));
