@@ -11,7 +11,7 @@ constexpr double kHzPerKhz = 1000.0;
 constexpr std::uint32_t kBitsPerKilobit = 1000;
 
 // Sampling rates in Hz by [mpegVersion][sampleRateIndex]; index 3 is reserved.
-static const std::uint16_t kSampleRatesHz[kMpegVersions][kMpegSampleRateIndexes] = {
+static constexpr std::uint16_t kSampleRatesHz[kMpegVersions][kMpegSampleRateIndexes] = {
     {22050, 24000, 16000, 0},  // MPEG-2
     {44100, 48000, 32000, 0},  // MPEG-1
     {11025, 12000, 8000, 0},   // MPEG-2.5
@@ -19,33 +19,63 @@ static const std::uint16_t kSampleRatesHz[kMpegVersions][kMpegSampleRateIndexes]
 
 // Bit rates in kbit/s by bitrateIndex; index 0 is free format. MPEG-2 and
 // MPEG-2.5 share the lower-sampling-frequency rows, Layers II and III one row.
-static const std::uint16_t kMpeg1Layer1Kbps[kBitrateIndexes] = {0,   32,  64,  96,  128, 160, 192, 224,
+static constexpr std::uint16_t kMpeg1Layer1Kbps[kBitrateIndexes] = {0,   32,  64,  96,  128, 160, 192, 224,
                                                                  256, 288, 320, 352, 384, 416, 448};
-static const std::uint16_t kMpeg1Layer2Kbps[kBitrateIndexes] = {0,   32,  48,  56,  64,  80,  96, 112,
+static constexpr std::uint16_t kMpeg1Layer2Kbps[kBitrateIndexes] = {0,   32,  48,  56,  64,  80,  96, 112,
                                                                  128, 160, 192, 224, 256, 320, 384};
-static const std::uint16_t kMpeg1Layer3Kbps[kBitrateIndexes] = {0,  32,  40,  48,  56,  64,  80, 96,
+static constexpr std::uint16_t kMpeg1Layer3Kbps[kBitrateIndexes] = {0,  32,  40,  48,  56,  64,  80, 96,
                                                                  112, 128, 160, 192, 224, 256, 320};
-static const std::uint16_t kLowRateLayer1Kbps[kBitrateIndexes] = {0,   32,  48,  56,  64,  80,  96, 112,
+static constexpr std::uint16_t kLowRateLayer1Kbps[kBitrateIndexes] = {0,   32,  48,  56,  64,  80,  96, 112,
                                                                    128, 144, 160, 176, 192, 224, 256};
-static const std::uint16_t kLowRateLayer23Kbps[kBitrateIndexes] = {0,  8,  16, 24,  32,  40,  48, 56,
+static constexpr std::uint16_t kLowRateLayer23Kbps[kBitrateIndexes] = {0,  8,  16, 24,  32,  40,  48, 56,
                                                                     64, 80, 96, 112, 128, 144, 160};
 
 // The bit-rate row by [mpegVersion][layer - 1].
-static const std::uint16_t* const kBitrateRows[kMpegVersions][kLayers] = {
+static constexpr const std::uint16_t* kBitrateRows[kMpegVersions][kLayers] = {
     {kLowRateLayer1Kbps, kLowRateLayer23Kbps, kLowRateLayer23Kbps},
     {kMpeg1Layer1Kbps, kMpeg1Layer2Kbps, kMpeg1Layer3Kbps},
     {kLowRateLayer1Kbps, kLowRateLayer23Kbps, kLowRateLayer23Kbps},
 };
 
 // Samples per channel in one frame by [mpegVersion][layer - 1].
-static const std::uint16_t kSamplesPerFrame[kMpegVersions][kLayers] = {
+static constexpr std::uint16_t kSamplesPerFrame[kMpegVersions][kLayers] = {
     {384, 1152, 576},
     {384, 1152, 1152},
     {384, 1152, 576},
 };
 
 // Slot size in bits by layer (index 0 unused, 4 reserved).
-static const std::uint8_t kSlotBits[kReservedLayer + 1] = {0, 32, 8, 8, 0};
+static constexpr std::uint8_t kSlotBits[kReservedLayer + 1] = {0, 32, 8, 8, 0};
+
+// Worked out from the tables above at compile time, so that the walk divides
+// nowhere: the rates in kHz that the header record carries, and each frame's
+// length in slots without padding by [mpegVersion][layer - 1][bitrateIndex]
+// [sampleRateIndex], 0 for free format and reserved rates. The length is the
+// floor of samples × bit rate / (slot bits × rate), which the double-precision
+// (bit rate / slot bits) × (samples / rate in kHz) equals for every entry of
+// the tables; the largest product, 1152 × 448000, fits 32 bits.
+struct DerivedTables {
+    double rateKhz[kMpegVersions][kMpegSampleRateIndexes];
+    std::uint32_t slots[kMpegVersions][kLayers][kBitrateIndexes][kMpegSampleRateIndexes];
+};
+
+constexpr DerivedTables DeriveTables() {
+    DerivedTables t{};
+    for (std::int32_t v = 0; v < kMpegVersions; ++v)
+        for (std::int32_t r = 0; r < kMpegSampleRateIndexes; ++r) {
+            const std::uint32_t rateHz = kSampleRatesHz[v][r];
+            t.rateKhz[v][r] = rateHz / kHzPerKhz;
+            for (std::int32_t l = 0; l < kLayers; ++l)
+                for (std::int32_t b = 0; b < kBitrateIndexes; ++b) {
+                    const std::uint32_t bits = std::uint32_t{kSamplesPerFrame[v][l]} * kBitrateRows[v][l][b] *
+                                               kBitsPerKilobit;
+                    t.slots[v][l][b][r] = rateHz == 0 ? 0 : bits / (kSlotBits[l + 1] * rateHz);
+                }
+        }
+    return t;
+}
+
+static constexpr DerivedTables kDerived = DeriveTables();
 
 // A field of the four header bytes, read as one big-endian word laid out
 // SSSSSSSS SSSVVLLC BBBBRRPX MMEEYOGG (sync, version, layer, protection,
@@ -80,23 +110,13 @@ void ReadHeaderFields(CQrbBitReader& reader, MpegFrameHeader& h) {
 
 // Looks up the derived values; false when the header has reserved values.
 bool DeriveValues(MpegFrameHeader& h) {
-    const std::uint32_t rateHz = MpegSampleRateHz(h);
-    if (rateHz == 0) return false;
+    if (MpegSampleRateHz(h) == 0) return false;
     if (kSlotBits[h.layer] == 0) return false;
     if (h.bitrateIndex == kBitrateIndexNone) return false;
-    h.sampleRateKhz = rateHz / kHzPerKhz;
+    h.sampleRateKhz = kDerived.rateKhz[h.mpegVersion][h.sampleRateIndex];
     h.bitrateKbps = kBitrateRows[h.mpegVersion][h.layer - 1][h.bitrateIndex];
     h.samplesPerFrame = kSamplesPerFrame[h.mpegVersion][h.layer - 1];
     return true;
-}
-
-// The frame's length in slots without padding, 0 for free format: the floor
-// of samples × bit rate / (slot bits × rate), which the double-precision
-// (bit rate / slot bits) × (samples / rate in kHz) equals for every entry of
-// the tables. The largest product, 1152 × 448000, fits 32 bits.
-std::uint32_t FrameSlots(const MpegFrameHeader& h) {
-    const std::uint32_t bits = h.samplesPerFrame * static_cast<std::uint32_t>(h.bitrateKbps) * kBitsPerKilobit;
-    return bits / (kSlotBits[h.layer] * MpegSampleRateHz(h));
 }
 
 }  // namespace
@@ -113,7 +133,8 @@ KelResult LocateFrame(CQrbBitReader& reader, MpegFrameHeader& header) {
         ReadHeaderFields(reader, header);
         const std::int32_t afterHeader = reader.bitPosition();
         if (!reader.endOfData() && DeriveValues(header)) {
-            const std::int64_t slots = FrameSlots(header);
+            const std::int64_t slots = kDerived.slots[header.mpegVersion][header.layer - 1][header.bitrateIndex]
+                                                     [header.sampleRateIndex];
             if (slots != 0) {
                 const std::int64_t next = static_cast<std::int64_t>(header.frameStartBit) +
                                           (slots + header.paddingBit) * kSlotBits[header.layer];
