@@ -6,7 +6,7 @@
 
 #include "codec_hooks.h"
 #include "frame_walk.h"
-#include "host/kel_ids.h"
+#include "kel/ids.h"
 #include "loader.h"
 
 namespace qrbbench {
@@ -33,7 +33,7 @@ bool LastSecondSeeker::begin(const std::vector<hostkit::MemoryStream*>& streams,
         }
     }
     if (streams.empty() ||
-        session->module().get(kDecompressorClassId, kIidIKelSoundDecompress, &decompressor_) != kResOk) {
+        session->module().get(kDecompressorClassId, IKelSoundDecompress::kIid, &decompressor_) != kResOk) {
         error = "no decompressor";
         return false;
     }

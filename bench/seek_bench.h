@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench_inputs.h"
-#include "host/module_interfaces.h"
+#include "kel/module_interfaces.h"
 #include "streams.h"
 
 namespace qrbbench {

@@ -6,8 +6,8 @@
 
 #include "codec_hooks.h"
 #include "host.h"
-#include "host/kel_ids.h"
-#include "host/module_interfaces.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "loader.h"
 #include "mp3_source.h"
 
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     IKelWriter* writer = nullptr;
-    KelResult r = session->module().get(kAgentClassId, kIidIKelWriter, &writer);
+    KelResult r = session->module().get(kAgentClassId, IKelWriter::kIid, &writer);
     if (r == kResOk) {
         auto* source = new hostkit::Mp3Source(argv[1]);
         r = writer->SetSource(source);

@@ -1,6 +1,6 @@
 #include "codec_hooks.h"
 
-#include "../../module/host/kel_ids.h"
+#include "kel/ids.h"
 
 namespace hostkit {
 

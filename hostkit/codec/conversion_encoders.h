@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "../../module/host/host_services.h"
+#include "kel/host_services.h"
 
 namespace hostkit {
 

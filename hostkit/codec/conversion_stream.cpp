@@ -1,7 +1,7 @@
 // The host's conversion of a sound into export data under the writer's
 // options: QRB data passes through unchanged; 16-bit PCM becomes MPEG audio
 // (LAME) or plain samples, resampled to "PrefFrameRate".
-#include "../../module/host/kel_ids.h"
+#include "kel/ids.h"
 #include "codec_hooks.h"
 #include "conversion_encoders.h"
 #include "dict.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "../../module/host/decoder.h"
-#include "../../module/host/host_ref.h"
-#include "../../module/host/kel_ids.h"
+#include "kel/decoder.h"
+#include "kel/ref.h"
+#include "kel/ids.h"
 #include "codec_hooks.h"
 #include "faults.h"
 #include "host_object.h"
@@ -40,7 +40,7 @@ public:
             mpg123_close(handle_);
             mpg123_delete(handle_);
         }
-        ClearRef(stream_);
+        stream_.reset();
     }
     bool made() const { return handle_ != nullptr; }
 
@@ -94,8 +94,7 @@ public:
     KelResult KEL_CALL DecoderOp4() override {
         if (FaultHit("Decoder::Restart")) return FaultCode();
         if (stream_ == nullptr) return kResHostNotOpen;
-        HostRef<HostStream> keep(stream_);
-        stream_->AddRef();
+        auto keep = KelRef<HostStream>::Share(stream_.get());
         return start(keep.get());
     }
 
@@ -103,14 +102,14 @@ private:
     KelResult start(HostStream* stream) {
         stop();
         if (mpg123_open_feed(handle_) != MPG123_OK) return kResHostIo;
-        ReplaceRef(stream_, stream);
+        stream_.share(stream);
         inputEnded_ = false;
         return kResOk;
     }
     void stop() {
         if (stream_ == nullptr) return;
         mpg123_close(handle_);
-        ClearRef(stream_);
+        stream_.reset();
     }
     // One block from the stream into the decoder. The stream's end (a read
     // that delivers less than asked, or nothing) ends the input; another
@@ -126,7 +125,7 @@ private:
     }
 
     mpg123_handle* handle_ = nullptr;
-    HostStream* stream_ = nullptr;
+    KelRef<HostStream> stream_;
     bool inputEnded_ = false;
     unsigned char input_[kFeedBytes];
 };
@@ -137,7 +136,7 @@ KelResult CreateMpegDecoder(Host&, const KelGuid* iid, void** out) {
     if (out == nullptr) return kResBadParameter;
     *out = nullptr;
     if (FaultHit("Decoder::Create")) return FaultCode();
-    if (iid == nullptr || !GuidEqual(*iid, kDecoderIid)) return kResNoInterface;
+    if (iid == nullptr || !GuidEqual(*iid, DecoderComponent::kIid)) return kResNoInterface;
     auto* decoder = new MpegDecoder();
     if (!decoder->made()) {
         decoder->Release();

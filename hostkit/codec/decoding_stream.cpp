@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../../module/host/kel_ids.h"
+#include "kel/ids.h"
 #include "codec_hooks.h"
 #include "faults.h"
 #include "mpeg_pcm_decoder.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "../../module/host/kel_ids.h"
+#include "kel/ids.h"
 #include "host_services_impl.h"
 #include "mpg123_file_reader.h"
 #include "streams.h"

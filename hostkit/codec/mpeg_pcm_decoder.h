@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../../module/host/host_services.h"
+#include "kel/host_services.h"
 
 struct mpg123_handle_struct;
 

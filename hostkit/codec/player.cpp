@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "../../module/host/host_ref.h"
-#include "../../module/host/kel_ids.h"
-#include "../../module/host/module_interfaces.h"
+#include "kel/ref.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "decoder_component.h"
 #include "host.h"
 #include "sound_format_dict.h"
@@ -18,10 +18,10 @@ constexpr int kMaxIdleDecodes = 64;
 
 // The decompressed view of a description, worked out on a copy.
 KelResult DescribeDecompressed(LoadedModule& module, FormatObject* original, SoundFormatRecord& out) {
-    HostRef<IKelCompressionInfo> info;
-    KelResult r = module.get(kDecompressorClassId, kIidIKelCompressionInfo, info.put());
+    KelRef<IKelCompressionInfo> info;
+    KelResult r = module.get(kDecompressorClassId, IKelCompressionInfo::kIid, info.put());
     if (r != kResOk) return r;
-    HostRef<FormatObject> copy(new FormatObject(original->record()));
+    auto copy = KelRef<FormatObject>::Adopt(new FormatObject(original->record()));
     r = info->DescribeDecompressed(copy.get());
     if (r != kResOk) return r;
     out = copy->record();
@@ -71,10 +71,10 @@ KelResult PlayQrbSound(LoadedModule& module, HostStream* dataStream, IKelUnknown
     KelResult r = DescribeDecompressed(module, original, out.decompressed);
     if (r != kResOk) return r;
 
-    HostRef<IKelSoundDecompress> decompressor;
-    r = module.get(kDecompressorClassId, kIidIKelSoundDecompress, decompressor.put());
+    KelRef<IKelSoundDecompress> decompressor;
+    r = module.get(kDecompressorClassId, IKelSoundDecompress::kIid, decompressor.put());
     if (r != kResOk) return r;
-    HostRef<HostDict> format;
+    KelRef<HostDict> format;
     r = NewSoundFormatDict(original->record(), format.put());
     if (r != kResOk) return r;
     r = decompressor->CheckFormat(format.get());

@@ -1,6 +1,6 @@
 #include "sound_format_dict.h"
 
-#include "../../module/host/host_ref.h"
+#include "kel/ref.h"
 #include "dict.h"
 
 namespace hostkit {
@@ -8,7 +8,7 @@ namespace hostkit {
 KelResult NewSoundFormatDict(const SoundFormatRecord& d, HostDict** dict) {
     if (dict == nullptr) return kResBadParameter;
     *dict = nullptr;
-    HostRef<HostDict> made(new Dict());
+    auto made = KelRef<HostDict>::Adopt(new Dict());
     KelResult r = made->Put(kDictTypeGuid, &d.sampleType, kDictGuidSize, kSoundFormatSampleType);
     if (r == kResOk) r = made->Put(kDictTypeGuid, &d.compressionType, kDictGuidSize, kSoundFormatCompressionType);
     if (r == kResOk) r = made->Put(kDictTypeInt32, &d.sampleRate, kDictInt32Size, kSoundFormatSampleRate);

@@ -2,8 +2,8 @@
 // decompressor's CheckFormat.
 #pragma once
 
-#include "../../module/host/host_services.h"
-#include "../../module/host/sound_format.h"
+#include "kel/host_services.h"
+#include "kel/sound_format.h"
 
 namespace hostkit {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../../module/host/host_services.h"
+#include "kel/host_services.h"
 #include "host_object.h"
 
 namespace hostkit {

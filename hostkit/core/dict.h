@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../../module/host/host_services.h"
+#include "kel/host_services.h"
 #include "host_object.h"
 
 namespace hostkit {

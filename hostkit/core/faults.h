@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../../module/host/kel_result.h"
+#include "kel/result.h"
 
 namespace hostkit {
 

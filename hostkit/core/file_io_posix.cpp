@@ -24,12 +24,14 @@ bool RawFile::open(const std::string& path, bool write) {
     do {
         fd_ = ::open(path.c_str(), write ? kWriteFlags : kReadFlags, kNewFileMode);
     } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) error_ = errno;
     return fd_ >= 0;
 }
 
 bool RawFile::close() {
     if (fd_ < 0) return true;
     const bool ok = ::close(fd_) == 0;
+    if (!ok) error_ = errno;
     fd_ = -1;
     return ok;
 }
@@ -48,6 +50,7 @@ std::size_t RawFile::readAt(std::uint64_t offset, void* buffer, std::size_t coun
         const std::size_t want = count - done < kMaxCallBytes ? count - done : kMaxCallBytes;
         const ssize_t got = pread(fd_, out + done, want, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) continue;
+        if (got < 0) error_ = errno;
         if (got <= 0) break;
         done += static_cast<std::size_t>(got);
     }
@@ -61,7 +64,10 @@ std::size_t RawFile::writeAt(std::uint64_t offset, const void* data, std::size_t
         const std::size_t want = count - done < kMaxCallBytes ? count - done : kMaxCallBytes;
         const ssize_t put = pwrite(fd_, in + done, want, static_cast<off_t>(offset + done));
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) break;
+        if (put <= 0) {
+            error_ = put < 0 ? errno : EIO;
+            break;
+        }
         done += static_cast<std::size_t>(put);
     }
     return done;

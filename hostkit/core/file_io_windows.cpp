@@ -1,5 +1,6 @@
 #include "file_io.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include <fcntl.h>
@@ -24,12 +25,14 @@ long long Seek(int fd, std::uint64_t offset) { return _lseeki64(fd, static_cast<
 bool RawFile::open(const std::string& path, bool write) {
     close();
     fd_ = _open(path.c_str(), write ? kWriteFlags : kReadFlags, kNewFileMode);
+    if (fd_ < 0) error_ = errno;
     return fd_ >= 0;
 }
 
 bool RawFile::close() {
     if (fd_ < 0) return true;
     const bool ok = _close(fd_) == 0;
+    if (!ok) error_ = errno;
     fd_ = -1;
     return ok;
 }
@@ -48,6 +51,7 @@ std::size_t RawFile::readAt(std::uint64_t offset, void* buffer, std::size_t coun
         const std::size_t want = count - done < kMaxCallBytes ? count - done : kMaxCallBytes;
         if (Seek(fd_, offset + done) < 0) break;
         const int got = _read(fd_, out + done, static_cast<unsigned>(want));
+        if (got < 0) error_ = errno;
         if (got <= 0) break;
         done += static_cast<std::size_t>(got);
     }
@@ -59,9 +63,15 @@ std::size_t RawFile::writeAt(std::uint64_t offset, const void* data, std::size_t
     std::size_t done = 0;
     while (done < count) {
         const std::size_t want = count - done < kMaxCallBytes ? count - done : kMaxCallBytes;
-        if (Seek(fd_, offset + done) < 0) break;
+        if (Seek(fd_, offset + done) < 0) {
+            error_ = errno;
+            break;
+        }
         const int put = _write(fd_, in + done, static_cast<unsigned>(want));
-        if (put <= 0) break;
+        if (put <= 0) {
+            error_ = put < 0 ? errno : EIO;
+            break;
+        }
         done += static_cast<std::size_t>(put);
     }
     return done;

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "../../module/host/kel_ids.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 
 namespace hostkit {
 
@@ -17,17 +18,17 @@ const NamedGuid kGuidNames[] = {
     {&kAgentClassId, "QRBAgent"},
     {&kDecompressorClassId, "CQRBdcmp"},
     {&kFileEnumClassId, "CQrbFileEnum"},
-    {&kIidIKelRegister, "IKelRegister"},
-    {&kIidIKelAgent, "IKelAgent"},
-    {&kIidIKelReader, "IKelReader"},
-    {&kIidIKelStreamReader, "IKelStreamReader"},
-    {&kIidIKelWriter, "IKelWriter"},
-    {&kIidIKelReceptorSoundStream, "IKelReceptorSoundStream"},
-    {&kIidIKelReceptorAnchor, "IKelReceptorAnchor"},
-    {&kIidIKelCompressionInfo, "IKelCompressionInfo"},
-    {&kIidIKelSoundDecompress, "IKelSoundDecompress"},
-    {&kIidIKelPlSupportFileEnumerator, "IKelPlSupportFileEnumerator"},
-    {&kIidIKelReceptorSoundBuffer, "IKelReceptorSoundBuffer"},
+    {&IKelRegister::kIid, "IKelRegister"},
+    {&IKelAgent::kIid, "IKelAgent"},
+    {&IKelReader::kIid, "IKelReader"},
+    {&IKelStreamReader::kIid, "IKelStreamReader"},
+    {&IKelWriter::kIid, "IKelWriter"},
+    {&IKelReceptorSoundStream::kIid, "IKelReceptorSoundStream"},
+    {&IKelReceptorAnchor::kIid, "IKelReceptorAnchor"},
+    {&IKelCompressionInfo::kIid, "IKelCompressionInfo"},
+    {&IKelSoundDecompress::kIid, "IKelSoundDecompress"},
+    {&IKelPlSupportFileEnumerator::kIid, "IKelPlSupportFileEnumerator"},
+    {&IKelReceptorSoundBuffer::kIid, "IKelReceptorSoundBuffer"},
     {&kIidIClassFactory, "IClassFactory"},
     {&kDecoderClassId, "decoder component"},
     {&kCompressorId, "QRB compressor"},

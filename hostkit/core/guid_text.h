@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../../module/host/kel_guid.h"
+#include "kel/guid.h"
 
 namespace hostkit {
 

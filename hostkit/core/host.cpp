@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "../../module/host/kel_ids.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "faults.h"
 #include "host_services_impl.h"
 
@@ -38,7 +39,7 @@ std::uint16_t Registry::formatCode(const std::string& name) const {
 bool Registry::compressorFor(const KelGuid& sampleType, KelGuid& decompressorClass) const {
     for (const Item& item : items_) {
         KelGuid format;
-        if (GuidEqual(item.iid, kIidIKelSoundDecompress) && item.dict->getGuid(kCompressorFormatKey, format) &&
+        if (GuidEqual(item.iid, IKelSoundDecompress::kIid) && item.dict->getGuid(kCompressorFormatKey, format) &&
             GuidEqual(format, sampleType)) {
             decompressorClass = item.classId;
             return true;
@@ -88,11 +89,11 @@ KelResult HostKitCallback::QueryInterface(const KelGuid* iid, void** out) {
         return FaultCode();
     }
     if (iid != nullptr && out != nullptr) {
-        if (GuidEqual(*iid, kMemoryIid)) {
+        if (GuidEqual(*iid, HostMemory::kIid)) {
             *out = static_cast<HostMemory*>(new HostKitMemory(host_));
             return kResOk;
         }
-        if (GuidEqual(*iid, kSupportFilesIid)) {
+        if (GuidEqual(*iid, HostSupportFiles::kIid)) {
             *out = static_cast<HostSupportFiles*>(new HostKitSupportFiles(host_));
             return kResOk;
         }
@@ -105,16 +106,16 @@ KelResult HostKitCallback::CreateInstance(const KelGuid* classId, const KelGuid*
     *out = nullptr;
     if (FaultHit("HostCallback::CreateInstance")) return FaultCode();
     if (GuidEqual(*classId, kSoundServicesClassId)) {
-        if (!GuidEqual(*iid, kSoundServicesIid)) return kResNoInterface;
+        if (!GuidEqual(*iid, SoundServices::kIid)) return kResNoInterface;
         *out = static_cast<SoundServices*>(new HostKitSoundServices(host_));
         return kResOk;
     }
     if (GuidEqual(*classId, kFileServicesClassId)) {
-        if (GuidEqual(*iid, kFileAccessIid)) {
+        if (GuidEqual(*iid, FileAccess::kIid)) {
             *out = static_cast<FileAccess*>(new HostKitFileAccess(host_));
             return kResOk;
         }
-        if (GuidEqual(*iid, kFormatLookupIid)) {
+        if (GuidEqual(*iid, FormatLookup::kIid)) {
             *out = static_cast<FormatLookup*>(new HostKitFormatLookup(host_));
             return kResOk;
         }
@@ -225,7 +226,7 @@ KelResult HostKitFileAccess::NewWriteStream(IKelUnknown* file, HostStream** stre
     if (FaultHit("FileAccess::NewWriteStream")) return FaultCode();
     FileRef* ref = AsHostObject<FileRef>(file);
     if (ref == nullptr) return kResBadParameter;
-    *stream = new FileStream(ref->path(), FileStream::Mode::Write);
+    *stream = new FileStream(ref->path(), FileStream::Mode::Write, ref->writeErrorNote());
     return kResOk;
 }
 

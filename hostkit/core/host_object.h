@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "../../module/host/kel_unknown.h"
+#include "kel/unknown.h"
 #include "live_objects.h"
 
 namespace hostkit {

@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "../../module/host/decoder.h"
+#include "kel/decoder.h"
 #include "host.h"
 #include "sized_stream.h"
 #include "streams.h"
@@ -24,10 +24,6 @@ private:
 class HostKitRegistrar : public HostObject<HostRegistrar> {
 public:
     explicit HostKitRegistrar(Host& host) : HostObject("HostRegistrar"), host_(host) {}
-    KelResult KEL_CALL Skipped1() override { return kResNotImplemented; }
-    KelResult KEL_CALL Skipped2() override { return kResNotImplemented; }
-    KelResult KEL_CALL Skipped3() override { return kResNotImplemented; }
-    KelResult KEL_CALL Skipped4() override { return kResNotImplemented; }
     KelResult KEL_CALL OpenEntry(void* context, const KelGuid* classId, const KelGuid* iid, HostDict** dict) override;
     void* lastContext() const { return lastContext_; }
 
@@ -41,10 +37,7 @@ public:
     explicit HostKitMemory(Host& host) : HostObject("HostMemory"), host_(host) {}
     ~HostKitMemory() override;
     KelHandle KEL_CALL NewHandle(std::uint32_t size) override;
-    KelResult KEL_CALL Skipped1() override { return kResNotImplemented; }
     void KEL_CALL FreeHandle(KelHandle handle) override;
-    KelResult KEL_CALL Skipped2() override { return kResNotImplemented; }
-    KelResult KEL_CALL Skipped3() override { return kResNotImplemented; }
     void* KEL_CALL Lock(KelHandle handle) override;
     void KEL_CALL Unlock(KelHandle handle) override;
 
@@ -69,12 +62,6 @@ private:
 class HostKitFileAccess : public HostObject<FileAccess> {
 public:
     explicit HostKitFileAccess(Host& host) : HostObject("FileAccess"), host_(host) {}
-    KelResult KEL_CALL Skipped1() override { return kResNotImplemented; }
-    KelResult KEL_CALL Skipped2() override { return kResNotImplemented; }
-    KelResult KEL_CALL Skipped3() override { return kResNotImplemented; }
-    KelResult KEL_CALL Skipped4() override { return kResNotImplemented; }
-    KelResult KEL_CALL Skipped5() override { return kResNotImplemented; }
-    KelResult KEL_CALL Skipped6() override { return kResNotImplemented; }
     KelResult KEL_CALL NewReadStream(IKelUnknown* file, KelOpenSpec* openSpec, HostStream** stream) override;
     KelResult KEL_CALL NewWriteStream(IKelUnknown* file, HostStream** stream) override;
 
@@ -113,9 +100,6 @@ public:
     KelResult KEL_CALL NewFormat(const SoundFormatRecord* description, HostFormat** format) override;
     KelResult KEL_CALL StoreFormat(const SoundFormatRecord* description, HostFormat** formatRef) override;
     KelResult KEL_CALL GetFormat(HostFormat* format, SoundFormatRecord* description) override;
-    KelResult KEL_CALL Skipped1() override { return kResNotImplemented; }
-    KelResult KEL_CALL Skipped2() override { return kResNotImplemented; }
-    KelResult KEL_CALL Skipped3() override { return kResNotImplemented; }
     KelResult KEL_CALL CheckCompression(const KelGuid* compressionType, const KelGuid* sampleType, std::uint32_t,
                                         std::uint32_t, std::uint32_t* scratch) override;
     KelResult KEL_CALL PrepareDescription(std::uint32_t, std::uint32_t, SoundFormatRecord* description,
@@ -123,9 +107,6 @@ public:
     KelResult KEL_CALL OpenDecodingStream(const KelGuid* compressionType, const SoundFormatRecord* input,
                                           HostStream* dataStream, std::uint32_t, SoundFormatRecord* output,
                                           HostStream** stream) override;
-    KelResult KEL_CALL Skipped4() override { return kResNotImplemented; }
-    KelResult KEL_CALL Skipped5() override { return kResNotImplemented; }
-    KelResult KEL_CALL Skipped6() override { return kResNotImplemented; }
     KelResult KEL_CALL OpenConversionStream(const SoundFormatRecord* input, HostStream* sourceStream,
                                             const KelGuid* sampleType, HostDict* options, SoundFormatRecord* output,
                                             HostStream** stream) override;

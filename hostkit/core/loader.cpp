@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "../../module/host/kel_ids.h"
-#include "../../module/host/module_interfaces.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "faults.h"
 #include "shared_library.h"
 
@@ -135,9 +135,9 @@ KelResult LoadedModule::query(const KelGuid& classId, const KelGuid& iid, void**
 
 KelResult LoadedModule::registerClasses(void* context) {
     for (const KelClassInfoEntry& entry : classInfo_) {
-        if (entry.entryKind == kEntryKindClass || !GuidEqual(entry.interfaceId, kIidIKelRegister)) continue;
+        if (entry.entryKind == kEntryKindClass || !GuidEqual(entry.interfaceId, IKelRegister::kIid)) continue;
         IKelRegister* reg = nullptr;
-        KelResult r = get(entry.classId, kIidIKelRegister, &reg);
+        KelResult r = get(entry.classId, IKelRegister::kIid, &reg);
         if (r != kResOk) return r;
         r = reg->Register(host_.registrar(), context);
         reg->Release();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../../module/host/entry_points.h"
+#include "kel/entry_points.h"
 #include "host.h"
 
 namespace hostkit {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "../../module/host/kel_ids.h"
+#include "kel/ids.h"
 #include "dict.h"
 #include "faults.h"
 #include "streams.h"
@@ -66,7 +66,7 @@ KelResult AnchorReceptor::EndAnchors() {
     return kResOk;
 }
 
-bool AnchorReceptor::answers(const KelGuid& iid) const { return GuidEqual(iid, kIidIKelReceptorAnchor); }
+bool AnchorReceptor::answers(const KelGuid& iid) const { return GuidEqual(iid, IKelReceptorAnchor::kIid); }
 
 SoundReceptorState::SoundReceptorState(ReceptorMode chosen, bool withAnchors)
     : mode(chosen), anchor(withAnchors ? new AnchorReceptor() : nullptr) {}
@@ -112,7 +112,7 @@ KelResult SoundReceptorState::setFormat(const SoundFormatRecord* description) {
 }
 
 KelResult SoundReceptorState::queryAnchor(const KelGuid& iid, void** out) {
-    if (!GuidEqual(iid, kIidIKelReceptorAnchor) || anchor == nullptr) return kResNoInterface;
+    if (!GuidEqual(iid, IKelReceptorAnchor::kIid) || anchor == nullptr) return kResNoInterface;
     if (FaultHit("Receptor::QueryInterface")) return FaultCode();
     anchor->AddRef();
     *out = static_cast<IKelReceptorAnchor*>(anchor);
@@ -120,7 +120,7 @@ KelResult SoundReceptorState::queryAnchor(const KelGuid& iid, void** out) {
 }
 
 StreamSoundReceptor::StreamSoundReceptor(ReceptorMode mode, bool withAnchors, std::uint32_t readChunk)
-    : SoundReceptor("StreamSoundReceptor", kIidIKelReceptorSoundStream, mode, withAnchors),
+    : SoundReceptor("StreamSoundReceptor", IKelReceptorSoundStream::kIid, mode, withAnchors),
       readChunk_(readChunk > 0 ? readChunk : 1) {}
 
 StreamSoundReceptor::~StreamSoundReceptor() {
@@ -165,7 +165,7 @@ KelResult StreamSoundReceptor::drain(HostStream* stream) {
 
 
 BufferSoundReceptor::BufferSoundReceptor(ReceptorMode mode, bool withAnchors, std::uint32_t bufferSize)
-    : SoundReceptor("BufferSoundReceptor", kIidIKelReceptorSoundBuffer, mode, withAnchors), buffer_(bufferSize) {}
+    : SoundReceptor("BufferSoundReceptor", IKelReceptorSoundBuffer::kIid, mode, withAnchors), buffer_(bufferSize) {}
 
 void BufferSoundReceptor::setBufferSize(std::uint32_t size) { buffer_.assign(size, 0); }
 

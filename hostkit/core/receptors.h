@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../../module/host/receptors.h"
-#include "../../module/host/kel_ids.h"
+#include "kel/receptors.h"
+#include "kel/ids.h"
 #include "host_object.h"
 
 namespace hostkit {

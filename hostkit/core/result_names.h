@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "../../module/host/kel_result.h"
+#include "kel/result.h"
 
 namespace hostkit {
 

@@ -2,7 +2,7 @@
 // the codec adapters when the host has them.
 #include <cstring>
 
-#include "../../module/host/kel_ids.h"
+#include "kel/ids.h"
 #include "faults.h"
 #include "host_services_impl.h"
 

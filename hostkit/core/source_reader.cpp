@@ -1,6 +1,6 @@
 #include "source_reader.h"
 
-#include "../../module/host/kel_ids.h"
+#include "kel/ids.h"
 #include "dict.h"
 
 namespace hostkit {
@@ -9,7 +9,7 @@ namespace {
 
 KelResult DeliverAnchors(IKelReceptorSoundStream* receptor, const std::vector<SourceAnchor>& anchors) {
     IKelReceptorAnchor* anchorReceptor = nullptr;
-    KelResult r = receptor->QueryInterface(&kIidIKelReceptorAnchor, reinterpret_cast<void**>(&anchorReceptor));
+    KelResult r = receptor->QueryInterface(&IKelReceptorAnchor::kIid, reinterpret_cast<void**>(&anchorReceptor));
     // A receptor without an anchor interface takes the sound without anchors.
     if (r == kResNoInterface) return kResOk;
     if (r != kResOk) return r;
@@ -58,12 +58,12 @@ KelResult SourceReader::GetReceptorTypeCount(std::uint32_t* count) {
 
 KelResult SourceReader::GetReceptorType(std::int32_t index, KelGuid* iid) {
     if (index != 0 || iid == nullptr) return kResBadParameter;
-    *iid = kIidIKelReceptorSoundStream;
+    *iid = IKelReceptorSoundStream::kIid;
     return kResOk;
 }
 
 KelResult SourceReader::Import(IKelUnknown* receptor, const KelGuid* iid) {
-    if (receptor == nullptr || iid == nullptr || !GuidEqual(*iid, kIidIKelReceptorSoundStream))
+    if (receptor == nullptr || iid == nullptr || !GuidEqual(*iid, IKelReceptorSoundStream::kIid))
         return kResBadParameter;
     SoundFormatRecord description{};
     HostStream* stream = nullptr;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../../module/host/module_interfaces.h"
+#include "kel/module_interfaces.h"
 #include "host_object.h"
 
 namespace hostkit {

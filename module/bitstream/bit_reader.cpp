@@ -12,7 +12,7 @@ static const std::uint32_t kLowMasks[9] = {0x00, 0x01, 0x03, 0x07, 0x0F, 0x1F, 0
 }  // namespace
 
 CQrbBitReader::CQrbBitReader(HostStream* stream)
-    : stream_(stream),
+    : stream_(KelRef<HostStream>::Share(stream)),
       current_(buffer_),
       bytesLeft_(-1),
       bytesLoaded_(0),
@@ -20,12 +20,7 @@ CQrbBitReader::CQrbBitReader(HostStream* stream)
       bitsLeft_(0),
       streamExhausted_(false),
       endOfData_(false) {
-    if (stream_ != nullptr) stream_->AddRef();
     std::memset(buffer_, 0, sizeof(buffer_));
-}
-
-CQrbBitReader::~CQrbBitReader() {
-    if (stream_ != nullptr) stream_->Release();
 }
 
 void CQrbBitReader::Refill() {

@@ -10,7 +10,8 @@
 
 #include <cstdint>
 
-#include "../host/host_services.h"
+#include "kel/host_services.h"
+#include "kel/ref.h"
 
 class CQrbBitReader {
 public:
@@ -19,7 +20,6 @@ public:
     static constexpr std::int32_t kMaxBitPosition = INT32_MAX;
 
     explicit CQrbBitReader(HostStream* stream);
-    ~CQrbBitReader();
     CQrbBitReader(const CQrbBitReader&) = delete;
     CQrbBitReader& operator=(const CQrbBitReader&) = delete;
 
@@ -67,7 +67,7 @@ private:
                 bitsLeft_);
     }
 
-    HostStream* stream_;
+    KelRef<HostStream> stream_;
     std::uint8_t buffer_[kBufferBytes];
     std::uint8_t* current_;
     std::int32_t bytesLeft_;

@@ -1,7 +1,7 @@
 // The compressed and decompressed views of a QRB sound's description.
 #pragma once
 
-#include "../host/sound_format.h"
+#include "kel/sound_format.h"
 
 // Rewrites d into the view counted in bytes of the QRB data.
 void ComputeCompressedView(SoundFormatRecord& d);

@@ -1,14 +1,17 @@
 // CQRBdcmp_IKelSoundDecompress: tells the host whether a format is QRB,
 // positions playback by walking the MPEG frames of the data, and passes
 // decoding on to the host's decoder component.
-#include "../bitstream/bit_reader.h"
-#include "../bitstream/mpeg_frame.h"
-#include "../host/decoder.h"
-#include "../host/host_ref.h"
-#include "../host/interface_object.h"
-#include "../host/kel_ids.h"
-#include "../host/module_interfaces.h"
-#include "../host/object_factories.h"
+#include <tuple>
+#include <utility>
+
+#include "bitstream/bit_reader.h"
+#include "bitstream/mpeg_frame.h"
+#include "kel/decoder.h"
+#include "kel/ref.h"
+#include "component/interface_object.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
+#include "component/object_factories.h"
 
 namespace {
 
@@ -27,7 +30,7 @@ std::uint32_t DecodedFrameBytes(const MpegFrameHeader& header) {
 class CQRBdcmp_IKelSoundDecompress
     : public QrbInterfaceObject<CQRBdcmp_IKelSoundDecompress, IKelSoundDecompress> {
 public:
-    ~CQRBdcmp_IKelSoundDecompress() { ClearRef(decoder_); }
+    auto referenceFields() { return std::tie(decoder_); }
 
     KelResult KEL_CALL CheckFormat(HostDict* format) override {
         if (format == nullptr) return kResBadParameter;
@@ -39,11 +42,11 @@ public:
 
     KelResult KEL_CALL BeginDecompress(void*, HostStream* stream, void*, void* context) override {
         if (decoder_ == nullptr) {
-            HostRef<DecoderComponent> made;
-            const KelResult r = callback()->CreateInstance(&kDecoderClassId, &kDecoderIid, made.putVoid());
+            KelRef<DecoderComponent> made;
+            const KelResult r = made.createFrom(callback(), kDecoderClassId);
             if (r != kResOk) return r;
             if (!made) return kResNoInterface;
-            decoder_ = made.detach();
+            decoder_ = std::move(made);
         }
         return decoder_->DecoderOpen(stream, &kDecoderArgumentId, context);
     }
@@ -85,7 +88,7 @@ public:
         if (decoder_ == nullptr) return kResNoDecoder;
         const KelResult r = decoder_->DecoderClose(stream, context);
         if (r != kResOk) return r;
-        ClearRef(decoder_);
+        decoder_.reset();
         return kResOk;
     }
 
@@ -95,7 +98,7 @@ public:
     }
 
 private:
-    DecoderComponent* decoder_ = nullptr;
+    KelRef<DecoderComponent> decoder_;
 };
 
 }  // namespace

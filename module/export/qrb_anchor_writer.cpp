@@ -1,9 +1,9 @@
 // The anchor table: one entry per anchor dictionary of the anchor list.
 #include <cstring>
 
-#include "../format/anchor_keys.h"
-#include "../format/big_endian.h"
-#include "../format/qrb_layout.h"
+#include "format/anchor_keys.h"
+#include "format/big_endian.h"
+#include "format/qrb_layout.h"
 #include "qrb_writer.h"
 
 namespace qrb_export {

@@ -3,8 +3,8 @@
 // every 16-bit plain sample exchanged so that the file holds them big-endian.
 #include <cstring>
 
-#include "../host/host_ref.h"
-#include "../host/kel_ids.h"
+#include "kel/ref.h"
+#include "kel/ids.h"
 #include "qrb_writer.h"
 
 namespace qrb_export {
@@ -27,7 +27,7 @@ public:
     // The largest size up to `wanted` (and 1 MiB) that the host grants,
     // halving after each refusal.
     KelResult allocate(HostCallback* callback, std::uint32_t wanted) {
-        KelResult r = callback->QueryInterface(&kMemoryIid, memory_.putVoid());
+        KelResult r = memory_.queryFrom(callback);
         if (r != kResOk) return r;
         std::uint32_t size = wanted > kMaxTransferBytes ? kMaxTransferBytes : wanted;
         while (size > 0) {
@@ -46,7 +46,7 @@ public:
     std::uint32_t size() const { return size_; }
 
 private:
-    HostRef<HostMemory> memory_;
+    KelRef<HostMemory> memory_;
     KelHandle handle_ = nullptr;
     std::uint8_t* address_ = nullptr;
     std::uint32_t size_ = 0;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "../host/host_services.h"
-#include "../host/sound_format.h"
+#include "kel/host_services.h"
+#include "kel/sound_format.h"
 
 namespace qrb_export {
 

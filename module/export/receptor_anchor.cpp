@@ -2,12 +2,15 @@
 // anchor list keyed "1", "2", ... and hands that list to the attached
 // sound-stream receptor.
 #include <cstdio>
+#include <tuple>
+#include <utility>
 
-#include "../host/host_access.h"
-#include "../host/host_ref.h"
-#include "../host/interface_object.h"
-#include "../host/module_interfaces.h"
-#include "../host/object_factories.h"
+#include "component/host_access.h"
+#include "kel/ref.h"
+#include "component/interface_object.h"
+#include "export/agent_receptor.h"
+#include "kel/module_interfaces.h"
+#include "component/object_factories.h"
 
 namespace {
 
@@ -16,13 +19,10 @@ constexpr std::size_t kAnchorKeyBytes = 20;
 
 class QRBAgent_IKelReceptorAnchor : public QrbInterfaceObject<QRBAgent_IKelReceptorAnchor, IKelReceptorAnchor> {
 public:
-    ~QRBAgent_IKelReceptorAnchor() {
-        ClearRef(anchorList_);
-        ClearRef(attachedReceptor_);
-    }
+    auto referenceFields() { return std::tie(anchorList_, attachedReceptor_); }
 
     KelResult KEL_CALL AttachReceptor(IKelUnknown* receptor) override {
-        ReplaceRef(attachedReceptor_, receptor);
+        attachedReceptor_.share(receptor);
         return kResOk;
     }
 
@@ -33,21 +33,20 @@ public:
         // object attached here has no such operation to call.
         IQrbReceptorSoundStream* receptor = nullptr;
         if (attachedReceptor_ != nullptr) {
-            receptor = AsAgentSoundStreamReceptor(attachedReceptor_);
+            receptor = AsAgentSoundStreamReceptor(attachedReceptor_.get());
             if (receptor == nullptr) return kResBadParameter;
         }
-        HostRef<SoundServices> services;
+        KelRef<SoundServices> services;
         KelResult r = NewSoundServices(classObject(), services);
         if (r != kResOk) return r;
-        HostRef<HostDict> list;
+        KelRef<HostDict> list;
         r = services->NewDictionary(list.put());
         if (r != kResOk) return r;
         if (receptor != nullptr) {
             r = receptor->SetAnchorList(list.get());
             if (r != kResOk) return r;
         }
-        ClearRef(anchorList_);
-        anchorList_ = list.detach();
+        anchorList_ = std::move(list);
         return kResOk;
     }
 
@@ -65,8 +64,8 @@ public:
     KelResult KEL_CALL EndAnchors() override { return kResOk; }
 
 private:
-    HostDict* anchorList_ = nullptr;
-    IKelUnknown* attachedReceptor_ = nullptr;
+    KelRef<HostDict> anchorList_;
+    KelRef<IKelUnknown> attachedReceptor_;
 };
 
 }  // namespace

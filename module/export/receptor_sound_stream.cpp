@@ -4,11 +4,15 @@
 #include <atomic>
 #include <cstring>
 
-#include "../host/host_access.h"
-#include "../host/host_ref.h"
-#include "../host/interface_object.h"
-#include "../host/module_interfaces.h"
-#include "../host/object_factories.h"
+#include <tuple>
+#include <utility>
+
+#include "component/host_access.h"
+#include "kel/ref.h"
+#include "component/interface_object.h"
+#include "export/agent_receptor.h"
+#include "kel/module_interfaces.h"
+#include "component/object_factories.h"
 
 namespace {
 
@@ -41,11 +45,7 @@ public:
     QRBAgent_IKelReceptorSoundStream() {
         gReceptorTable.store(TableOf(static_cast<IKelUnknown*>(this)), std::memory_order_relaxed);
     }
-    ~QRBAgent_IKelReceptorSoundStream() {
-        ClearRef(stream_);
-        ClearRef(format_);
-        ClearRef(anchorList_);
-    }
+    auto referenceFields() { return std::tie(stream_, format_, anchorList_); }
 
     KelResult KEL_CALL AttachReceptor(IKelUnknown*) override { return kResOk; }
     KelResult KEL_CALL ReceptorOp4(void*) override { return kResOk; }
@@ -60,23 +60,23 @@ public:
 
     KelResult KEL_CALL SetFormat(const SoundFormatRecord* description) override {
         if (description == nullptr) return kResBadParameter;
-        HostRef<SoundServices> services;
+        KelRef<SoundServices> services;
         KelResult r = NewSoundServices(classObject(), services);
         if (r != kResOk) return r;
-        HostRef<HostFormat> format;
+        KelRef<HostFormat> format;
         r = services->NewFormat(description, format.put());
         if (r != kResOk) return r;
-        ReplaceRef(format_, format.get());
+        format_ = std::move(format);
         return kResOk;
     }
 
     KelResult KEL_CALL SetStream(HostStream* stream) override {
-        ReplaceRef(stream_, stream);
+        stream_.share(stream);
         return kResOk;
     }
 
     KelResult KEL_CALL SetAnchorList(HostDict* list) override {
-        ReplaceRef(anchorList_, list);
+        anchorList_.share(list);
         return kResOk;
     }
 
@@ -90,15 +90,15 @@ public:
 private:
     // Stores a field into a place with a new reference for the caller.
     template <class T>
-    static void HandOut(T** place, T* field) {
+    static void HandOut(T** place, const KelRef<T>& field) {
         if (place == nullptr) return;
-        if (field != nullptr) field->AddRef();
-        *place = field;
+        if (field) field->AddRef();
+        *place = field.get();
     }
 
-    HostStream* stream_ = nullptr;
-    HostFormat* format_ = nullptr;
-    HostDict* anchorList_ = nullptr;
+    KelRef<HostStream> stream_;
+    KelRef<HostFormat> format_;
+    KelRef<HostDict> anchorList_;
 };
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The writer's WriteQrb: the sound the receptor collected, converted by the
 // host into QRB data, written as header, anchor table and data.
-#include "../host/host_access.h"
-#include "../host/host_ref.h"
-#include "../host/kel_ids.h"
+#include "component/host_access.h"
+#include "kel/ref.h"
+#include "kel/ids.h"
 #include "qrb_writer.h"
 #include "writer.h"
 
@@ -17,12 +17,11 @@ constexpr std::uint32_t kCheckArg4 = 0;
 KelResult QRBAgent_IKelWriter::WriteQrb(HostStream* source, HostFormat* format, HostDict* anchors,
                                         HostStream* file) {
     if (file == nullptr) return kResBadParameter;
-    file->AddRef();
-    HostRef<HostStream> fileRef(file);
+    auto fileRef = KelRef<HostStream>::Share(file);
     // Released in the reverse order: services, options, conversion stream, file.
-    HostRef<HostStream> converted;
-    HostRef<HostDict> options;
-    HostRef<SoundServices> services;
+    KelRef<HostStream> converted;
+    KelRef<HostDict> options;
+    KelRef<SoundServices> services;
     KelResult r = NewSoundServices(classObject(), services);
     if (r != kResOk) return r;
     SoundFormatRecord description{};

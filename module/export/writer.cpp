@@ -1,10 +1,11 @@
 // The writer's receptor kinds, source, options and the two export entries.
 #include "writer.h"
 
-#include "../host/host_access.h"
-#include "../host/host_ref.h"
-#include "../host/kel_ids.h"
-#include "../host/object_factories.h"
+#include "component/host_access.h"
+#include "export/agent_receptor.h"
+#include "kel/ref.h"
+#include "kel/ids.h"
+#include "component/object_factories.h"
 
 namespace {
 
@@ -19,12 +20,7 @@ constexpr std::uint32_t kWriterOp10Value = 0xFFFFFFFFu;
 
 }  // namespace
 
-QRBAgent_IKelWriter::~QRBAgent_IKelWriter() {
-    ClearRef(source_);
-    ClearRef(options_);
-}
-
-KelResult QRBAgent_IKelWriter::Construct() { return GetDefaultOptions(&options_); }
+KelResult QRBAgent_IKelWriter::Construct() { return GetDefaultOptions(options_.put()); }
 
 KelResult QRBAgent_IKelWriter::GetReceptorTypeCount(std::uint32_t* count) {
     if (count == nullptr) return kResBadParameter;
@@ -34,7 +30,7 @@ KelResult QRBAgent_IKelWriter::GetReceptorTypeCount(std::uint32_t* count) {
 
 KelResult QRBAgent_IKelWriter::GetReceptorType(std::int32_t index, KelGuid* iid) {
     if (index != 0 || iid == nullptr) return kResBadParameter;
-    *iid = kIidIKelReceptorSoundStream;
+    *iid = IKelReceptorSoundStream::kIid;
     return kResOk;
 }
 
@@ -48,27 +44,27 @@ KelResult QRBAgent_IKelWriter::SetSource(IKelReader* source) {
         KelGuid iid{};
         r = source->GetReceptorType(i, &iid);
         if (r != kResOk) return r;
-        if (GuidEqual(iid, kIidIKelReceptorSoundStream)) {
+        if (GuidEqual(iid, IKelReceptorSoundStream::kIid)) {
             feedsSoundStream = true;
             break;
         }
     }
     if (!feedsSoundStream) return kResNoReceptor;
-    ReplaceRef(source_, source);
+    source_.share(source);
     return kResOk;
 }
 
 KelResult QRBAgent_IKelWriter::SetOptions(HostDict* options) {
     // A live writer always holds options.
     if (options == nullptr) return kResBadParameter;
-    ReplaceRef(options_, options);
+    options_.share(options);
     return kResOk;
 }
 
 KelResult QRBAgent_IKelWriter::GetOptions(HostDict** options) {
     if (options == nullptr) return kResBadParameter;
     options_->AddRef();
-    *options = options_;
+    *options = options_.get();
     return kResOk;
 }
 
@@ -87,33 +83,39 @@ KelResult QRBAgent_IKelWriter::WriterOp10(std::uint32_t* out) {
 KelResult QRBAgent_IKelWriter::ExportToFile(IKelUnknown* file) {
     // Without a source there is nothing to export; the file is not touched.
     if (source_ == nullptr) return kResBadParameter;
-    HostRef<FileAccess> access;
+    KelRef<FileAccess> access;
     KelResult r = NewFileAccess(classObject(), access);
     if (r != kResOk) return r;
-    HostRef<HostStream> stream;
+    KelRef<HostStream> stream;
     r = access->NewWriteStream(file, stream.put());
     if (r == kResOk) r = stream->Open(kExportOpenAccess, kExportOpenVariant);
     if (r == kResOk) r = ExportToStream(stream.get());
     if (stream) {
-        // Also after a failed Open or export; these results are not wanted.
-        stream->Flush();
-        stream->Close();
+        // Also after a failed Open or export. After a successful export the
+        // data is not in the file until both succeed: the first of them to
+        // fail is the export's result.
+        const KelResult flushed = stream->Flush();
+        const KelResult closed = stream->Close();
+        if (r == kResOk) r = flushed != kResOk ? flushed : closed;
     }
     return r;
 }
 
 KelResult QRBAgent_IKelWriter::ExportToStream(HostStream* stream) {
     if (source_ == nullptr || stream == nullptr) return kResBadParameter;
-    HostRef<IQrbReceptorSoundStream> receptor;
-    KelResult r = QueryInterface(&kIidIKelReceptorSoundStream, receptor.putVoid());
+    KelRef<IKelReceptorSoundStream> asked;
+    KelResult r = asked.queryFrom(static_cast<IKelWriter*>(this));
     if (r != kResOk) return r;
+    // The agent answers with its own receptor, which collects what it got.
+    IQrbReceptorSoundStream* receptor = AsAgentSoundStreamReceptor(asked.get());
+    if (receptor == nullptr) return kResNoInterface;
     r = receptor->AttachReceptor(static_cast<IKelWriter*>(this));
     if (r != kResOk) return r;
-    r = source_->Import(receptor.get(), &kIidIKelReceptorSoundStream);
+    r = source_->Import(receptor, &IKelReceptorSoundStream::kIid);
     if (r != kResOk) return r;
-    HostRef<HostStream> received;
-    HostRef<HostFormat> format;
-    HostRef<HostDict> anchors;
+    KelRef<HostStream> received;
+    KelRef<HostFormat> format;
+    KelRef<HostDict> anchors;
     r = receptor->GetReceived(received.put(), format.put(), anchors.put());
     if (r != kResOk) return r;
     return WriteQrb(received.get(), format.get(), anchors.get(), stream);

@@ -1,15 +1,17 @@
 // The agent's writer: exports the sound a source reader delivers as a QRB file.
 #pragma once
 
-#include "../host/interface_object.h"
-#include "../host/module_interfaces.h"
+#include <tuple>
+
+#include "component/interface_object.h"
+#include "kel/ref.h"
+#include "kel/module_interfaces.h"
 
 class QRBAgent_IKelWriter : public QrbInterfaceObject<QRBAgent_IKelWriter, IKelWriter> {
 public:
-    ~QRBAgent_IKelWriter();
-
     // Creation fills the options with the defaults; without them no writer.
     KelResult Construct();
+    auto referenceFields() { return std::tie(source_, options_); }
 
     KelResult KEL_CALL GetReceptorTypeCount(std::uint32_t* count) override;
     KelResult KEL_CALL GetReceptorType(std::int32_t index, KelGuid* iid) override;
@@ -24,6 +26,6 @@ public:
     KelResult KEL_CALL WriteQrb(HostStream* source, HostFormat* format, HostDict* anchors, HostStream* file) override;
 
 private:
-    IKelReader* source_ = nullptr;
-    HostDict* options_ = nullptr;
+    KelRef<IKelReader> source_;
+    KelRef<HostDict> options_;
 };

@@ -2,9 +2,9 @@
 // conversion unread.
 #include <cstdint>
 
-#include "../host/host_access.h"
-#include "../host/host_ref.h"
-#include "../host/kel_ids.h"
+#include "component/host_access.h"
+#include "kel/ref.h"
+#include "kel/ids.h"
 #include "writer.h"
 
 namespace {
@@ -29,7 +29,7 @@ const DefaultOption kDefaultOptions[] = {
     {"PrefBitsSample", kDictTypeInt32, &kDefaultBitsPerSample, kDictInt32Size},
 };
 
-KelResult FillDefaults(SoundServices* services, HostRef<HostDict>& dict) {
+KelResult FillDefaults(SoundServices* services, KelRef<HostDict>& dict) {
     KelResult r = services->NewDictionary(dict.put());
     if (r != kResOk) return r;
     for (const DefaultOption& option : kDefaultOptions) {
@@ -44,10 +44,10 @@ KelResult FillDefaults(SoundServices* services, HostRef<HostDict>& dict) {
 KelResult QRBAgent_IKelWriter::GetDefaultOptions(HostDict** options) {
     if (options == nullptr) return kResBadParameter;
     *options = nullptr;
-    HostRef<SoundServices> services;
+    KelRef<SoundServices> services;
     KelResult r = NewSoundServices(classObject(), services);
     if (r != kResOk) return r;
-    HostRef<HostDict> dict;
+    KelRef<HostDict> dict;
     r = FillDefaults(services.get(), dict);
     if (r != kResOk) return r;
     *options = dict.detach();

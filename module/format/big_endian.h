@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../host/kel_guid.h"
+#include "kel/guid.h"
 
 inline constexpr std::size_t kBe16Bytes = 2;
 inline constexpr std::size_t kBe32Bytes = 4;

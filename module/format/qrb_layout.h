@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../host/kel_guid.h"
+#include "kel/guid.h"
 
 // Widths of the stored fields.
 inline constexpr std::uint32_t kQrbWord32Bytes = 4;

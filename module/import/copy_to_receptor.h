@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "../host/receptors.h"
+#include "kel/receptors.h"
 
 // Copies count bytes from source into receptor's buffers. Each pass asks the
 // receptor for a buffer, reads at most the smaller of its size and what

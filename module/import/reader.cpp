@@ -2,16 +2,19 @@
 // opens a stream on the file and lets a fresh stream reader do the work.
 #include <cstdint>
 
-#include "../host/host_access.h"
-#include "../host/host_ref.h"
-#include "../host/interface_object.h"
-#include "../host/kel_ids.h"
-#include "../host/module_interfaces.h"
-#include "../host/object_factories.h"
+#include <tuple>
+#include <utility>
+
+#include "component/host_access.h"
+#include "kel/ref.h"
+#include "component/interface_object.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
+#include "component/object_factories.h"
 
 namespace {
 
-const KelGuid* const kReceptorTypes[] = {&kIidIKelReceptorSoundStream, &kIidIKelReceptorSoundBuffer};
+const KelGuid* const kReceptorTypes[] = {&IKelReceptorSoundStream::kIid, &IKelReceptorSoundBuffer::kIid};
 constexpr std::uint32_t kReceptorTypeCount = sizeof(kReceptorTypes) / sizeof(kReceptorTypes[0]);
 
 // Open arguments of a file stream for import.
@@ -23,7 +26,7 @@ constexpr KelOpenSpec kImportOpenSpec{0, 0, 0, 1, 0xFFFFFFFFu, 0x7FFFFFFFu};
 
 class QRBAgent_IKelReader : public QrbInterfaceObject<QRBAgent_IKelReader, IKelReader> {
 public:
-    ~QRBAgent_IKelReader() { ClearRef(file_); }
+    auto referenceFields() { return std::tie(file_); }
 
     KelResult KEL_CALL GetReceptorTypeCount(std::uint32_t* count) override {
         *count = kReceptorTypeCount;
@@ -37,7 +40,7 @@ public:
     }
 
     KelResult KEL_CALL SetFile(IKelUnknown* file) override {
-        ReplaceRef(file_, file);
+        file_.share(file);
         return kResOk;
     }
 
@@ -47,11 +50,15 @@ public:
 
     KelResult KEL_CALL GetDefaultOptions(HostDict** options) override {
         *options = nullptr;
-        HostRef<SoundServices> services;
+        KelRef<SoundServices> services;
         KelResult r = NewSoundServices(classObject(), services);
         if (r != kResOk) return r;
         r = services->NewDictionary(options);
-        if (r != kResOk) ClearRef(*options);
+        if (r != kResOk) {
+            // A failing host may still have stored something: not ours to keep.
+            KelRef<HostDict>::Adopt(*options);
+            *options = nullptr;
+        }
         return r;
     }
 
@@ -78,8 +85,8 @@ public:
     KelResult KEL_CALL Import(IKelUnknown* receptor, const KelGuid* iid) override {
         // There is nothing to ask a missing receptor for its anchor interface.
         if (receptor == nullptr || iid == nullptr) return kResBadParameter;
-        HostRef<IKelReceptorAnchor> anchors;
-        KelResult r = receptor->QueryInterface(&kIidIKelReceptorAnchor, anchors.putVoid());
+        KelRef<IKelReceptorAnchor> anchors;
+        KelResult r = anchors.queryFrom(receptor);
         if (r != kResOk) {
             // A failed query hands out nothing to release.
             anchors.detach();
@@ -90,11 +97,11 @@ public:
             if (r != kResOk) return r;
         }
 
-        HostRef<HostStream> stream;
-        r = this->OpenFileStream(file_, stream.put());
+        KelRef<HostStream> stream;
+        r = this->OpenFileStream(file_.get(), stream.put());
         if (r != kResOk) return r;
         bool mustClose = false;
-        HostRef<IKelStreamReader> reader;
+        KelRef<IKelStreamReader> reader;
         r = stream->Open(kFileOpenAccess, kFileOpenVariant);
         if (r == kResOk) {
             mustClose = true;
@@ -118,10 +125,10 @@ public:
     KelResult KEL_CALL OpenFileStream(IKelUnknown* file, HostStream** stream) override {
         if (stream == nullptr) return kResBadParameter;
         *stream = nullptr;
-        HostRef<FileAccess> access;
+        KelRef<FileAccess> access;
         KelResult r = NewFileAccess(classObject(), access);
         if (r != kResOk) return r;
-        HostRef<FormatLookup> lookup;
+        KelRef<FormatLookup> lookup;
         r = NewFormatLookup(classObject(), lookup);
         if (r != kResOk) return r;
         KelOpenSpec openSpec = kImportOpenSpec;
@@ -132,20 +139,20 @@ public:
 
 private:
     // A fresh stream reader of this agent, its connections, then the read.
-    KelResult ReadWith(HostRef<IKelStreamReader>& reader, IKelUnknown* receptor, const KelGuid* iid,
+    KelResult ReadWith(KelRef<IKelStreamReader>& reader, IKelUnknown* receptor, const KelGuid* iid,
                        IKelReceptorAnchor* anchors, HostStream* stream) {
-        KelResult r = this->QueryInterface(&kIidIKelStreamReader, reader.putVoid());
+        KelResult r = reader.queryFrom(this);
         if (r != kResOk) return r;
         r = reader->ConnectReceptor(receptor, iid);
         if (r != kResOk) return r;
         if (anchors != nullptr) {
-            r = reader->ConnectReceptor(anchors, &kIidIKelReceptorAnchor);
+            r = reader->ConnectReceptor(anchors, &IKelReceptorAnchor::kIid);
             if (r != kResOk) return r;
         }
         return reader->ReadStream(stream);
     }
 
-    IKelUnknown* file_ = nullptr;
+    KelRef<IKelUnknown> file_;
 };
 
 }  // namespace

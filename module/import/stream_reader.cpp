@@ -3,13 +3,17 @@
 // copies it into the receptor's buffers.
 #include <cstdint>
 
-#include "../format/header_reader.h"
-#include "../host/host_access.h"
-#include "../host/host_ref.h"
-#include "../host/interface_object.h"
-#include "../host/kel_ids.h"
-#include "../host/module_interfaces.h"
-#include "../host/object_factories.h"
+#include <tuple>
+#include <utility>
+
+#include "component/agent_data.h"
+#include "header_import.h"
+#include "component/host_access.h"
+#include "kel/ref.h"
+#include "component/interface_object.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
+#include "component/object_factories.h"
 #include "copy_to_receptor.h"
 
 namespace {
@@ -29,20 +33,16 @@ enum class DeliveryMode { WholeFile, Plain, Decode };
 
 class QRBAgent_IKelStreamReader : public QrbInterfaceObject<QRBAgent_IKelStreamReader, IKelStreamReader> {
 public:
-    ~QRBAgent_IKelStreamReader() {
-        ClearRef(dataStream_);
-        ClearRef(soundReceptor_);
-        ClearRef(anchorReceptor_);
-    }
+    auto referenceFields() { return std::tie(dataStream_, soundReceptor_, anchorReceptor_); }
 
     KelResult KEL_CALL ConnectReceptor(IKelUnknown* receptor, const KelGuid* iid) override {
         if (iid == nullptr) return kResReceptorRejected;
-        if (GuidEqual(*iid, kIidIKelReceptorAnchor)) {
+        if (GuidEqual(*iid, IKelReceptorAnchor::kIid)) {
             if (anchorReceptor_ != nullptr) return kResReceptorTaken;
-            ReplaceRef(anchorReceptor_, static_cast<IKelReceptorAnchor*>(receptor));
-        } else if (GuidEqual(*iid, kIidIKelReceptorSoundStream) || GuidEqual(*iid, kIidIKelReceptorSoundBuffer)) {
+            anchorReceptor_.share(static_cast<IKelReceptorAnchor*>(receptor));
+        } else if (GuidEqual(*iid, IKelReceptorSoundStream::kIid) || GuidEqual(*iid, IKelReceptorSoundBuffer::kIid)) {
             if (soundReceptor_ != nullptr) return kResReceptorTaken;
-            ReplaceRef(soundReceptor_, static_cast<IKelReceptorSound*>(receptor));
+            soundReceptor_.share(static_cast<IKelReceptorSound*>(receptor));
             receptorInterface_ = *iid;
         } else {
             return kResReceptorRejected;
@@ -62,10 +62,10 @@ public:
 
     KelResult KEL_CALL ReadStream(HostStream* stream) override {
         if (stream == nullptr) return kResBadParameter;
-        HostRef<SoundServices> services;
+        KelRef<SoundServices> services;
         const KelResult r = ReadInto(stream, services);
         // The data stream lives only during this call, on every path.
-        ClearRef(dataStream_);
+        dataStream_.reset();
         return r;
     }
 
@@ -86,25 +86,25 @@ public:
 
     KelResult KEL_CALL InsertDecoder() override {
         SoundFormatRecord& description = AgentData(classObject())->description;
-        HostRef<SoundServices> services;
+        KelRef<SoundServices> services;
         KelResult r = NewSoundServices(classObject(), services);
         if (r != kResOk) return r;
-        HostRef<HostStream> decoded;
-        r = services->OpenDecodingStream(&description.compressionType, &description, dataStream_, 0, &description,
+        KelRef<HostStream> decoded;
+        r = services->OpenDecodingStream(&description.compressionType, &description, dataStream_.get(), 0, &description,
                                          decoded.put());
         if (r != kResOk) return r;
-        ReplaceRef(dataStream_, decoded.get());
+        dataStream_.share(decoded.get());
         return dataStream_->Open(kDataOpenAccess, kDataOpenVariant);
     }
 
 private:
     // Steps of ReadStream up to the delivery; the caller drops the data stream.
-    KelResult ReadInto(HostStream* stream, HostRef<SoundServices>& services) {
+    KelResult ReadInto(HostStream* stream, KelRef<SoundServices>& services) {
         SoundFormatRecord& description = AgentData(classObject())->description;
         std::uint32_t startPos = 0;
         KelResult r = stream->GetPosition(&startPos);
         if (r != kResOk) return r;
-        r = this->ReadHeader(stream, anchorReceptor_, &description);
+        r = this->ReadHeader(stream, anchorReceptor_.get(), &description);
         if (r != kResOk) return r;
         if (soundReceptor_ == nullptr) return kResOk;
 
@@ -124,7 +124,7 @@ private:
 
         r = NewSoundServices(classObject(), services);
         if (r != kResOk) return r;
-        r = services->OpenDataStream(&description, stream, kDataStreamArg3, kDataStreamArg4, &dataStream_);
+        r = services->OpenDataStream(&description, stream, kDataStreamArg3, kDataStreamArg4, dataStream_.put());
         if (r != kResOk) return r;
         r = dataStream_->Open(kDataOpenAccess, kDataOpenVariant);
         if (r != kResOk) return r;
@@ -160,19 +160,19 @@ private:
     }
 
     KelResult Deliver() {
-        if (GuidEqual(receptorInterface_, kIidIKelReceptorSoundBuffer)) {
+        if (GuidEqual(receptorInterface_, IKelReceptorSoundBuffer::kIid)) {
             std::uint32_t count = 0;
             const KelResult r = dataStream_->GetEnd(&count);
             if (r != kResOk) return r;
-            return this->CopyToReceptor(dataStream_, static_cast<IKelReceptorSoundBuffer*>(soundReceptor_), count);
+            return this->CopyToReceptor(dataStream_.get(), static_cast<IKelReceptorSoundBuffer*>(soundReceptor_.get()), count);
         }
-        return static_cast<IKelReceptorSoundStream*>(soundReceptor_)->SetStream(dataStream_);
+        return static_cast<IKelReceptorSoundStream*>(soundReceptor_.get())->SetStream(dataStream_.get());
     }
 
-    HostStream* dataStream_ = nullptr;
+    KelRef<HostStream> dataStream_;
     KelGuid receptorInterface_ = kNullGuid;
-    IKelReceptorSound* soundReceptor_ = nullptr;
-    IKelReceptorAnchor* anchorReceptor_ = nullptr;
+    KelRef<IKelReceptorSound> soundReceptor_;
+    KelRef<IKelReceptorAnchor> anchorReceptor_;
     std::int32_t receptorCount_ = 0;
 };
 

@@ -2,11 +2,11 @@
 // support file that goes with the module's classes.
 #include <cstdint>
 
-#include "../host/host_ref.h"
-#include "../host/interface_object.h"
-#include "../host/kel_ids.h"
-#include "../host/module_interfaces.h"
-#include "../host/object_factories.h"
+#include "kel/ref.h"
+#include "component/interface_object.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
+#include "component/object_factories.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ class CQrbFileEnum_IKelPlSupportFileEnumerator
 public:
     KelResult KEL_CALL GetFileCount(std::uint32_t* count) override {
         *count = 0;
-        HostRef<HostSupportFiles> files;
+        KelRef<HostSupportFiles> files;
         KelResult r = OpenSupportFiles(files);
         if (r != kResOk) return r;
         for (const KelGuid* classId : kSupportFileClasses) {
@@ -30,7 +30,7 @@ public:
     }
 
     KelResult KEL_CALL GetFileEntry(std::int32_t index, void* entry) override {
-        HostRef<HostSupportFiles> files;
+        KelRef<HostSupportFiles> files;
         KelResult r = OpenSupportFiles(files);
         if (r != kResOk) return r;
         if (index != 0) return kResBadParameter;
@@ -38,8 +38,8 @@ public:
     }
 
 private:
-    KelResult OpenSupportFiles(HostRef<HostSupportFiles>& files) {
-        return callback()->QueryInterface(&kSupportFilesIid, files.putVoid());
+    KelResult OpenSupportFiles(KelRef<HostSupportFiles>& files) {
+        return files.queryFrom(callback());
     }
 };
 

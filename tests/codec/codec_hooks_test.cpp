@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "codec_fixture.h"
-#include "host/kel_ids.h"
+#include "kel/ids.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "codec_fixture.h"
 #include "host.h"
-#include "host/kel_ids.h"
+#include "kel/ids.h"
 #include "playback_support.h"
 #include "player.h"
 
@@ -19,7 +19,7 @@ class CompressionInfoTest : public qrbtest::CodecSessionTest {
 protected:
     void SetUp() override {
         CodecSessionTest::SetUp();
-        info_ = make<IKelCompressionInfo>(kDecompressorClassId, kIidIKelCompressionInfo);
+        info_ = make<IKelCompressionInfo>(kDecompressorClassId, IKelCompressionInfo::kIid);
     }
     void TearDown() override {
         if (info_ != nullptr) info_->Release();
@@ -63,7 +63,7 @@ void ExpectOthersKept(const SoundFormatRecord& before, const SoundFormatRecord& 
 
 TEST_F(CompressionInfoTest, BothViewsOfTheExample) {
     const SoundFormatRecord before = Example();
-    HostRef<FormatObject> format(new FormatObject(before));
+    auto format = KelRef<FormatObject>::Adopt(new FormatObject(before));
     ASSERT_EQ(info_->DescribeCompressed(format.get()), kResOk);
     const SoundFormatRecord c = format->record();
     EXPECT_EQ(c.loopStartFrames, 20000u);
@@ -128,7 +128,7 @@ TEST_F(CompressionInfoTest, EdgeValuesOfTheArithmetic) {
     for (const auto& row : rows) {
         SoundFormatRecord d = Example();
         row.set(d);
-        HostRef<FormatObject> format(new FormatObject(d));
+        auto format = KelRef<FormatObject>::Adopt(new FormatObject(d));
         ASSERT_EQ(row.compressed ? info_->DescribeCompressed(format.get()) : info_->DescribeDecompressed(format.get()),
                   kResOk);
         EXPECT_EQ(format->record().loopStartFrames, row.loopStartFrames) << row.name;
@@ -137,7 +137,7 @@ TEST_F(CompressionInfoTest, EdgeValuesOfTheArithmetic) {
 }
 
 TEST_F(CompressionInfoTest, ARecordWithoutPrivateWordsGivesAnEmptyCompressedView) {
-    HostRef<FormatObject> format(new FormatObject(SoundFormatRecord{}));
+    auto format = KelRef<FormatObject>::Adopt(new FormatObject(SoundFormatRecord{}));
     ASSERT_EQ(info_->DescribeCompressed(format.get()), kResOk);
     EXPECT_EQ(format->record().dataSize, 0u);
     EXPECT_EQ(format->record().loopStartFrames, 0u);
@@ -162,7 +162,7 @@ TEST_F(CompressionInfoTest, HostFailuresReturnTheirCodeAndStoreNothing) {
     for (const auto& row : rows) {
         for (bool compressed : {true, false}) {
             const SoundFormatRecord before = Example();
-            HostRef<FormatObject> format(new FormatObject(before));
+            auto format = KelRef<FormatObject>::Adopt(new FormatObject(before));
             Faults::instance().failCall(1, FaultKind::Fail, 0x8004FA42u, row.operation);
             Faults::instance().record(true);
             const KelResult r =
@@ -174,7 +174,7 @@ TEST_F(CompressionInfoTest, HostFailuresReturnTheirCodeAndStoreNothing) {
     }
     Faults::instance().failCall(1, FaultKind::Fail, hostkit::kResInjected, "SoundServices::GetFormat");
     Faults::instance().record(true);
-    HostRef<FormatObject> format(new FormatObject(Example()));
+    auto format = KelRef<FormatObject>::Adopt(new FormatObject(Example()));
     EXPECT_EQ(info_->DescribeCompressed(format.get()), hostkit::kResInjected);
     EXPECT_EQ(qrbtest::CallsOf("SoundServices::StoreFormat"), 0);
 }
@@ -196,7 +196,7 @@ TEST_F(CompressionInfoTest, TheDecompressedViewOfARealFileMatchesItsDecodedLengt
     d.savedLoopEndMs = 2000;
     d.sampleType = kAgentClassId;
     d.compressionType = kDecompressorClassId;
-    HostRef<FormatObject> format(new FormatObject(d));
+    auto format = KelRef<FormatObject>::Adopt(new FormatObject(d));
     auto stream = qrbtest::StreamOf(bytes);
     hostkit::PlayReport report;
     const KelResult r = hostkit::PlayQrbSound(

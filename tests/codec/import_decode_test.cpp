@@ -8,9 +8,9 @@
 
 #include "codec_fixture.h"
 #include "faults.h"
-#include "host/host_ref.h"
-#include "host/kel_ids.h"
-#include "host/sound_services.h"
+#include "kel/ref.h"
+#include "kel/ids.h"
+#include "kel/sound_services.h"
 #include "import_session.h"
 #include "qrb_builder_import.h"
 #include "streams.h"
@@ -112,12 +112,12 @@ TEST_P(DecodeImportTest, ImportsThePcmOfTheFrames) {
     std::vector<hostkit::ReceivedAnchor> anchors;
     if (c.buffer) {
         BufferSoundReceptor receptor(ReceptorMode::Decode, true, 1001);
-        ASSERT_EQ(run.import(static_cast<IKelReceptorSoundBuffer*>(&receptor), kIidIKelReceptorSoundBuffer), kResOk);
+        ASSERT_EQ(run.import(static_cast<IKelReceptorSoundBuffer*>(&receptor), IKelReceptorSoundBuffer::kIid), kResOk);
         sound = receptor.received();
         anchors = receptor.anchorReceptor()->anchors();
     } else {
         StreamSoundReceptor receptor(ReceptorMode::Decode, true, 1001);
-        ASSERT_EQ(run.import(static_cast<IKelReceptorSoundStream*>(&receptor), kIidIKelReceptorSoundStream), kResOk);
+        ASSERT_EQ(run.import(static_cast<IKelReceptorSoundStream*>(&receptor), IKelReceptorSoundStream::kIid), kResOk);
         sound = receptor.received();
         anchors = receptor.anchorReceptor()->anchors();
     }
@@ -155,7 +155,7 @@ TEST_F(CodecSessionTest, AnInfoFrameWithDelayAndPaddingGivesExactlyTheEncodedFra
     spec.data = data;
     ImportRun run(module(), qrbtest::ScratchFile("lame.qrb", qrbtest::BuildImportQrb(spec)));
     BufferSoundReceptor receptor(ReceptorMode::Decode, false, 4096);
-    ASSERT_EQ(run.import(static_cast<IKelReceptorSoundBuffer*>(&receptor), kIidIKelReceptorSoundBuffer), kResOk);
+    ASSERT_EQ(run.import(static_cast<IKelReceptorSoundBuffer*>(&receptor), IKelReceptorSoundBuffer::kIid), kResOk);
     const SoundFormatRecord& d = receptor.received().description;
     EXPECT_EQ(d.frameCount, recorded);
     EXPECT_EQ(receptor.received().bytes.size(), static_cast<std::size_t>(recorded * d.bytesPerFrame));
@@ -165,10 +165,9 @@ class DecodingStreamTest : public CodecSessionTest {
 protected:
     // A decoding stream straight over the vector's bytes in memory.
     HostStream* open(const std::vector<std::uint8_t>& data, SoundFormatRecord& out) {
-        HostRef<SoundServices> services;
-        EXPECT_EQ(host().callback()->CreateInstance(&kSoundServicesClassId, &kSoundServicesIid, services.putVoid()),
-                  kResOk);
-        HostRef<hostkit::MemoryStream> source(new hostkit::MemoryStream(data));
+        KelRef<SoundServices> services;
+        EXPECT_EQ(services.createFrom(host().callback(), kSoundServicesClassId), kResOk);
+        auto source = KelRef<hostkit::MemoryStream>::Adopt(new hostkit::MemoryStream(data));
         SoundFormatRecord input{};
         input.sampleType = kAgentClassId;
         input.sampleRate = 22050;
@@ -183,7 +182,7 @@ protected:
 TEST_F(DecodingStreamTest, SeeksBackAndForwardWithinTheDecodedSound) {
     const Direct direct = DecodeDirectly(qrbtest::DataPath("vectors/l2-fl13.bit"));
     SoundFormatRecord out{};
-    HostRef<HostStream> stream(open(qrbtest::ReadFileBytes(qrbtest::DataPath("vectors/l2-fl13.bit")), out));
+    auto stream = KelRef<HostStream>::Adopt(open(qrbtest::ReadFileBytes(qrbtest::DataPath("vectors/l2-fl13.bit")), out));
     ASSERT_TRUE(stream);
     std::uint32_t end = 0;
     ASSERT_EQ(stream->GetEnd(&end), kResOk);
@@ -204,7 +203,7 @@ TEST_F(DecodingStreamTest, SeeksBackAndForwardWithinTheDecodedSound) {
 TEST_F(DecodingStreamTest, DataWithoutFramesIsAnEmptySound) {
     for (const std::vector<std::uint8_t>& data : {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>(5000, 0x11)}) {
         SoundFormatRecord out{};
-        HostRef<HostStream> stream(open(data, out));
+        auto stream = KelRef<HostStream>::Adopt(open(data, out));
         ASSERT_TRUE(stream);
         EXPECT_EQ(out.dataSize, 0u);
         EXPECT_EQ(out.frameCount, 0);
@@ -231,7 +230,7 @@ TEST_P(DecodeFaultTest, FailuresOfTheDecoderStepReachTheHost) {
     ImportRun run(module(), qrbtest::ScratchFile("fault.qrb", qrbtest::BuildImportQrb(spec)));
     BufferSoundReceptor receptor(ReceptorMode::Decode, true, 4096);
     Faults::instance().failCall(f.nth, FaultKind::Fail, hostkit::kResInjected, f.op);
-    EXPECT_EQ(run.import(static_cast<IKelReceptorSoundBuffer*>(&receptor), kIidIKelReceptorSoundBuffer),
+    EXPECT_EQ(run.import(static_cast<IKelReceptorSoundBuffer*>(&receptor), IKelReceptorSoundBuffer::kIid),
               hostkit::kResInjected);
     EXPECT_EQ(Faults::instance().injected(), 1u);
     EXPECT_EQ(receptor.received().formats, 0);
@@ -258,7 +257,7 @@ TEST_F(CodecSessionTest, EveryHostCallOfADecodingImportCanFail) {
             ImportRun run(module(), path);
             StreamSoundReceptor receptor(ReceptorMode::Decode, true, 4096);
             Faults::instance().failCall(nth, FaultKind::Fail);
-            r = run.import(static_cast<IKelReceptorSoundStream*>(&receptor), kIidIKelReceptorSoundStream);
+            r = run.import(static_cast<IKelReceptorSoundStream*>(&receptor), IKelReceptorSoundStream::kIid);
         }
         EXPECT_EQ(library().canUnloadNow(), kResOk);
         EXPECT_EQ(hostkit::LiveObjects::instance().strays(), 0u);

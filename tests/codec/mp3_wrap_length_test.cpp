@@ -11,8 +11,8 @@
 #include "codec_fixture.h"
 #include "conversion_encoders.h"
 #include "host.h"
-#include "host/kel_ids.h"
-#include "host/module_interfaces.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "mp3_source.h"
 #include "streams.h"
 #include "qrb_builder_import.h"
@@ -63,7 +63,7 @@ long ScannedLength(const std::string& path) {
 class Mp3WrapLengthTest : public qrbtest::CodecSessionTest {
 protected:
     std::uint32_t wrappedFrameCount(const std::string& mp3, const std::string& qrb) {
-        IKelWriter* writer = make<IKelWriter>(kAgentClassId, kIidIKelWriter);
+        IKelWriter* writer = make<IKelWriter>(kAgentClassId, IKelWriter::kIid);
         if (writer == nullptr) return 0;
         auto* source = new hostkit::Mp3Source(mp3);
         KelResult r = writer->SetSource(source);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../unit/fake_streams.h"
+#include "fake_streams.h"
 #include "pcm_reader.h"
 
 namespace {

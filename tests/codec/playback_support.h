@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "decoder_component.h"
-#include "host/host_ref.h"
-#include "host/module_interfaces.h"
+#include "kel/ref.h"
+#include "kel/module_interfaces.h"
 #include "session_fixture.h"
 #include "streams.h"
 #include "frame_list.h"
@@ -22,8 +22,8 @@ inline std::vector<std::uint8_t> ReadDataFile(const std::string& name) {
     return ReadFileBytes(DataPath(name));
 }
 
-inline HostRef<hostkit::MemoryStream> StreamOf(const std::vector<std::uint8_t>& bytes) {
-    return HostRef<hostkit::MemoryStream>(new hostkit::MemoryStream(bytes));
+inline KelRef<hostkit::MemoryStream> StreamOf(const std::vector<std::uint8_t>& bytes) {
+    return KelRef<hostkit::MemoryStream>::Adopt(new hostkit::MemoryStream(bytes));
 }
 
 // Decodes through Decompress until the end of the sound; the result of the

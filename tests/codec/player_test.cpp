@@ -6,7 +6,7 @@
 #include "codec_fixture.h"
 #include "codec_hooks.h"
 #include "host.h"
-#include "host/kel_ids.h"
+#include "kel/ids.h"
 #include "playback_support.h"
 #include "player.h"
 
@@ -31,8 +31,8 @@ protected:
         d.savedDataSize = static_cast<std::uint32_t>(bytes_.size());
         d.sampleType = kAgentClassId;
         d.compressionType = kDecompressorClassId;
-        description_.reset(new FormatObject(d));
-        stream_.reset(new hostkit::MemoryStream(bytes_));
+        description_.adopt(new FormatObject(d));
+        stream_.adopt(new hostkit::MemoryStream(bytes_));
     }
     KelResult play(std::uint32_t start, std::vector<std::uint8_t>& pcm, PlayReport* report = nullptr,
                    std::uint32_t block = 3000) {
@@ -55,8 +55,8 @@ protected:
 
     std::vector<std::uint8_t> bytes_;
     std::size_t frames_ = 0;
-    HostRef<FormatObject> description_;
-    HostRef<hostkit::MemoryStream> stream_;
+    KelRef<FormatObject> description_;
+    KelRef<hostkit::MemoryStream> stream_;
 };
 
 TEST_F(PlayerTest, PlaysTheWholeSoundAndFromAnOffset) {

@@ -7,7 +7,7 @@
 
 #include "codec_fixture.h"
 #include "dict.h"
-#include "host/kel_ids.h"
+#include "kel/ids.h"
 #include "playback_support.h"
 
 namespace {
@@ -43,7 +43,7 @@ class DecompressorTest : public qrbtest::CodecSessionTest {
 protected:
     void SetUp() override {
         CodecSessionTest::SetUp();
-        d_ = make<IKelSoundDecompress>(kDecompressorClassId, kIidIKelSoundDecompress);
+        d_ = make<IKelSoundDecompress>(kDecompressorClassId, IKelSoundDecompress::kIid);
     }
     void TearDown() override {
         if (d_ != nullptr) d_->Release();
@@ -55,7 +55,7 @@ protected:
         frames_ = ReadFrames(name);
         ASSERT_FALSE(bytes_.empty());
         ASSERT_GT(frames_.size(), 10u);
-        stream_.reset(new hostkit::MemoryStream(bytes_));
+        stream_.adopt(new hostkit::MemoryStream(bytes_));
     }
     KelResult begin() { return d_->BeginDecompress(nullptr, stream_.get(), nullptr, nullptr); }
     KelResult seek(std::uint32_t offset, std::uint32_t* inFrame) {
@@ -65,7 +65,7 @@ protected:
     IKelSoundDecompress* d_ = nullptr;
     std::vector<std::uint8_t> bytes_;
     std::vector<FrameEntry> frames_;
-    HostRef<hostkit::MemoryStream> stream_;
+    KelRef<hostkit::MemoryStream> stream_;
 };
 
 TEST_F(DecompressorTest, SeekPutsTheStreamOnTheFrameThatHoldsTheOffset) {
@@ -123,7 +123,7 @@ TEST_F(DecompressorTest, OffsetsInTheLastFrameOrBeyondAreEndOfData) {
 
 TEST_F(DecompressorTest, DataWithoutFramesIsEndOfData) {
     bytes_.assign(3000, 0x33);
-    stream_.reset(new hostkit::MemoryStream(bytes_));
+    stream_.adopt(new hostkit::MemoryStream(bytes_));
     ASSERT_EQ(begin(), kResOk);
     std::uint32_t inFrame = 0;
     EXPECT_EQ(seek(0, &inFrame), kResEndOfData);
@@ -208,7 +208,7 @@ TEST_F(DecompressorTest, CheckFormatAcceptsOnlyQrbSampleData) {
         {"missing", nullptr, hostkit::kResHostNotFound},
     };
     for (const auto& row : rows) {
-        HostRef<hostkit::Dict> dict(new hostkit::Dict());
+        auto dict = KelRef<hostkit::Dict>::Adopt(new hostkit::Dict());
         if (row.sampleType != nullptr) {
             ASSERT_EQ(dict->Put(kDictTypeGuid, row.sampleType, kDictGuidSize, "SoundFormat_SampleType"), kResOk);
         }

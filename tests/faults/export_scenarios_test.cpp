@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "../module/export_support.h"
-#include "host/kel_ids.h"
-#include "host/module_interfaces.h"
+#include "export_support.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "sweep.h"
 #include "qrb_builder_import.h"
 
@@ -70,7 +70,7 @@ Outcome RunExport(hostkit::HostSession& session, const ExportCase& c) {
     Outcome out;
     session.host().refuseHandlesAbove(kHandleLimit);
     IKelWriter* writer = nullptr;
-    out.result = session.module().get(kAgentClassId, kIidIKelWriter, &writer);
+    out.result = session.module().get(kAgentClassId, IKelWriter::kIid, &writer);
     if (out.result != kResOk) return out;
     auto* source = new qrbtest::TestSource();
     source->description = qrbtest::PcmDescription(kRate, 2, kDataBytes / 4);
@@ -100,8 +100,10 @@ Outcome RunExport(hostkit::HostSession& session, const ExportCase& c) {
 std::optional<Expect> ExportExpect(const ExportCase& c, const Site& site) {
     // A refused handle is asked for again at half the size.
     if (site.is("HostMemory::NewHandle")) return qrbfault::ExpectSuccess();
-    // The file stream's Flush and Close come after the export; their results are ignored.
-    if (site.is("HostStream::Flush") || site.is("HostStream::Close")) return qrbfault::ExpectSuccess();
+    // The file stream's Flush and Close end an export that went well: the
+    // data is in the file only when both succeed, so either failing is the
+    // export's result.
+    if (site.is("HostStream::Flush") || site.is("HostStream::Close")) return qrbfault::ExpectCode(site.code);
     if (site.is("HostStream::Read") && site.kind != FaultKind::Fail) {
         // The conversion stream ends early: compressed data reports it,
         // plain samples are filled up with zeros.

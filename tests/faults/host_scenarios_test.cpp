@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "host.h"
-#include "host/kel_ids.h"
-#include "host/module_interfaces.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "sweep.h"
 
 namespace {
@@ -22,17 +22,17 @@ struct InterfaceCase {
 };
 
 const InterfaceCase kInterfaces[] = {
-    {"AgentRegister", kAgentClassId, kIidIKelRegister},
-    {"Agent", kAgentClassId, kIidIKelAgent},
-    {"Reader", kAgentClassId, kIidIKelReader},
-    {"StreamReader", kAgentClassId, kIidIKelStreamReader},
-    {"Writer", kAgentClassId, kIidIKelWriter},
-    {"SoundStreamReceptor", kAgentClassId, kIidIKelReceptorSoundStream},
-    {"AnchorReceptor", kAgentClassId, kIidIKelReceptorAnchor},
-    {"DecompressorRegister", kDecompressorClassId, kIidIKelRegister},
-    {"CompressionInfo", kDecompressorClassId, kIidIKelCompressionInfo},
-    {"SoundDecompress", kDecompressorClassId, kIidIKelSoundDecompress},
-    {"FileEnumerator", kFileEnumClassId, kIidIKelPlSupportFileEnumerator},
+    {"AgentRegister", kAgentClassId, IKelRegister::kIid},
+    {"Agent", kAgentClassId, IKelAgent::kIid},
+    {"Reader", kAgentClassId, IKelReader::kIid},
+    {"StreamReader", kAgentClassId, IKelStreamReader::kIid},
+    {"Writer", kAgentClassId, IKelWriter::kIid},
+    {"SoundStreamReceptor", kAgentClassId, IKelReceptorSoundStream::kIid},
+    {"AnchorReceptor", kAgentClassId, IKelReceptorAnchor::kIid},
+    {"DecompressorRegister", kDecompressorClassId, IKelRegister::kIid},
+    {"CompressionInfo", kDecompressorClassId, IKelCompressionInfo::kIid},
+    {"SoundDecompress", kDecompressorClassId, IKelSoundDecompress::kIid},
+    {"FileEnumerator", kFileEnumClassId, IKelPlSupportFileEnumerator::kIid},
 };
 
 void PrintTo(const InterfaceCase& c, std::ostream* out) { *out << c.name; }
@@ -83,7 +83,7 @@ TEST(FileEnumeratorSweep, EveryFailureOfTheHostsServiceIsReturned) {
         Outcome out;
         session.host().setComponentFile(kDecoderClassId, "/opt/host/components/decoder.component");
         IKelPlSupportFileEnumerator* files = nullptr;
-        out.result = session.module().get(kFileEnumClassId, kIidIKelPlSupportFileEnumerator, &files);
+        out.result = session.module().get(kFileEnumClassId, IKelPlSupportFileEnumerator::kIid, &files);
         if (out.result != kResOk) return out;
         std::uint32_t count = 0;
         out.result = files->GetFileCount(&count);

@@ -5,8 +5,8 @@
 
 
 #include "host.h"
-#include "host/kel_ids.h"
-#include "host/module_interfaces.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "qrb_builder_import.h"
 #include "receptors.h"
 #include "session_fixture.h"
@@ -59,15 +59,15 @@ KelResult Deliver(hostkit::HostSession& session, const ImportCase& c, const std:
     KelGuid iid{};
     if (c.kind == Kind::Stream) {
         receptor = static_cast<IKelReceptorSoundStream*>(new hostkit::StreamSoundReceptor(c.mode, c.anchors, kPiece));
-        iid = kIidIKelReceptorSoundStream;
+        iid = IKelReceptorSoundStream::kIid;
     } else {
         receptor = static_cast<IKelReceptorSoundBuffer*>(new hostkit::BufferSoundReceptor(c.mode, c.anchors, kPiece));
-        iid = kIidIKelReceptorSoundBuffer;
+        iid = IKelReceptorSoundBuffer::kIid;
     }
     KelResult r = kResOk;
     if (c.entry == Entry::Reader) {
         IKelReader* reader = nullptr;
-        r = session.module().get(kAgentClassId, kIidIKelReader, &reader);
+        r = session.module().get(kAgentClassId, IKelReader::kIid, &reader);
         if (r == kResOk) {
             auto* file = new hostkit::FileRef(path);
             r = reader->SetFile(file);
@@ -77,14 +77,14 @@ KelResult Deliver(hostkit::HostSession& session, const ImportCase& c, const std:
         }
     } else {
         IKelStreamReader* reader = nullptr;
-        r = session.module().get(kAgentClassId, kIidIKelStreamReader, &reader);
+        r = session.module().get(kAgentClassId, IKelStreamReader::kIid, &reader);
         if (r == kResOk) {
             r = reader->ConnectReceptor(receptor, &iid);
             if (r == kResOk && c.anchors) {
                 IKelUnknown* anchors = nullptr;
-                r = receptor->QueryInterface(&kIidIKelReceptorAnchor, reinterpret_cast<void**>(&anchors));
+                r = receptor->QueryInterface(&IKelReceptorAnchor::kIid, reinterpret_cast<void**>(&anchors));
                 if (r == kResOk) {
-                    r = reader->ConnectReceptor(anchors, &kIidIKelReceptorAnchor);
+                    r = reader->ConnectReceptor(anchors, &IKelReceptorAnchor::kIid);
                     anchors->Release();
                 }
             }

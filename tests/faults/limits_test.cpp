@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "host/kel_ids.h"
-#include "host/module_interfaces.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "qrb_builder_import.h"
 #include "receptors.h"
 #include "session_fixture.h"
@@ -66,7 +66,7 @@ TEST_F(ClaimedLengthTest, DataThatEndsLongBeforeItsClaimedLengthEndsTheImport) {
     for (const bool buffers : {true, false}) {
         SCOPED_TRACE(buffers ? "buffer receptor" : "stream receptor");
         auto* stream = new ClaimingStream(head);
-        IKelStreamReader* reader = make<IKelStreamReader>(kAgentClassId, kIidIKelStreamReader);
+        IKelStreamReader* reader = make<IKelStreamReader>(kAgentClassId, IKelStreamReader::kIid);
         ASSERT_NE(reader, nullptr);
         IKelUnknown* receptor = nullptr;
         KelGuid iid{};
@@ -75,11 +75,11 @@ TEST_F(ClaimedLengthTest, DataThatEndsLongBeforeItsClaimedLengthEndsTheImport) {
         if (buffers) {
             buffer = new hostkit::BufferSoundReceptor(hostkit::ReceptorMode::Plain, false, kPiece);
             receptor = static_cast<IKelReceptorSoundBuffer*>(buffer);
-            iid = kIidIKelReceptorSoundBuffer;
+            iid = IKelReceptorSoundBuffer::kIid;
         } else {
             drain = new hostkit::StreamSoundReceptor(hostkit::ReceptorMode::Plain, false, kPiece);
             receptor = static_cast<IKelReceptorSoundStream*>(drain);
-            iid = kIidIKelReceptorSoundStream;
+            iid = IKelReceptorSoundStream::kIid;
         }
         ASSERT_EQ(reader->ConnectReceptor(receptor, &iid), kResOk);
         const KelResult r = reader->ReadStream(stream);

@@ -5,8 +5,8 @@
 
 
 #include "host.h"
-#include "host/kel_ids.h"
-#include "host/module_interfaces.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "qrb_builder_import.h"
 #include "session_fixture.h"
 #include "streams.h"
@@ -61,7 +61,7 @@ TEST_P(CompressionInfoSweep, EveryFailureIsReturnedAndNothingIsLeft) {
     s.run = [c](hostkit::HostSession& session) {
         Outcome out;
         IKelCompressionInfo* info = nullptr;
-        out.result = session.module().get(kDecompressorClassId, kIidIKelCompressionInfo, &info);
+        out.result = session.module().get(kDecompressorClassId, IKelCompressionInfo::kIid, &info);
         if (out.result != kResOk) return out;
         auto* format = new hostkit::FormatObject(QrbDescription());
         out.result = c.compressed ? info->DescribeCompressed(format) : info->DescribeDecompressed(format);
@@ -84,7 +84,7 @@ TEST(CheckFormatSweep, TheDictionarysFailureIsReturned) {
     s.run = [](hostkit::HostSession& session) {
         Outcome out;
         IKelSoundDecompress* d = nullptr;
-        out.result = session.module().get(kDecompressorClassId, kIidIKelSoundDecompress, &d);
+        out.result = session.module().get(kDecompressorClassId, IKelSoundDecompress::kIid, &d);
         if (out.result != kResOk) return out;
         auto* format = new hostkit::Dict();
         format->Put(kDictTypeGuid, &kAgentClassId, sizeof(KelGuid), "SoundFormat_SampleType");
@@ -136,7 +136,7 @@ TEST(PlaybackSweep, BeginSeekDecodeEndReportEveryFailureAndReleaseEverything) {
     s.run = [bytes](hostkit::HostSession& session) {
         Outcome out;
         IKelSoundDecompress* d = nullptr;
-        out.result = session.module().get(kDecompressorClassId, kIidIKelSoundDecompress, &d);
+        out.result = session.module().get(kDecompressorClassId, IKelSoundDecompress::kIid, &d);
         if (out.result != kResOk) return out;
         auto* stream = new hostkit::MemoryStream(bytes);
         qrbfault::Mark("begin");

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "host/kel_result.h"
+#include "kel/result.h"
 #include "live_objects.h"
 #ifdef QRB_FAULTS_WITH_CODECS
 #include "codec_hooks.h"

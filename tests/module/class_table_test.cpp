@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "host/kel_ids.h"
-#include "host/module_interfaces.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "session_fixture.h"
 
 namespace {
@@ -20,19 +20,19 @@ struct ExpectedEntry {
 
 const ExpectedEntry kExpectedTable[] = {
     {&kAgentClassId, &kIidIClassFactory, kEntryKindClass},
-    {&kAgentClassId, &kIidIKelRegister, kEntryKindInterface},
-    {&kAgentClassId, &kIidIKelAgent, kEntryKindInterface},
-    {&kAgentClassId, &kIidIKelReader, kEntryKindInterface},
-    {&kAgentClassId, &kIidIKelStreamReader, kEntryKindInterface},
-    {&kAgentClassId, &kIidIKelWriter, kEntryKindInterface},
-    {&kAgentClassId, &kIidIKelReceptorSoundStream, kEntryKindInterface},
-    {&kAgentClassId, &kIidIKelReceptorAnchor, kEntryKindInterface},
+    {&kAgentClassId, &IKelRegister::kIid, kEntryKindInterface},
+    {&kAgentClassId, &IKelAgent::kIid, kEntryKindInterface},
+    {&kAgentClassId, &IKelReader::kIid, kEntryKindInterface},
+    {&kAgentClassId, &IKelStreamReader::kIid, kEntryKindInterface},
+    {&kAgentClassId, &IKelWriter::kIid, kEntryKindInterface},
+    {&kAgentClassId, &IKelReceptorSoundStream::kIid, kEntryKindInterface},
+    {&kAgentClassId, &IKelReceptorAnchor::kIid, kEntryKindInterface},
     {&kDecompressorClassId, &kIidIClassFactory, kEntryKindClass},
-    {&kDecompressorClassId, &kIidIKelRegister, kEntryKindInterface},
-    {&kDecompressorClassId, &kIidIKelCompressionInfo, kEntryKindInterface},
-    {&kDecompressorClassId, &kIidIKelSoundDecompress, kEntryKindInterface},
+    {&kDecompressorClassId, &IKelRegister::kIid, kEntryKindInterface},
+    {&kDecompressorClassId, &IKelCompressionInfo::kIid, kEntryKindInterface},
+    {&kDecompressorClassId, &IKelSoundDecompress::kIid, kEntryKindInterface},
     {&kFileEnumClassId, &kIidIClassFactory, kEntryKindClass},
-    {&kFileEnumClassId, &kIidIKelPlSupportFileEnumerator, kEntryKindInterface},
+    {&kFileEnumClassId, &IKelPlSupportFileEnumerator::kIid, kEntryKindInterface},
 };
 
 TEST_F(SessionTest, ClassInfoTableListsEveryClassThenItsInterfaces) {
@@ -151,9 +151,9 @@ TEST_F(SessionTest, EntryPointsRefuseMissingArguments) {
 
     IKelUnknown* classObject = module().classObject(kAgentClassId);
     void* out = nullptr;
-    EXPECT_EQ(library().getInterface(classObject, &kAgentClassId, &kIidIKelAgent, nullptr), kResBadParameter);
+    EXPECT_EQ(library().getInterface(classObject, &kAgentClassId, &IKelAgent::kIid, nullptr), kResBadParameter);
     EXPECT_EQ(library().getInterface(classObject, &kAgentClassId, nullptr, &out), kResBadParameter);
-    EXPECT_EQ(library().getInterface(nullptr, &kAgentClassId, &kIidIKelAgent, &out), kResBadParameter);
+    EXPECT_EQ(library().getInterface(nullptr, &kAgentClassId, &IKelAgent::kIid, &out), kResBadParameter);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(library().canUnloadNow(), kResOk);
 }

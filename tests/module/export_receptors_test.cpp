@@ -2,6 +2,7 @@
 // source drives them.
 #include <gtest/gtest.h>
 
+#include "export/agent_receptor.h"
 #include "export_support.h"
 #include "receptors.h"
 #include "streams.h"
@@ -16,9 +17,9 @@ using hostkit::kResInjected;
 class ReceptorTest : public qrbtest::SessionTest {
 protected:
     IQrbReceptorSoundStream* newSoundReceptor() {
-        return make<IQrbReceptorSoundStream>(kAgentClassId, kIidIKelReceptorSoundStream);
+        return make<IQrbReceptorSoundStream>(kAgentClassId, IKelReceptorSoundStream::kIid);
     }
-    IKelReceptorAnchor* newAnchorReceptor() { return make<IKelReceptorAnchor>(kAgentClassId, kIidIKelReceptorAnchor); }
+    IKelReceptorAnchor* newAnchorReceptor() { return make<IKelReceptorAnchor>(kAgentClassId, IKelReceptorAnchor::kIid); }
     // Entries of the anchor list the sound receptor holds, which must be one.
     std::size_t heldAnchors(IQrbReceptorSoundStream* sound) {
         HostDict* list = nullptr;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/kel_ids.h"
-#include "host/module_interfaces.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "session_fixture.h"
 #include "streams.h"
 
@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         SessionTest::SetUp();
         if (HasFatalFailure()) return;
-        files_ = make<IKelPlSupportFileEnumerator>(kFileEnumClassId, kIidIKelPlSupportFileEnumerator);
+        files_ = make<IKelPlSupportFileEnumerator>(kFileEnumClassId, IKelPlSupportFileEnumerator::kIid);
         ASSERT_NE(files_, nullptr);
         std::memset(&entry_, kFill, sizeof(entry_));
         hostkit::Faults::instance().record(true);

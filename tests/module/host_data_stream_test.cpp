@@ -4,9 +4,9 @@
 
 #include <numeric>
 
-#include "host/host_ref.h"
-#include "host/kel_ids.h"
-#include "host/sound_services.h"
+#include "kel/ref.h"
+#include "kel/ids.h"
+#include "kel/sound_services.h"
 #include "session_fixture.h"
 #include "streams.h"
 
@@ -19,11 +19,10 @@ class DataStreamTest : public SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
-        ASSERT_EQ(host().callback()->CreateInstance(&kSoundServicesClassId, &kSoundServicesIid, services_.putVoid()),
-                  kResOk);
+        ASSERT_EQ(services_.createFrom(host().callback(), kSoundServicesClassId), kResOk);
         std::vector<std::uint8_t> bytes(100);
         std::iota(bytes.begin(), bytes.end(), 0);
-        source_.reset(new MemoryStream(bytes));
+        source_.adopt(new MemoryStream(bytes));
     }
     void TearDown() override {
         services_.reset();
@@ -40,8 +39,8 @@ protected:
                   kResOk);
         return stream;
     }
-    HostRef<SoundServices> services_;
-    HostRef<MemoryStream> source_;
+    KelRef<SoundServices> services_;
+    KelRef<MemoryStream> source_;
 };
 
 std::vector<std::uint8_t> Span(std::uint8_t first, std::size_t n) {
@@ -51,7 +50,7 @@ std::vector<std::uint8_t> Span(std::uint8_t first, std::size_t n) {
 }
 
 TEST_F(DataStreamTest, PositionsAreRelativeToTheRegion) {
-    HostRef<HostStream> stream(region(30, 50));
+    auto stream = KelRef<HostStream>::Adopt(region(30, 50));
     std::uint32_t end = 0;
     ASSERT_EQ(stream->GetEnd(&end), kResOk);
     EXPECT_EQ(end, 50u);
@@ -67,7 +66,7 @@ TEST_F(DataStreamTest, PositionsAreRelativeToTheRegion) {
 }
 
 TEST_F(DataStreamTest, ReadsStopAtTheRegionsEnd) {
-    HostRef<HostStream> stream(region(30, 50));
+    auto stream = KelRef<HostStream>::Adopt(region(30, 50));
     std::vector<std::uint8_t> buffer(60, 0xEE);
     std::uint32_t got = 0;
     EXPECT_EQ(stream->Read(buffer.data(), 60, &got), kResEndOfData);
@@ -87,7 +86,7 @@ TEST_F(DataStreamTest, RegionsNeverReachPastTheSourcesEnd) {
     for (const Clamp& c : {Clamp{90, 50, 10}, Clamp{100, 5, 0}, Clamp{200, 5, 0}, Clamp{0, 0xFFFFFFFFu, 100},
                            Clamp{0xFFFFFFF0u, 0x20, 0}}) {
         SCOPED_TRACE(c.offset);
-        HostRef<HostStream> stream(region(c.offset, c.size));
+        auto stream = KelRef<HostStream>::Adopt(region(c.offset, c.size));
         std::uint32_t end = 99;
         ASSERT_EQ(stream->GetEnd(&end), kResOk);
         EXPECT_EQ(end, c.end);

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "faults.h"
-#include "host/kel_ids.h"
+#include "kel/ids.h"
 #include "import_session.h"
 #include "qrb_builder_import.h"
 #include "session_fixture.h"
@@ -78,13 +78,13 @@ Collected ImportAs(hostkit::LoadedModule& module, const std::string& path, Kind 
     ImportRun run(module, path);
     if (kind == Kind::Stream) {
         StreamSoundReceptor receptor(mode);
-        out.result = run.import(static_cast<IKelReceptorSoundStream*>(&receptor), kIidIKelReceptorSoundStream);
+        out.result = run.import(static_cast<IKelReceptorSoundStream*>(&receptor), IKelReceptorSoundStream::kIid);
         out.sound = receptor.received();
         out.anchors = receptor.anchorReceptor()->anchors();
         out.anchorBegins = receptor.anchorReceptor()->begins();
     } else {
         BufferSoundReceptor receptor(mode, true, bufferSize);
-        out.result = run.import(static_cast<IKelReceptorSoundBuffer*>(&receptor), kIidIKelReceptorSoundBuffer);
+        out.result = run.import(static_cast<IKelReceptorSoundBuffer*>(&receptor), IKelReceptorSoundBuffer::kIid);
         out.sound = receptor.received();
         out.anchors = receptor.anchorReceptor()->anchors();
         out.anchorBegins = receptor.anchorReceptor()->begins();
@@ -162,7 +162,7 @@ TEST_F(ImportTest, BufferKindCopiesWithSmallAndOddBuffers) {
         SCOPED_TRACE(size);
         ImportRun run(module(), path);
         BufferSoundReceptor receptor(ReceptorMode::Plain, false, size);
-        ASSERT_EQ(run.import(static_cast<IKelReceptorSoundBuffer*>(&receptor), kIidIKelReceptorSoundBuffer), kResOk);
+        ASSERT_EQ(run.import(static_cast<IKelReceptorSoundBuffer*>(&receptor), IKelReceptorSoundBuffer::kIid), kResOk);
         EXPECT_EQ(receptor.received().bytes, data_);
         const std::size_t passes = (data_.size() + size - 1) / size;
         EXPECT_EQ(receptor.commits().size(), passes);
@@ -177,7 +177,7 @@ TEST_F(ImportTest, AReceptorWithoutAnchorInterfaceGetsTheSoundAndTheTableIsNotRe
     ImportRun run(module(), path);
     StreamSoundReceptor receptor(ReceptorMode::Plain, false);
     hostkit::Faults::instance().record(true);
-    ASSERT_EQ(run.import(static_cast<IKelReceptorSoundStream*>(&receptor), kIidIKelReceptorSoundStream), kResOk);
+    ASSERT_EQ(run.import(static_cast<IKelReceptorSoundStream*>(&receptor), IKelReceptorSoundStream::kIid), kResOk);
     EXPECT_EQ(receptor.received().bytes, data_);
     for (const std::string& op : hostkit::Faults::instance().trace()) EXPECT_EQ(op.find("Anchors"), std::string::npos);
 }
@@ -186,7 +186,7 @@ TEST_F(ImportTest, AStreamTheHostOpenedStaysOpen) {
     ImportRun run(module(), vectorFile());
     run.file->openReadStreams(true);
     StreamSoundReceptor receptor(ReceptorMode::Plain);
-    ASSERT_EQ(run.import(static_cast<IKelReceptorSoundStream*>(&receptor), kIidIKelReceptorSoundStream), kResOk);
+    ASSERT_EQ(run.import(static_cast<IKelReceptorSoundStream*>(&receptor), IKelReceptorSoundStream::kIid), kResOk);
     EXPECT_EQ(receptor.received().bytes, data_);
     ASSERT_NE(run.stream(), nullptr);
     EXPECT_TRUE(run.stream()->isOpen());
@@ -200,7 +200,7 @@ TEST_F(ImportTest, AStreamTheHostOpenedStaysOpenAfterAFailure) {
     run.file->openReadStreams(true);
     StreamSoundReceptor receptor(ReceptorMode::Plain);
     hostkit::Faults::instance().failCall(1, hostkit::FaultKind::Fail, hostkit::kResInjected, "Receptor::SetStream");
-    EXPECT_EQ(run.import(static_cast<IKelReceptorSoundStream*>(&receptor), kIidIKelReceptorSoundStream),
+    EXPECT_EQ(run.import(static_cast<IKelReceptorSoundStream*>(&receptor), IKelReceptorSoundStream::kIid),
               hostkit::kResInjected);
     EXPECT_TRUE(run.stream()->isOpen());
     EXPECT_EQ(run.stream()->Close(), kResOk);
@@ -210,7 +210,7 @@ TEST_F(ImportTest, AKeptStreamHoldsItsOwnReference) {
     ImportRun run(module(), vectorFile());
     auto* receptor = new StreamSoundReceptor(ReceptorMode::Plain);
     receptor->keepStream(true);
-    ASSERT_EQ(run.import(static_cast<IKelReceptorSoundStream*>(receptor), kIidIKelReceptorSoundStream), kResOk);
+    ASSERT_EQ(run.import(static_cast<IKelReceptorSoundStream*>(receptor), IKelReceptorSoundStream::kIid), kResOk);
     ASSERT_NE(receptor->keptStream(), nullptr);
     EXPECT_EQ(dynamic_cast<hostkit::StreamBase*>(receptor->keptStream())->refCount(), 1u);
     receptor->Release();
@@ -219,7 +219,7 @@ TEST_F(ImportTest, AKeptStreamHoldsItsOwnReference) {
 TEST_F(ImportTest, ARejectedReceptorKindFailsAndTheStreamIsClosed) {
     ImportRun run(module(), vectorFile());
     StreamSoundReceptor receptor(ReceptorMode::Plain);
-    EXPECT_EQ(run.import(static_cast<IKelReceptorSoundStream*>(&receptor), kIidIKelReader), kResReceptorRejected);
+    EXPECT_EQ(run.import(static_cast<IKelReceptorSoundStream*>(&receptor), IKelReader::kIid), kResReceptorRejected);
     EXPECT_EQ(receptor.received().negotiations, 0);
     EXPECT_FALSE(run.stream()->isOpen());
     EXPECT_EQ(run.stream()->closes(), 1);

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "faults.h"
-#include "host/kel_ids.h"
-#include "host/module_interfaces.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "import_session.h"
 #include "qrb_builder_import.h"
 #include "session_fixture.h"
@@ -54,12 +54,12 @@ TEST_P(FailureTableTest, FailureIsReturnedUnchangedAndNothingIsLeft) {
     KelResult r = kResOk;
     if (row.kind == Kind::Stream) {
         StreamSoundReceptor receptor(row.mode, true, 512);
-        r = run.import(static_cast<IKelReceptorSoundStream*>(&receptor), kIidIKelReceptorSoundStream);
+        r = run.import(static_cast<IKelReceptorSoundStream*>(&receptor), IKelReceptorSoundStream::kIid);
         sound = receptor.received();
         anchors = receptor.anchorReceptor()->anchors().size();
     } else {
         BufferSoundReceptor receptor(row.mode, true, 512);
-        r = run.import(static_cast<IKelReceptorSoundBuffer*>(&receptor), kIidIKelReceptorSoundBuffer);
+        r = run.import(static_cast<IKelReceptorSoundBuffer*>(&receptor), IKelReceptorSoundBuffer::kIid);
         sound = receptor.received();
         anchors = receptor.anchorReceptor()->anchors().size();
     }
@@ -123,7 +123,7 @@ TEST_F(FailureTableTest, AnchorsDeliveredBeforeAFailureStayDelivered) {
     ImportRun run(module(), file());
     StreamSoundReceptor receptor(ReceptorMode::Plain);
     Faults::instance().failCall(2, FaultKind::Fail, kResInjected, "Receptor::PutAnchor");
-    EXPECT_EQ(run.import(static_cast<IKelReceptorSoundStream*>(&receptor), kIidIKelReceptorSoundStream), kResInjected);
+    EXPECT_EQ(run.import(static_cast<IKelReceptorSoundStream*>(&receptor), IKelReceptorSoundStream::kIid), kResInjected);
     ASSERT_EQ(receptor.anchorReceptor()->anchors().size(), 1u);
     EXPECT_EQ(receptor.anchorReceptor()->anchors()[0].label, "one");
     EXPECT_EQ(receptor.anchorReceptor()->ends(), 1);
@@ -136,7 +136,7 @@ TEST_F(FailureTableTest, AFailedCloseIsReported) {
     ImportRun run(module(), file());
     StreamSoundReceptor receptor(ReceptorMode::Plain);
     Faults::instance().failCall(1, FaultKind::Fail, kResInjected, "HostStream::Close");
-    EXPECT_EQ(run.import(static_cast<IKelReceptorSoundStream*>(&receptor), kIidIKelReceptorSoundStream), kResInjected);
+    EXPECT_EQ(run.import(static_cast<IKelReceptorSoundStream*>(&receptor), IKelReceptorSoundStream::kIid), kResInjected);
     EXPECT_EQ(receptor.received().bytes.size(), 7056u);
 }
 
@@ -156,10 +156,10 @@ TEST_F(FailureTableTest, EveryHostCallOfAnImportCanFail) {
                     Faults::instance().failCall(nth, kind);
                     if (receptorKind == Kind::Stream) {
                         StreamSoundReceptor receptor(ReceptorMode::Plain, true, 333);
-                        r = run.import(static_cast<IKelReceptorSoundStream*>(&receptor), kIidIKelReceptorSoundStream);
+                        r = run.import(static_cast<IKelReceptorSoundStream*>(&receptor), IKelReceptorSoundStream::kIid);
                     } else {
                         BufferSoundReceptor receptor(ReceptorMode::Plain, true, 333);
-                        r = run.import(static_cast<IKelReceptorSoundBuffer*>(&receptor), kIidIKelReceptorSoundBuffer);
+                        r = run.import(static_cast<IKelReceptorSoundBuffer*>(&receptor), IKelReceptorSoundBuffer::kIid);
                     }
                     const bool closeFailed = Faults::instance().injected() > 0 &&
                                              Faults::instance().trace()[nth - 1] == "HostStream::Close";

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "faults.h"
-#include "host/host_ref.h"
-#include "host/kel_ids.h"
+#include "kel/ref.h"
+#include "kel/ids.h"
 #include "import_session.h"
 #include "qrb_builder_import.h"
 #include "session_fixture.h"
@@ -20,7 +20,7 @@ class ReaderTest : public SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
-        reader_ = make<IKelReader>(kAgentClassId, kIidIKelReader);
+        reader_ = make<IKelReader>(kAgentClassId, IKelReader::kIid);
         ASSERT_NE(reader_, nullptr);
     }
     void TearDown() override {
@@ -43,9 +43,9 @@ TEST_F(ReaderTest, OffersTheTwoSoundReceptorKinds) {
     EXPECT_EQ(count, 2u);
     KelGuid iid{};
     EXPECT_EQ(reader_->GetReceptorType(0, &iid), kResOk);
-    EXPECT_EQ(iid, kIidIKelReceptorSoundStream);
+    EXPECT_EQ(iid, IKelReceptorSoundStream::kIid);
     EXPECT_EQ(reader_->GetReceptorType(1, &iid), kResOk);
-    EXPECT_EQ(iid, kIidIKelReceptorSoundBuffer);
+    EXPECT_EQ(iid, IKelReceptorSoundBuffer::kIid);
     for (std::int32_t bad : {2, -1}) {
         KelGuid untouched = kAgentClassId;
         EXPECT_EQ(reader_->GetReceptorType(bad, &untouched), kResBadParameter);
@@ -105,14 +105,14 @@ TEST_F(ReaderTest, SetFileKeepsItsOwnReferenceAndNullIsHandedToTheHost) {
     file->Release();
     // The host's file access refuses a null file; Import returns its code.
     StreamSoundReceptor receptor(ReceptorMode::Plain);
-    EXPECT_EQ(reader_->Import(static_cast<IKelReceptorSoundStream*>(&receptor), &kIidIKelReceptorSoundStream),
+    EXPECT_EQ(reader_->Import(static_cast<IKelReceptorSoundStream*>(&receptor), &IKelReceptorSoundStream::kIid),
               kResBadParameter);
     EXPECT_EQ(receptor.received().negotiations, 0);
 }
 
 TEST_F(ReaderTest, ImportRefusesAMissingReceptor) {
     ImportRun run(module(), smallFile());
-    EXPECT_EQ(run.reader->Import(nullptr, &kIidIKelReceptorSoundStream), kResBadParameter);
+    EXPECT_EQ(run.reader->Import(nullptr, &IKelReceptorSoundStream::kIid), kResBadParameter);
     EXPECT_EQ(run.stream(), nullptr);
 }
 
@@ -133,7 +133,7 @@ TEST_F(ReaderTest, MissingOrUnreadableFilesFailTheImport) {
         SCOPED_TRACE(path);
         ImportRun run(module(), path);
         StreamSoundReceptor receptor(ReceptorMode::Plain);
-        const KelResult r = run.import(static_cast<IKelReceptorSoundStream*>(&receptor), kIidIKelReceptorSoundStream);
+        const KelResult r = run.import(static_cast<IKelReceptorSoundStream*>(&receptor), IKelReceptorSoundStream::kIid);
         EXPECT_NE(r, kResOk);
         EXPECT_EQ(receptor.received().negotiations, 0);
         ASSERT_NE(run.stream(), nullptr);
@@ -143,16 +143,16 @@ TEST_F(ReaderTest, MissingOrUnreadableFilesFailTheImport) {
 
 TEST_F(ReaderTest, TheFormatLookupDecidesTheOpenParameters) {
     // An unknown name is refused by the host's lookup.
-    HostRef<FormatLookup> lookup;
-    ASSERT_EQ(host().callback()->CreateInstance(&kFileServicesClassId, &kFormatLookupIid, lookup.putVoid()), kResOk);
+    KelRef<FormatLookup> lookup;
+    ASSERT_EQ(lookup.createFrom(host().callback(), kFileServicesClassId), kResOk);
     std::uint16_t code = 0;
     EXPECT_NE(lookup->LookupFormat("kKelCfFormat_NOPE", &code), kResOk);
     EXPECT_EQ(code, 0u);
     ASSERT_EQ(lookup->LookupFormat(kKelCfFormat_QRB, &code), kResOk);
     EXPECT_NE(code, 0u);
     // Open parameters of another format are refused by the file access.
-    HostRef<FileAccess> access;
-    ASSERT_EQ(host().callback()->CreateInstance(&kFileServicesClassId, &kFileAccessIid, access.putVoid()), kResOk);
+    KelRef<FileAccess> access;
+    ASSERT_EQ(access.createFrom(host().callback(), kFileServicesClassId), kResOk);
     auto* file = new hostkit::FileRef(smallFile());
     KelOpenSpec spec{static_cast<std::uint16_t>(code + 1), 0, 0, 1, 0xFFFFFFFFu, 0x7FFFFFFFu};
     HostStream* stream = nullptr;

@@ -2,8 +2,8 @@
 // interface objects' QueryInterface goes through their class object.
 #include <gtest/gtest.h>
 
-#include "host/kel_ids.h"
-#include "host/module_interfaces.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "session_fixture.h"
 
 namespace {
@@ -30,26 +30,26 @@ struct LookupCase {
 };
 
 const LookupCase kLookups[] = {
-    {"agent's IKelAgent", &kAgentClassId, &kAgentClassId, &kIidIKelAgent, kResOk, nullptr, nullptr},
-    {"IKelAgent on the decompressor", &kDecompressorClassId, &kDecompressorClassId, &kIidIKelAgent, kResNoInterface,
+    {"agent's IKelAgent", &kAgentClassId, &kAgentClassId, &IKelAgent::kIid, kResOk, nullptr, nullptr},
+    {"IKelAgent on the decompressor", &kDecompressorClassId, &kDecompressorClassId, &IKelAgent::kIid, kResNoInterface,
      nullptr, nullptr},
-    {"IKelAgent on the enumerator", &kFileEnumClassId, &kFileEnumClassId, &kIidIKelAgent, kResNoInterface, nullptr,
+    {"IKelAgent on the enumerator", &kFileEnumClassId, &kFileEnumClassId, &IKelAgent::kIid, kResNoInterface, nullptr,
      nullptr},
-    {"IKelRegister on the enumerator", &kFileEnumClassId, &kFileEnumClassId, &kIidIKelRegister, kResNoInterface,
+    {"IKelRegister on the enumerator", &kFileEnumClassId, &kFileEnumClassId, &IKelRegister::kIid, kResNoInterface,
      nullptr, nullptr},
-    {"enumerator on the agent", &kAgentClassId, &kAgentClassId, &kIidIKelPlSupportFileEnumerator, kResNoInterface,
+    {"enumerator on the agent", &kAgentClassId, &kAgentClassId, &IKelPlSupportFileEnumerator::kIid, kResNoInterface,
      nullptr, nullptr},
-    {"unknown class", &kUnknownClassId, &kAgentClassId, &kIidIKelRegister, kResNoInterface, nullptr, nullptr},
+    {"unknown class", &kUnknownClassId, &kAgentClassId, &IKelRegister::kIid, kResNoInterface, nullptr, nullptr},
     {"unknown interface, all classes", nullptr, &kAgentClassId, &kUnknownIid, kResNoInterface, nullptr, nullptr},
     {"class-factory ID is no interface", &kAgentClassId, &kAgentClassId, &kIidIClassFactory, kResNoInterface,
      nullptr, nullptr},
-    {"IKelRegister, null class ID", nullptr, &kAgentClassId, &kIidIKelRegister, kResOk, &kAgentClassId,
-     &kIidIKelRegister},
-    {"IKelRegister, null GUID class ID", &kNullGuid, &kAgentClassId, &kIidIKelRegister, kResOk, &kAgentClassId,
-     &kIidIKelRegister},
-    {"enumerator, null class ID", nullptr, &kFileEnumClassId, &kIidIKelPlSupportFileEnumerator, kResOk,
-     &kFileEnumClassId, &kIidIKelPlSupportFileEnumerator},
-    {"IKelAgent, null class ID", nullptr, &kAgentClassId, &kIidIKelAgent, kResOk, &kAgentClassId, &kIidIKelAgent},
+    {"IKelRegister, null class ID", nullptr, &kAgentClassId, &IKelRegister::kIid, kResOk, &kAgentClassId,
+     &IKelRegister::kIid},
+    {"IKelRegister, null GUID class ID", &kNullGuid, &kAgentClassId, &IKelRegister::kIid, kResOk, &kAgentClassId,
+     &IKelRegister::kIid},
+    {"enumerator, null class ID", nullptr, &kFileEnumClassId, &IKelPlSupportFileEnumerator::kIid, kResOk,
+     &kFileEnumClassId, &IKelPlSupportFileEnumerator::kIid},
+    {"IKelAgent, null class ID", nullptr, &kAgentClassId, &IKelAgent::kIid, kResOk, &kAgentClassId, &IKelAgent::kIid},
 };
 
 class InterfaceLookupTest : public SessionTest {
@@ -83,14 +83,14 @@ TEST_F(InterfaceLookupTest, FindsTheFirstClassThatOffersTheInterface) {
 TEST_F(InterfaceLookupTest, NullClassIdRegisterIsTheAgentsNotTheDecompressors) {
     void* agents = nullptr;
     void* decompressors = nullptr;
-    ASSERT_EQ(getInterface(&kAgentClassId, nullptr, kIidIKelRegister, &agents), kResOk);
-    ASSERT_EQ(getInterface(&kDecompressorClassId, &kDecompressorClassId, kIidIKelRegister, &decompressors), kResOk);
+    ASSERT_EQ(getInterface(&kAgentClassId, nullptr, IKelRegister::kIid, &agents), kResOk);
+    ASSERT_EQ(getInterface(&kDecompressorClassId, &kDecompressorClassId, IKelRegister::kIid, &decompressors), kResOk);
     EXPECT_NE(OperationsOf(agents), OperationsOf(decompressors));
     // It registers what the agent registers.
     hostkit::Host fresh;
     EXPECT_EQ(static_cast<IKelRegister*>(agents)->Register(fresh.registrar(), nullptr), kResOk);
-    EXPECT_NE(fresh.registry().entry(kAgentClassId, kIidIKelAgent, false), nullptr);
-    EXPECT_EQ(fresh.registry().entry(kDecompressorClassId, kIidIKelSoundDecompress, false), nullptr);
+    EXPECT_NE(fresh.registry().entry(kAgentClassId, IKelAgent::kIid, false), nullptr);
+    EXPECT_EQ(fresh.registry().entry(kDecompressorClassId, IKelSoundDecompress::kIid, false), nullptr);
     static_cast<IKelUnknown*>(agents)->Release();
     static_cast<IKelUnknown*>(decompressors)->Release();
 }
@@ -105,15 +105,15 @@ TEST_F(InterfaceLookupTest, ClassObjectEntryPointNeverAnswers) {
 }
 
 TEST_F(InterfaceLookupTest, QueryInterfaceGoesThroughTheClassObject) {
-    IKelAgent* agent = make<IKelAgent>(kAgentClassId, kIidIKelAgent);
+    IKelAgent* agent = make<IKelAgent>(kAgentClassId, IKelAgent::kIid);
     ASSERT_NE(agent, nullptr);
     hostkit::ClassObject* classObject = module().classObject(kAgentClassId);
     void* reference = nullptr;
-    ASSERT_EQ(getInterface(&kAgentClassId, &kAgentClassId, kIidIKelRegister, &reference), kResOk);
+    ASSERT_EQ(getInterface(&kAgentClassId, &kAgentClassId, IKelRegister::kIid, &reference), kResOk);
 
     const std::uint32_t refs = classObject->refCount();
     void* registrar = nullptr;
-    ASSERT_EQ(agent->QueryInterface(&kIidIKelRegister, &registrar), kResOk);
+    ASSERT_EQ(agent->QueryInterface(&IKelRegister::kIid, &registrar), kResOk);
     ASSERT_NE(registrar, nullptr);
     EXPECT_EQ(OperationsOf(registrar), OperationsOf(reference));
     EXPECT_EQ(classObject->refCount(), refs + 2) << "a new interface object holds two class references";
@@ -122,11 +122,11 @@ TEST_F(InterfaceLookupTest, QueryInterfaceGoesThroughTheClassObject) {
 
     // The class object's answer comes back unchanged.
     void* none = nullptr;
-    EXPECT_EQ(agent->QueryInterface(&kIidIKelPlSupportFileEnumerator, &none), kResNoInterface);
+    EXPECT_EQ(agent->QueryInterface(&IKelPlSupportFileEnumerator::kIid, &none), kResNoInterface);
     EXPECT_EQ(none, nullptr);
     constexpr KelResult kRefused = 0x8004ABCDu;
     hostkit::Faults::instance().failCall(1, hostkit::FaultKind::Fail, kRefused, "ClassObject::QueryInterface");
-    EXPECT_EQ(agent->QueryInterface(&kIidIKelRegister, &none), kRefused);
+    EXPECT_EQ(agent->QueryInterface(&IKelRegister::kIid, &none), kRefused);
     EXPECT_EQ(none, nullptr);
 
     static_cast<IKelUnknown*>(reference)->Release();

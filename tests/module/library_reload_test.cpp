@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "host/kel_ids.h"
-#include "host/module_interfaces.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "live_objects.h"
 #include "loader.h"
 
@@ -36,7 +36,7 @@ void LoadUseAndFree() {
     std::unique_ptr<hostkit::HostSession> session = hostkit::HostSession::open(QRB_MODULE_PATH, &error);
     ASSERT_NE(session, nullptr) << error;
     IKelAgent* agent = nullptr;
-    ASSERT_EQ(session->module().get(kAgentClassId, kIidIKelAgent, &agent), kResOk);
+    ASSERT_EQ(session->module().get(kAgentClassId, IKelAgent::kIid, &agent), kResOk);
     agent->Release();
     EXPECT_EQ(session->library().canUnloadNow(), kResOk) << "interface objects still alive";
     EXPECT_EQ(session->host().liveHandles(), 0u) << "memory handles not freed";

@@ -4,8 +4,8 @@
 
 #include <new>
 
-#include "host/kel_ids.h"
-#include "host/module_interfaces.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "session_fixture.h"
 
 namespace {
@@ -20,7 +20,7 @@ TEST_F(SessionTest, AddRefAndReleaseCountTheObjectAndItsClassObject) {
     const std::size_t blocks = host().allocator()->liveBlocks();
     ASSERT_EQ(library().canUnloadNow(), kResOk);
 
-    IKelAgent* agent = make<IKelAgent>(kAgentClassId, kIidIKelAgent);
+    IKelAgent* agent = make<IKelAgent>(kAgentClassId, IKelAgent::kIid);
     ASSERT_NE(agent, nullptr);
     EXPECT_EQ(classObject->refCount(), refs + 2);
     EXPECT_EQ(host().allocator()->liveBlocks(), blocks + 1) << "the object comes from the class object's allocator";
@@ -39,9 +39,9 @@ TEST_F(SessionTest, AddRefAndReleaseCountTheObjectAndItsClassObject) {
 }
 
 TEST_F(SessionTest, LiveObjectsAreCountedOverAllClasses) {
-    IKelUnknown* agent = make<IKelAgent>(kAgentClassId, kIidIKelAgent);
-    IKelUnknown* files = make<IKelPlSupportFileEnumerator>(kFileEnumClassId, kIidIKelPlSupportFileEnumerator);
-    IKelUnknown* reg = make<IKelRegister>(kDecompressorClassId, kIidIKelRegister);
+    IKelUnknown* agent = make<IKelAgent>(kAgentClassId, IKelAgent::kIid);
+    IKelUnknown* files = make<IKelPlSupportFileEnumerator>(kFileEnumClassId, IKelPlSupportFileEnumerator::kIid);
+    IKelUnknown* reg = make<IKelRegister>(kDecompressorClassId, IKelRegister::kIid);
     ASSERT_TRUE(agent != nullptr && files != nullptr && reg != nullptr);
     agent->Release();
     EXPECT_EQ(library().canUnloadNow(), kResStillInUse);
@@ -97,7 +97,7 @@ protected:
     }
 
     KelResult makeAgent(void** out) {
-        return library().getInterface(module().classObject(kAgentClassId), &kAgentClassId, &kIidIKelAgent, out);
+        return library().getInterface(module().classObject(kAgentClassId), &kAgentClassId, &IKelAgent::kIid, out);
     }
 };
 

@@ -19,7 +19,7 @@
 #include <dlfcn.h>
 #endif
 
-#include "host/kel_call.h"
+#include "kel/call.h"
 
 namespace raw {
 

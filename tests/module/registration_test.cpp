@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/kel_ids.h"
-#include "host/module_interfaces.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "host_services_impl.h"
 #include "session_fixture.h"
 
@@ -44,24 +44,24 @@ struct Entry {
 std::vector<Entry> AgentEntries() {
     return {
         {kAgentClassId,
-         kIidIKelAgent,
+         IKelAgent::kIid,
          {Text("Name", "QRB Sound"), Text("Format", "kKelCfFormat_QRB"), Text("FileCreator", "vRkt"),
           Text("FileTypes", "QrbT"), Text("MacScrapTypes", "QrbT"), Text("FileExts", "*.qrb")}},
         {kAgentClassId,
-         kIidIKelReader,
-         {Guids("UnderstoodReceptors", kDictTypeGuidList, {kIidIKelReceptorSoundStream, kIidIKelReceptorSoundBuffer})}},
+         IKelReader::kIid,
+         {Guids("UnderstoodReceptors", kDictTypeGuidList, {IKelReceptorSoundStream::kIid, IKelReceptorSoundBuffer::kIid})}},
         {kAgentClassId,
-         kIidIKelStreamReader,
+         IKelStreamReader::kIid,
          {Guids("UnderstoodReceptors", kDictTypeGuidList,
-                {kIidIKelReceptorSoundStream, kIidIKelReceptorSoundBuffer, kIidIKelReceptorAnchor})}},
-        {kAgentClassId, kIidIKelWriter, {Guids("ProvidedReceptors", kDictTypeGuidList, {kIidIKelReceptorSoundStream})}},
-        {kFileEnumClassId, kIidIKelPlSupportFileEnumerator, {}},
+                {IKelReceptorSoundStream::kIid, IKelReceptorSoundBuffer::kIid, IKelReceptorAnchor::kIid})}},
+        {kAgentClassId, IKelWriter::kIid, {Guids("ProvidedReceptors", kDictTypeGuidList, {IKelReceptorSoundStream::kIid})}},
+        {kFileEnumClassId, IKelPlSupportFileEnumerator::kIid, {}},
     };
 }
 
 std::vector<Entry> DecompressorEntries() {
     return {{kDecompressorClassId,
-             kIidIKelSoundDecompress,
+             IKelSoundDecompress::kIid,
              {Guids("CompressorFormat", kDictTypeGuid, {kAgentClassId}), Text("CompressorName", "QRB")}}};
 }
 
@@ -128,7 +128,7 @@ class RegistrationTest : public SessionTest {
 protected:
     // Registers one class into a host of its own, whose registry starts empty.
     KelResult registerInto(hostkit::Host& fresh, const KelGuid& classId, void* context) {
-        IKelRegister* reg = make<IKelRegister>(classId, kIidIKelRegister);
+        IKelRegister* reg = make<IKelRegister>(classId, IKelRegister::kIid);
         if (reg == nullptr) return kResNoInterface;
         const KelResult r = reg->Register(fresh.registrar(), context);
         reg->Release();

@@ -5,8 +5,8 @@
 #include <numeric>
 
 #include "faults.h"
-#include "host/kel_ids.h"
-#include "host/module_interfaces.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "receptors.h"
 #include "session_fixture.h"
 #include "streams.h"
@@ -24,7 +24,7 @@ class StreamReaderTest : public SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
-        reader_ = make<IKelStreamReader>(kAgentClassId, kIidIKelStreamReader);
+        reader_ = make<IKelStreamReader>(kAgentClassId, IKelStreamReader::kIid);
         ASSERT_NE(reader_, nullptr);
     }
     void TearDown() override {
@@ -55,14 +55,14 @@ TEST_F(StreamReaderTest, ASecondReceptorOfAKindIsTaken) {
     BufferSoundReceptor second(ReceptorMode::Plain);
     AnchorReceptor anchorA;
     AnchorReceptor anchorB;
-    EXPECT_EQ(reader_->ConnectReceptor(static_cast<IKelReceptorSoundStream*>(&first), &kIidIKelReceptorSoundStream),
+    EXPECT_EQ(reader_->ConnectReceptor(static_cast<IKelReceptorSoundStream*>(&first), &IKelReceptorSoundStream::kIid),
               kResOk);
     EXPECT_EQ(first.refCount(), 2u);
-    EXPECT_EQ(reader_->ConnectReceptor(static_cast<IKelReceptorSoundBuffer*>(&second), &kIidIKelReceptorSoundBuffer),
+    EXPECT_EQ(reader_->ConnectReceptor(static_cast<IKelReceptorSoundBuffer*>(&second), &IKelReceptorSoundBuffer::kIid),
               kResReceptorTaken);
     EXPECT_EQ(second.refCount(), 1u);
-    EXPECT_EQ(reader_->ConnectReceptor(&anchorA, &kIidIKelReceptorAnchor), kResOk);
-    EXPECT_EQ(reader_->ConnectReceptor(&anchorB, &kIidIKelReceptorAnchor), kResReceptorTaken);
+    EXPECT_EQ(reader_->ConnectReceptor(&anchorA, &IKelReceptorAnchor::kIid), kResOk);
+    EXPECT_EQ(reader_->ConnectReceptor(&anchorB, &IKelReceptorAnchor::kIid), kResReceptorTaken);
     EXPECT_EQ(anchorB.refCount(), 1u);
     EXPECT_EQ(receptorCount(), 2u);
     // Releasing the reader lets go of what it holds.
@@ -73,7 +73,7 @@ TEST_F(StreamReaderTest, ASecondReceptorOfAKindIsTaken) {
 
 TEST_F(StreamReaderTest, OtherInterfaceIdsAreRejected) {
     StreamSoundReceptor receptor(ReceptorMode::Plain);
-    for (const KelGuid* iid : {&kIidIKelReader, &kNullGuid, &kAgentClassId}) {
+    for (const KelGuid* iid : {&IKelReader::kIid, &kNullGuid, &kAgentClassId}) {
         EXPECT_EQ(reader_->ConnectReceptor(static_cast<IKelReceptorSoundStream*>(&receptor), iid),
                   kResReceptorRejected);
     }
@@ -84,14 +84,14 @@ TEST_F(StreamReaderTest, OtherInterfaceIdsAreRejected) {
 }
 
 TEST_F(StreamReaderTest, NullReceptorsAreCountedAndLeaveTheirPlaceFree) {
-    EXPECT_EQ(reader_->ConnectReceptor(nullptr, &kIidIKelReceptorSoundStream), kResOk);
-    EXPECT_EQ(reader_->ConnectReceptor(nullptr, &kIidIKelReceptorAnchor), kResOk);
+    EXPECT_EQ(reader_->ConnectReceptor(nullptr, &IKelReceptorSoundStream::kIid), kResOk);
+    EXPECT_EQ(reader_->ConnectReceptor(nullptr, &IKelReceptorAnchor::kIid), kResOk);
     EXPECT_EQ(receptorCount(), 2u);
     BufferSoundReceptor receptor(ReceptorMode::Plain);
     AnchorReceptor anchors;
-    EXPECT_EQ(reader_->ConnectReceptor(static_cast<IKelReceptorSoundBuffer*>(&receptor), &kIidIKelReceptorSoundBuffer),
+    EXPECT_EQ(reader_->ConnectReceptor(static_cast<IKelReceptorSoundBuffer*>(&receptor), &IKelReceptorSoundBuffer::kIid),
               kResOk);
-    EXPECT_EQ(reader_->ConnectReceptor(&anchors, &kIidIKelReceptorAnchor), kResOk);
+    EXPECT_EQ(reader_->ConnectReceptor(&anchors, &IKelReceptorAnchor::kIid), kResOk);
     EXPECT_EQ(receptorCount(), 4u);
     dropReader();
 }
@@ -100,7 +100,7 @@ TEST_F(StreamReaderTest, GetReceptorIsNotProvidedBelowTheCount) {
     IKelUnknown* out = reinterpret_cast<IKelUnknown*>(0x1);
     EXPECT_EQ(reader_->GetReceptor(0, &out), kResIndexOutOfRange);
     StreamSoundReceptor receptor(ReceptorMode::Plain);
-    ASSERT_EQ(reader_->ConnectReceptor(static_cast<IKelReceptorSoundStream*>(&receptor), &kIidIKelReceptorSoundStream),
+    ASSERT_EQ(reader_->ConnectReceptor(static_cast<IKelReceptorSoundStream*>(&receptor), &IKelReceptorSoundStream::kIid),
               kResOk);
     EXPECT_EQ(reader_->GetReceptor(0, &out), kResNotImplemented);
     EXPECT_EQ(reader_->GetReceptor(-1, &out), kResNotImplemented);

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "host/kel_ids.h"
-#include "host/module_interfaces.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "session_fixture.h"
 
 namespace {
@@ -43,17 +43,17 @@ struct ObjectForm {
 
 // In class-info table order.
 const ObjectForm kObjectForms[] = {
-    {"QRBAgent_IKelRegister", &kAgentClassId, &kIidIKelRegister, 0},
-    {"QRBAgent_IKelAgent", &kAgentClassId, &kIidIKelAgent, 0},
-    {"QRBAgent_IKelReader", &kAgentClassId, &kIidIKelReader, kRef32},
-    {"QRBAgent_IKelStreamReader", &kAgentClassId, &kIidIKelStreamReader, kRef32 + kGuid32 + 2 * kRef32 + kCount32},
-    {"QRBAgent_IKelWriter", &kAgentClassId, &kIidIKelWriter, 2 * kRef32, kOwnFieldsAt32 + kRef32},
-    {"QRBAgent_IKelReceptorSoundStream", &kAgentClassId, &kIidIKelReceptorSoundStream, 3 * kRef32},
-    {"QRBAgent_IKelReceptorAnchor", &kAgentClassId, &kIidIKelReceptorAnchor, 2 * kRef32},
-    {"CQRBdcmp_IKelRegister", &kDecompressorClassId, &kIidIKelRegister, 0},
-    {"CQRBdcmp_IKelCompressionInfo", &kDecompressorClassId, &kIidIKelCompressionInfo, 0},
-    {"CQRBdcmp_IKelSoundDecompress", &kDecompressorClassId, &kIidIKelSoundDecompress, kRef32},
-    {"CQrbFileEnum_IKelPlSupportFileEnumerator", &kFileEnumClassId, &kIidIKelPlSupportFileEnumerator, 0},
+    {"QRBAgent_IKelRegister", &kAgentClassId, &IKelRegister::kIid, 0},
+    {"QRBAgent_IKelAgent", &kAgentClassId, &IKelAgent::kIid, 0},
+    {"QRBAgent_IKelReader", &kAgentClassId, &IKelReader::kIid, kRef32},
+    {"QRBAgent_IKelStreamReader", &kAgentClassId, &IKelStreamReader::kIid, kRef32 + kGuid32 + 2 * kRef32 + kCount32},
+    {"QRBAgent_IKelWriter", &kAgentClassId, &IKelWriter::kIid, 2 * kRef32, kOwnFieldsAt32 + kRef32},
+    {"QRBAgent_IKelReceptorSoundStream", &kAgentClassId, &IKelReceptorSoundStream::kIid, 3 * kRef32},
+    {"QRBAgent_IKelReceptorAnchor", &kAgentClassId, &IKelReceptorAnchor::kIid, 2 * kRef32},
+    {"CQRBdcmp_IKelRegister", &kDecompressorClassId, &IKelRegister::kIid, 0},
+    {"CQRBdcmp_IKelCompressionInfo", &kDecompressorClassId, &IKelCompressionInfo::kIid, 0},
+    {"CQRBdcmp_IKelSoundDecompress", &kDecompressorClassId, &IKelSoundDecompress::kIid, kRef32},
+    {"CQrbFileEnum_IKelPlSupportFileEnumerator", &kFileEnumClassId, &IKelPlSupportFileEnumerator::kIid, 0},
 };
 
 void* PointerAt(const void* object, std::size_t offset) {

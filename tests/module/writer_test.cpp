@@ -23,7 +23,7 @@ TEST_F(ExportTest, ProvidesTheSoundStreamReceptorKindAlone) {
     EXPECT_EQ(count, 1u);
     KelGuid iid{};
     EXPECT_EQ(writer->GetReceptorType(0, &iid), kResOk);
-    EXPECT_EQ(iid, kIidIKelReceptorSoundStream);
+    EXPECT_EQ(iid, IKelReceptorSoundStream::kIid);
     iid = kNullGuid;
     EXPECT_EQ(writer->GetReceptorType(1, &iid), kResBadParameter);
     EXPECT_EQ(iid, kNullGuid);
@@ -43,12 +43,12 @@ struct SourceCase {
 
 TEST_F(ExportTest, SetSourceAcceptsOnlyReadersThatFeedASoundStream) {
     const SourceCase cases[] = {
-        {"stream alone", {kIidIKelReceptorSoundStream}, 0, 0, kResOk},
-        {"buffer then stream", {kIidIKelReceptorSoundBuffer, kIidIKelReceptorSoundStream}, 0, 0, kResOk},
-        {"buffer alone", {kIidIKelReceptorSoundBuffer}, 0, 0, kResNoReceptor},
+        {"stream alone", {IKelReceptorSoundStream::kIid}, 0, 0, kResOk},
+        {"buffer then stream", {IKelReceptorSoundBuffer::kIid, IKelReceptorSoundStream::kIid}, 0, 0, kResOk},
+        {"buffer alone", {IKelReceptorSoundBuffer::kIid}, 0, 0, kResNoReceptor},
         {"no kinds", {}, 0, 0, kResNoReceptor},
-        {"count fails", {kIidIKelReceptorSoundStream}, kResInjected, 0, kResInjected},
-        {"type fails", {kIidIKelReceptorSoundStream}, 0, kResInjected, kResInjected},
+        {"count fails", {IKelReceptorSoundStream::kIid}, kResInjected, 0, kResInjected},
+        {"type fails", {IKelReceptorSoundStream::kIid}, 0, kResInjected, kResInjected},
     };
     for (const SourceCase& c : cases) {
         IKelWriter* writer = newWriter();
@@ -159,7 +159,7 @@ TEST_F(ExportTest, NoWriterWithoutOptions) {
     for (const char* op : {"HostCallback::CreateInstance", "SoundServices::NewDictionary", "HostDict::Put"}) {
         Faults::instance().failCall(1, FaultKind::Fail, kResInjected, op);
         IKelWriter* writer = reinterpret_cast<IKelWriter*>(1);
-        EXPECT_EQ(module().get(kAgentClassId, kIidIKelWriter, &writer), kResInjected) << op;
+        EXPECT_EQ(module().get(kAgentClassId, IKelWriter::kIid, &writer), kResInjected) << op;
         EXPECT_EQ(writer, nullptr);
         Faults::instance().reset();
         EXPECT_EQ(library().canUnloadNow(), kResOk) << op;
@@ -251,11 +251,10 @@ TEST_F(ExportTest, EveryFailingCallOfAnExportIsReported) {
         Faults::instance().record(true);
         const KelResult r = writer->ExportToFile(file);
         const std::string op = Faults::instance().trace().at(nth - 1);
-        // Flush, Close and the handle's Unlock/FreeHandle report nothing.
-        // A refused handle is retried at half the size.
-        const bool silent = op == "HostStream::Flush" || op == "HostStream::Close" || op == "HostMemory::Unlock" ||
-                            op == "HostMemory::FreeHandle" || op == "HostAllocator::Free" ||
-                            op == "HostMemory::NewHandle";
+        // The handle's Unlock/FreeHandle report nothing. A refused handle is
+        // retried at half the size.
+        const bool silent = op == "HostMemory::Unlock" || op == "HostMemory::FreeHandle" ||
+                            op == "HostAllocator::Free" || op == "HostMemory::NewHandle";
         if (silent)
             EXPECT_EQ(r, kResOk) << nth << " " << op;
         else

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "host/kel_ids.h"
+#include "kel/ids.h"
 #include "qrb_builder_import.h"
 #include "session_fixture.h"
 
 namespace qrbtest {
 
 ImportRun::ImportRun(hostkit::LoadedModule& module, const std::string& path) {
-    EXPECT_EQ(module.get(kAgentClassId, kIidIKelReader, &reader), kResOk);
+    EXPECT_EQ(module.get(kAgentClassId, IKelReader::kIid, &reader), kResOk);
     file = new hostkit::FileRef(path);
     if (reader != nullptr) {
         EXPECT_EQ(reader->SetFile(file), kResOk);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host.h"
-#include "host/module_interfaces.h"
+#include "kel/module_interfaces.h"
 #include "loader.h"
 #include "receptors.h"
 #include "streams.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/kel_guid.h"
+#include "kel/guid.h"
 
 namespace qrbtest {
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/kel_ids.h"
+#include "kel/ids.h"
 #include "qrb_builder.h"
 
 namespace qrbtest {

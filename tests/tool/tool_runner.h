@@ -20,7 +20,6 @@ struct RunResult {
 // every few milliseconds until it returns true.
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
               const std::function<bool()>& meanwhile = {});
-
 // The qrb program under test: this build's, or the one the environment names
 // in QRB_TOOL_PROGRAM, started through QRB_TOOL_EMULATOR when that is set
 // (wine, for the Windows build's qrb.exe).
@@ -33,6 +32,11 @@ const QrbProgram& ProgramUnderTest();
 // ends read as LF.
 RunResult RunQrb(const std::vector<std::string>& args, const std::function<bool()>& meanwhile = {});
 inline RunResult Qrb(const std::vector<std::string>& args) { return RunQrb(args); }
+// As Run, in a process group of its own and with the signals a terminal sends
+// handled as by default, as a shell with job control starts a command, so
+// that SIGINT is not ignored; meanwhile gets the group's id, to signal it.
+RunResult RunAsJob(const std::string& program, const std::vector<std::string>& args,
+                   const std::function<bool(int group)>& meanwhile);
 
 // A fresh folder for one test.
 std::string ScratchDir();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fake_streams.h"
-#include "host/host_ref.h"
+#include "kel/ref.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ constexpr std::int32_t kSyncBits = 11;
 
 class BitReaderTest : public qrbtest::StreamTest {};
 
-HostRef<MemoryStream> Bytes(std::vector<std::uint8_t> bytes) { return HostRef<MemoryStream>(new MemoryStream(std::move(bytes))); }
+KelRef<MemoryStream> Bytes(std::vector<std::uint8_t> bytes) { return KelRef<MemoryStream>::Adopt(new MemoryStream(std::move(bytes))); }
 
 std::vector<std::uint8_t> Counting(std::size_t n) {
     std::vector<std::uint8_t> bytes(n);
@@ -67,7 +67,7 @@ TEST_F(BitReaderTest, HoldsAReferenceToItsStreamForItsLife) {
 TEST_F(BitReaderTest, ReadsAcrossRefillsMatchTheBytes) {
     const std::vector<std::uint8_t> bytes = Counting(10000);
     for (std::uint32_t chunk : {4096u, 7u, 1u, 5u}) {
-        HostRef<ChunkedStream> s(new ChunkedStream(bytes, chunk));
+        auto s = KelRef<ChunkedStream>::Adopt(new ChunkedStream(bytes, chunk));
         CQrbBitReader r(s.get());
         std::uint64_t at = 0;
         for (int width = 1; at + 32 < bytes.size() * 8; width = width % 32 + 1) {
@@ -298,7 +298,7 @@ std::uint8_t AllZeros(std::uint32_t) { return 0x00; }
 // Signed 32-bit bit positions end at 2^31 - 1: nothing reads, searches or
 // jumps past it.
 TEST_F(BitReaderTest, BitPositionsStopAtTheSignedLimit) {
-    HostRef<HugeStream> s(new HugeStream(AllOnes));
+    auto s = KelRef<HugeStream>::Adopt(new HugeStream(AllOnes));
     CQrbBitReader r(s.get());
     ASSERT_TRUE(r.SeekBit(INT32_MAX - 7));
     EXPECT_EQ(s->lastSeek, 0x0FFFFFFFu);
@@ -313,7 +313,7 @@ TEST_F(BitReaderTest, BitPositionsStopAtTheSignedLimit) {
 }
 
 TEST_F(BitReaderTest, AReadThatWouldCrossTheLimitIsEndOfData) {
-    HostRef<HugeStream> s(new HugeStream(AllOnes));
+    auto s = KelRef<HugeStream>::Adopt(new HugeStream(AllOnes));
     CQrbBitReader r(s.get());
     ASSERT_TRUE(r.SeekBit(INT32_MAX - 20));
     EXPECT_EQ(r.ReadBits(21), 0u);
@@ -322,7 +322,7 @@ TEST_F(BitReaderTest, AReadThatWouldCrossTheLimitIsEndOfData) {
 }
 
 TEST_F(BitReaderTest, ASearchNearTheLimitEndsThere) {
-    HostRef<HugeStream> s(new HugeStream(AllZeros));
+    auto s = KelRef<HugeStream>::Adopt(new HugeStream(AllZeros));
     CQrbBitReader r(s.get());
     ASSERT_TRUE(r.SeekBit(INT32_MAX - 8 * 10000));
     EXPECT_FALSE(r.FindSync(kSync, kSyncBits));

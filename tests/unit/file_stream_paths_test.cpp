@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fake_streams.h"
-#include "host/host_ref.h"
+#include "kel/ref.h"
 #include "session_fixture.h"
 #include "streams.h"
 #include "qrb_builder_import.h"
@@ -40,7 +40,7 @@ TEST_P(FileStreamPathsTest, ReadsAcrossTheWindowsEdgeGiveTheFileBytes) {
     const std::uint32_t block = FileStream::kReadBlockBytes;
     const Bytes bytes = Pattern(window + 3 * block + 77, mapped ? 3 : 4);
     const std::string path = WriteFile(mapped ? "paths_mapped.bin" : "paths_blocks.bin", bytes);
-    HostRef<FileStream> s(new FileStream(path, FileStream::Mode::Read));
+    auto s = KelRef<FileStream>::Adopt(new FileStream(path, FileStream::Mode::Read));
     if (!mapped) s->disableMapping();
     ASSERT_EQ(s->Open(hostkit::kOpenRead, 0), kResOk);
 #if !defined(_WIN32)
@@ -81,7 +81,7 @@ class FileStreamWritesTest : public qrbtest::StreamTest {};
 // ends up as the writes say, and reads see what was written before them.
 TEST_F(FileStreamWritesTest, GatheredAndDirectWritesLandWhereTheyWereAimed) {
     const std::string path = qrbtest::ScratchPath("gathered_writes.bin");
-    HostRef<FileStream> s(new FileStream(path, FileStream::Mode::Write));
+    auto s = KelRef<FileStream>::Adopt(new FileStream(path, FileStream::Mode::Write));
     ASSERT_EQ(s->Open(hostkit::kOpenWrite, 0), kResOk);
     Bytes model;
     const auto write = [&](std::uint32_t position, const Bytes& data) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fake_streams.h"
-#include "host/host_ref.h"
+#include "kel/ref.h"
 #include "session_fixture.h"
 #include "streams.h"
 #include "qrb_builder_import.h"
@@ -45,7 +45,7 @@ FileStream* OpenRead(const std::string& path) {
 TEST_F(FileStreamTest, ReadsAfterAnyPositioningGiveTheFileBytes) {
     const std::uint32_t block = FileStream::kReadBlockBytes;
     const Bytes bytes = Pattern(3 * block + 1234, 7);
-    HostRef<FileStream> s(OpenRead(WriteFile("file_stream_reads.bin", bytes)));
+    auto s = KelRef<FileStream>::Adopt(OpenRead(WriteFile("file_stream_reads.bin", bytes)));
     const std::uint32_t size = static_cast<std::uint32_t>(bytes.size());
     const struct {
         std::uint32_t position;
@@ -81,7 +81,7 @@ TEST_F(FileStreamTest, ReadsAfterAnyPositioningGiveTheFileBytes) {
 
 TEST_F(FileStreamTest, APositionPastTheEndIsRefusedAndChangesNothing) {
     const Bytes bytes = Pattern(1000, 3);
-    HostRef<FileStream> s(OpenRead(WriteFile("file_stream_end.bin", bytes)));
+    auto s = KelRef<FileStream>::Adopt(OpenRead(WriteFile("file_stream_end.bin", bytes)));
     ASSERT_EQ(s->SetPosition(600), kResOk);
     EXPECT_EQ(s->SetPosition(1001), kResEndOfData);
     std::uint8_t got = 0;
@@ -93,7 +93,7 @@ TEST_F(FileStreamTest, APositionPastTheEndIsRefusedAndChangesNothing) {
 // Closing drops the block: a file rewritten between two opens reads anew.
 TEST_F(FileStreamTest, ReopeningReadsTheFileAsItIsNow) {
     const std::string path = WriteFile("file_stream_reopen.bin", Pattern(5000, 1));
-    HostRef<FileStream> s(OpenRead(path));
+    auto s = KelRef<FileStream>::Adopt(OpenRead(path));
     Bytes got(100);
     std::uint32_t actual = 0;
     ASSERT_EQ(s->Read(got.data(), 100, &actual), kResOk);
@@ -107,7 +107,7 @@ TEST_F(FileStreamTest, ReopeningReadsTheFileAsItIsNow) {
 
 TEST_F(FileStreamTest, InjectedReadFaultsStillApply) {
     const Bytes bytes = Pattern(10000, 5);
-    HostRef<FileStream> s(OpenRead(WriteFile("file_stream_faults.bin", bytes)));
+    auto s = KelRef<FileStream>::Adopt(OpenRead(WriteFile("file_stream_faults.bin", bytes)));
     Bytes got(4096);
     std::uint32_t actual = 0;
     ASSERT_EQ(s->Read(got.data(), 4096, &actual), kResOk);

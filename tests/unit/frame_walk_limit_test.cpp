@@ -8,7 +8,7 @@
 #include "bitstream/bit_reader.h"
 #include "bitstream/mpeg_frame.h"
 #include "fake_streams.h"
-#include "host/host_ref.h"
+#include "kel/ref.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ std::uint8_t FramesEverywhere(std::uint32_t i) {
 }
 
 TEST(FrameWalkLimit, FramesBeyondTheBitReadersReachEndTheWalk) {
-    HostRef<qrbtest::HugeStream> stream(new qrbtest::HugeStream(FramesEverywhere));
+    auto stream = KelRef<qrbtest::HugeStream>::Adopt(new qrbtest::HugeStream(FramesEverywhere));
     CQrbBitReader reader(stream.get());
     // Start on a frame boundary a few dozen frames below the limit.
     const std::uint32_t limitByte = static_cast<std::uint32_t>(INT32_MAX) / 8;

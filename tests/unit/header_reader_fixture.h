@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "faults.h"
-#include "format/header_reader.h"
+#include "import/header_import.h"
 #include "host.h"
-#include "host/class_object.h"
+#include "kel/class_object.h"
 #include "live_objects.h"
 #include "qrb_builder.h"
 #include "release_log.h"

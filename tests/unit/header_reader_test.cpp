@@ -2,7 +2,7 @@
 // words, the loop scaling, the anchors and the order of host calls.
 #include "header_reader_fixture.h"
 
-#include "host/kel_ids.h"
+#include "kel/ids.h"
 
 namespace qrbtest {
 namespace {

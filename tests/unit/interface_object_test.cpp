@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "allocator.h"
-#include "host/class_object.h"
-#include "host/interface_object.h"
-#include "host/module_interfaces.h"
+#include "kel/class_object.h"
+#include "component/interface_object.h"
+#include "kel/module_interfaces.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fake_streams.h"
-#include "host/host_ref.h"
+#include "kel/ref.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ struct Located {
 };
 
 Located Locate(const Bytes& bytes, std::int32_t start = 0) {
-    HostRef<MemoryStream> s(new MemoryStream(bytes));
+    auto s = KelRef<MemoryStream>::Adopt(new MemoryStream(bytes));
     CQrbBitReader r(s.get());
     if (start != 0) r.SeekBit(start);
     Located out{};
@@ -138,6 +138,16 @@ TEST_F(MpegFrameTest, FrameLengthsFollowLayerVersionRateAndPadding) {
     }
 }
 
+// trunc((bit rate / slot bits) × (samples / rate in kHz)) in double precision,
+// each step rounded to double on its own, as x87 code might not do within an
+// expression.
+long long DoubleSlots(std::int32_t kbps, int slotBits, std::uint32_t samples, double rateKhz) {
+    volatile double perSlot = static_cast<double>(kbps) / slotBits;
+    volatile double duration = static_cast<double>(samples) / rateKhz;
+    volatile double slots = perSlot * duration;
+    return static_cast<long long>(slots);
+}
+
 // The frame lengths the locator uses and the double-precision slot count
 // agree with integer arithmetic for every combination of the tables.
 TEST_F(MpegFrameTest, SlotArithmeticMatchesIntegerFloorEverywhere) {
@@ -186,8 +196,10 @@ TEST_F(MpegFrameTest, SlotArithmeticMatchesIntegerFloorEverywhere) {
                         ASSERT_EQ(l.result, kResOk) << v.bits << " " << layer << " " << index << " " << rate;
                         ASSERT_EQ(l.header.nextFrameBit, static_cast<std::int32_t>(8 * length))
                             << "version bits " << v.bits << " layer " << layer << " index " << index << " rate " << rate;
-                        // The walk looks lengths up; the double formula gives the same.
-                        ASSERT_EQ(MpegFrameSlots(l.header), slots)
+                        // The double-precision form of the length gives the same, each step rounded on its own.
+                        ASSERT_EQ(DoubleSlots(l.header.bitrateKbps, slotBits[layer - 1], l.header.samplesPerFrame,
+                                              l.header.sampleRateKhz),
+                                  slots)
                             << "version bits " << v.bits << " layer " << layer << " index " << index << " rate " << rate;
                     }
                 }
@@ -266,7 +278,7 @@ TEST_F(MpegFrameTest, WalkingByNextFrameBitVisitsEveryFrameButTheLast) {
     AddFrame(data, {0xFF, 0xFB, 0x92, 0x64}, kL3Frame128kBytes + 1);
     AddFrame(data, kL3Frame128k, kL3Frame128kBytes);
     AddFrame(data, kL3Frame128k, kL3Frame128kBytes);
-    HostRef<MemoryStream> s(new MemoryStream(data));
+    auto s = KelRef<MemoryStream>::Adopt(new MemoryStream(data));
     CQrbBitReader r(s.get());
     MpegFrameHeader h{};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -302,7 +314,7 @@ std::uint8_t FrameNearTheTop(std::uint32_t i) {
 }
 
 TEST_F(MpegFrameTest, AFrameWhoseSuccessorLiesPastTheSignedLimitIsNotReturned) {
-    HostRef<qrbtest::HugeStream> s(new qrbtest::HugeStream(FrameNearTheTop));
+    auto s = KelRef<qrbtest::HugeStream>::Adopt(new qrbtest::HugeStream(FrameNearTheTop));
     CQrbBitReader r(s.get());
     const std::int32_t entry = static_cast<std::int32_t>(8 * (kNearTop - 16));
     ASSERT_TRUE(r.SeekBit(entry));

@@ -12,7 +12,7 @@
 #include "bitstream/mpeg_frame.h"
 #include "fake_streams.h"
 #include "frame_list.h"
-#include "host/host_ref.h"
+#include "kel/ref.h"
 #include "qrb_builder_import.h"
 #include "session_fixture.h"
 
@@ -30,7 +30,7 @@ std::vector<Frame> ReadFrameList(const std::string& base) {
 
 // Every frame the locator confirms, walking from byte 0 by nextFrameBit.
 std::vector<Frame> Walk(const std::vector<std::uint8_t>& bytes) {
-    HostRef<MemoryStream> s(new MemoryStream(bytes));
+    auto s = KelRef<MemoryStream>::Adopt(new MemoryStream(bytes));
     CQrbBitReader r(s.get());
     MpegFrameHeader h{};
     std::vector<Frame> frames;

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "faults.h"
-#include "host/host_services.h"
-#include "host/kel_ids.h"
-#include "host/sound_services.h"
+#include "kel/host_services.h"
+#include "kel/ids.h"
+#include "kel/sound_services.h"
 #include "host_object.h"
 
 namespace qrbtest {

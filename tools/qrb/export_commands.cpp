@@ -8,12 +8,13 @@
 #include "codec_hooks.h"
 #include "commands.h"
 #include "dict.h"
-#include "host/host_ref.h"
-#include "host/kel_ids.h"
-#include "host/module_interfaces.h"
+#include "kel/ref.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "input_file.h"
 #include "mp3_source.h"
 #include "output_file.h"
+#include "platform.h"
 #include "progress.h"
 #include "progress_stream.h"
 #include "sound_file_source.h"
@@ -40,7 +41,7 @@ public:
 protected:
     KelResult openSound(SoundFormatRecord& description, HostStream** stream,
                         std::vector<hostkit::SourceAnchor>& anchors) override {
-        HostRef<HostStream> inner;
+        KelRef<HostStream> inner;
         const KelResult r = SoundFileSource::openSound(description, inner.put(), anchors);
         if (r != kResOk) return r;
         progress_.setTotal(description.dataSize);
@@ -58,14 +59,14 @@ struct ExportSettings {
 };
 
 void Export(const std::string& input, const std::string& output, IKelReader* source, const ExportSettings& settings) {
-    HostRef<IKelReader> sourceRef(source);
+    auto sourceRef = KelRef<IKelReader>::Adopt(source);
     OutputFile out(output);
-    HostRef<IKelWriter> writer;
-    KelResult r = Session().module().get(kAgentClassId, kIidIKelWriter, writer.put());
+    KelRef<IKelWriter> writer;
+    KelResult r = Session().module().get(kAgentClassId, IKelWriter::kIid, writer.put());
     Check(r, output, "the module has no writer");
     Check(writer->SetSource(source), input, "the writer does not take the source");
     if (settings.rate || settings.bitRateKbps) {
-        HostRef<HostDict> options;
+        KelRef<HostDict> options;
         Check(writer->GetOptions(options.put()), output, "cannot read the writer's options");
         if (settings.rate)
             Check(options->Put(kDictTypeInt32, &*settings.rate, kInt32Bytes, kFrameRateOption), output,
@@ -75,8 +76,15 @@ void Export(const std::string& input, const std::string& output, IKelReader* sou
                   output, "cannot set the bit rate");
         Check(writer->SetOptions(options.get()), output, "the writer does not take the options");
     }
-    HostRef<hostkit::FileRef> file(new hostkit::FileRef(out.temporaryPath()));
-    Check(writer->ExportToFile(file.get()), input, "cannot export the sound");
+    auto file = KelRef<hostkit::FileRef>::Adopt(new hostkit::FileRef(out.temporaryPath()));
+    const KelResult exported = writer->ExportToFile(file.get());
+    // A file that could not take the bytes is the output's failure, not the
+    // input's: the output itself, or the file the encoder keeps its data in
+    // on the way to it.
+    if (exported != kResOk && file->writeError() != 0) throw WriteFailure(output, file->writeError(), "");
+    if (const int error = hostkit::IoFailureError(exported))
+        throw ToolError(output, "cannot write the file: the encoder's temporary file: " + ErrorText(error), exported);
+    Check(exported, input, "cannot export the sound");
     out.commit();
 }
 

@@ -1,14 +1,13 @@
 #include "frame_walk.h"
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <vector>
 
 #include "bitstream/bit_reader.h"
 #include "bitstream/mpeg_frame.h"
 #include "format/qrb_layout.h"
-#include "host/host_ref.h"
+#include "kel/ref.h"
 #include "host_services_impl.h"
 #include "side_by_side.h"
 #include "streams.h"
@@ -18,7 +17,7 @@ namespace qrbtool {
 namespace {
 
 constexpr std::uint32_t kBitsPerByte = 8;
-constexpr double kHzPerKhz = 1000.0;
+constexpr double kBitsPerKilobit = 1000.0;
 // Longest MPEG audio frame (MPEG-2.5 Layer II at 160 kbit/s and 8 kHz) with
 // room to spare: what the check of the last frame reads.
 constexpr std::uint32_t kLastFrameProbeBytes = 4096;
@@ -28,9 +27,6 @@ constexpr std::uint32_t kLastFrameProbeBytes = 4096;
 // bit-rate index 15 never make a frame of their own.
 constexpr std::uint32_t kSyncTailBytes = 4096;
 constexpr std::uint8_t kSyncTailByte = 0xFF;
-// Versions and sampling-rate indexes a header can name.
-constexpr int kVersions = 3;
-constexpr int kRateIndexes = 4;
 constexpr std::int32_t kMixedVersion = -2;
 constexpr std::int32_t kNoVersion = -1;
 // The side-by-side walk: at most this many parts, each of at least this many
@@ -57,29 +53,24 @@ public:
     explicit FrameTally(const FrameCallback* each = nullptr) : each_(each) {}
 
     void add(const MpegFrameHeader& h, std::uint32_t offset, std::uint32_t size) {
-        // Frames mostly repeat the last one's rate: its Hz are worked out
-        // again only when it changes.
-        if (h.sampleRateKhz != lastRateKhz_) {
-            lastRateKhz_ = h.sampleRateKhz;
-            rate_ = static_cast<std::int32_t>(std::lround(h.sampleRateKhz * kHzPerKhz));
-        }
+        const std::int32_t rate = static_cast<std::int32_t>(MpegSampleRateHz(h));
         const std::int32_t channels = h.channelMode == kChannelModeSingle ? 1 : 2;
         if (frames_ == 0) {
             firstOffset_ = offset;
             version_ = h.mpegVersion;
             layer_ = h.layer;
-            sampleRate_ = rate_;
+            sampleRate_ = rate;
             channels_ = channels;
             minKbps_ = maxKbps_ = h.bitrateKbps;
         } else {
             if (offset > end_) ++gaps_;
-            mixIn(h.mpegVersion, h.layer, rate_, channels, h.bitrateKbps, h.bitrateKbps);
+            mixIn(h.mpegVersion, h.layer, rate, channels, h.bitrateKbps, h.bitrateKbps);
         }
         ++frames_;
         frameBytes_ += size;
         samplesPerChannel_ += h.samplesPerFrame;
         samples_[h.mpegVersion][h.sampleRateIndex] += h.samplesPerFrame;
-        rates_[h.mpegVersion][h.sampleRateIndex] = rate_;
+        rates_[h.mpegVersion][h.sampleRateIndex] = rate;
         end_ = static_cast<std::uint64_t>(offset) + size;
         if (each_ != nullptr && *each_) (*each_)(FrameInfo{offset, size});
     }
@@ -99,8 +90,8 @@ public:
         frames_ += next.frames_;
         frameBytes_ += next.frameBytes_;
         samplesPerChannel_ += next.samplesPerChannel_;
-        for (int v = 0; v < kVersions; ++v)
-            for (int r = 0; r < kRateIndexes; ++r) {
+        for (int v = 0; v < kMpegVersions; ++v)
+            for (int r = 0; r < kMpegSampleRateIndexes; ++r) {
                 samples_[v][r] += next.samples_[v][r];
                 if (next.rates_[v][r] != 0) rates_[v][r] = next.rates_[v][r];
             }
@@ -122,8 +113,8 @@ public:
         w.minBitRateKbps = minKbps_;
         w.maxBitRateKbps = maxKbps_;
         w.durationSeconds = 0.0;
-        for (int v = 0; v < kVersions; ++v)
-            for (int r = 0; r < kRateIndexes; ++r)
+        for (int v = 0; v < kMpegVersions; ++v)
+            for (int r = 0; r < kMpegSampleRateIndexes; ++r)
                 if (rates_[v][r] > 0) w.durationSeconds += static_cast<double>(samples_[v][r]) / rates_[v][r];
     }
 
@@ -153,10 +144,8 @@ private:
     std::int32_t minKbps_ = 0;
     std::int32_t maxKbps_ = 0;
     std::uint64_t samplesPerChannel_ = 0;
-    std::uint64_t samples_[kVersions][kRateIndexes] = {};
-    std::int32_t rates_[kVersions][kRateIndexes] = {};
-    double lastRateKhz_ = -1.0;
-    std::int32_t rate_ = 0;
+    std::uint64_t samples_[kMpegVersions][kMpegSampleRateIndexes] = {};
+    std::int32_t rates_[kMpegVersions][kMpegSampleRateIndexes] = {};
 };
 
 // One stretch of the walk: from `start`, frame after frame, until a frame
@@ -207,7 +196,7 @@ bool MeasureLastFrame(HostStream* data, std::uint32_t at, std::uint32_t held, Mp
     data->Read(bytes.data(), held, &got);
     if (got != held) return false;
     bytes.insert(bytes.end(), kSyncTailBytes, kSyncTailByte);
-    HostRef<hostkit::MemoryStream> probe(new hostkit::MemoryStream(std::move(bytes)));
+    auto probe = KelRef<hostkit::MemoryStream>::Adopt(new hostkit::MemoryStream(std::move(bytes)));
     CQrbBitReader reader(probe.get());
     if (LocateFrame(reader, header) != kResOk || header.frameStartBit != 0) return false;
     size = static_cast<std::uint32_t>(header.nextFrameBit) / kBitsPerByte;
@@ -227,10 +216,10 @@ FrameWalk StartWalk(std::uint64_t dataSize) {
 
 // The examined bytes of dataStream: the stream itself when that is all it
 // holds, else a region of it (kept in region).
-HostStream* ExaminedStream(HostStream* dataStream, std::uint32_t examined, HostRef<hostkit::RegionStream>& region) {
+HostStream* ExaminedStream(HostStream* dataStream, std::uint32_t examined, KelRef<hostkit::RegionStream>& region) {
     std::uint32_t end = 0;
     if (dataStream->GetEnd(&end) == kResOk && end == examined) return dataStream;
-    region.reset(new hostkit::RegionStream(dataStream, 0, examined));
+    region.adopt(new hostkit::RegionStream(dataStream, 0, examined));
     return region.get();
 }
 
@@ -257,7 +246,7 @@ void FinishWalk(FrameWalk& w, FrameTally& tally, HostStream* walked) {
     if (w.frames == 0) w.leadingBytes = w.lastFrameCut ? w.cutFrameOffset : w.examinedBytes;
     w.trailingBytes = w.frames > 0 ? w.examinedBytes - tally.end() : 0;
     if (w.durationSeconds > 0.0)
-        w.averageBitRateKbps = static_cast<double>(w.frameBytes) * kBitsPerByte / w.durationSeconds / kHzPerKhz;
+        w.averageBitRateKbps = static_cast<double>(w.frameBytes) * kBitsPerByte / w.durationSeconds / kBitsPerKilobit;
 }
 
 }  // namespace
@@ -266,7 +255,7 @@ FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const Frame
     FrameWalk w = StartWalk(dataSize);
     if (dataStream == nullptr || w.examinedBytes == 0) return w;
     const auto examined = static_cast<std::uint32_t>(w.examinedBytes);
-    HostRef<hostkit::RegionStream> region;
+    KelRef<hostkit::RegionStream> region;
     HostStream* walked = ExaminedStream(dataStream, examined, region);
     WalkStretch all(&each);
     all.limit = examined;
@@ -282,11 +271,11 @@ FrameWalk WalkFramesInParts(const DataStreamOpener& openData, std::uint64_t data
     const auto examined = static_cast<std::uint32_t>(w.examinedBytes);
     parts = std::max(1u, std::min<unsigned>(parts, examined));
     // A stream per part; as many parts as streams could be opened.
-    std::vector<HostRef<HostStream>> opened(parts);
-    std::vector<HostRef<hostkit::RegionStream>> regions(parts);
+    std::vector<KelRef<HostStream>> opened(parts);
+    std::vector<KelRef<hostkit::RegionStream>> regions(parts);
     std::vector<HostStream*> streams;
     for (unsigned k = 0; k < parts; ++k) {
-        opened[k].reset(openData());
+        opened[k].adopt(openData());
         if (!opened[k]) break;
         streams.push_back(ExaminedStream(opened[k].get(), examined, regions[k]));
     }
@@ -297,7 +286,8 @@ FrameWalk WalkFramesInParts(const DataStreamOpener& openData, std::uint64_t data
         stretches[k].start = static_cast<std::uint32_t>(static_cast<std::uint64_t>(examined) * k / parts);
         stretches[k].limit = static_cast<std::uint64_t>(examined) * (k + 1) / parts;
     }
-    // Room for every part comes first: nothing may throw while threads run.
+    // The first part on this thread, the others side by side with it. Room
+    // for every part comes first: nothing may throw while threads run.
     std::vector<std::function<void()>> walks;
     walks.reserve(parts);
     for (unsigned k = 0; k < parts; ++k) walks.emplace_back([&streams, &stretches, k] { Walk(streams[k], stretches[k]); });

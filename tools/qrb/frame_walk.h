@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "host/host_services.h"
+#include "kel/host_services.h"
 
 namespace qrbtool {
 

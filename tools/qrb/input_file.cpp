@@ -5,12 +5,11 @@
 #include <fstream>
 #include <system_error>
 
-#include "format/big_endian.h"
-#include "format/qrb_layout.h"
-#include "host/host_ref.h"
+#include "format/qrb_header.h"
+#include "kel/ref.h"
 #include "host_services_impl.h"
-#include "host/kel_ids.h"
-#include "host/module_interfaces.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "streams.h"
 #include "tool_error.h"
 #include "tool_host.h"
@@ -43,11 +42,14 @@ HeaderView ReadHeaderOf(const std::string& path, std::uint64_t fileSize) {
     std::vector<std::uint8_t> bytes(std::min<std::size_t>(limit, kQrbAnchorTableOffset));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
-    // An old-generation header has no anchor table: its data follows at once.
-    if (bytes.size() == kQrbAnchorTableOffset && limit > bytes.size() &&
-        !QrbIsOldGeneration(LoadBe32(bytes.data() + kQrbVersionOffset))) {
-        const std::uint32_t count = LoadBe32(bytes.data() + kQrbAnchorCountOffset);
-        const std::uint64_t wanted = kQrbAnchorTableOffset + std::uint64_t{kQrbAnchorEntryBytes} * count;
+    if (bytes.size() == kQrbAnchorTableOffset && limit > bytes.size()) {
+        QrbFileHeader fields{};
+        DecodeQrbCommonFields(bytes.data(), fields);
+        DecodeQrbGeneration3Fields(bytes.data(), fields);
+        // An old-generation header has no anchor table: its data follows at once.
+        const std::uint64_t wanted = QrbIsOldGeneration(fields.version)
+                                         ? bytes.size()
+                                         : kQrbAnchorTableOffset + std::uint64_t{kQrbAnchorEntryBytes} * fields.anchorCount;
         const auto total = static_cast<std::size_t>(std::min<std::uint64_t>(limit, wanted));
         const std::size_t had = bytes.size();
         bytes.resize(total);
@@ -66,7 +68,7 @@ FrameWalk WalkFileRegion(const std::string& path, std::uint32_t offset, std::uin
     const unsigned parts = FrameWalkParts(size);
     bool first = true;
     const DataStreamOpener open = [&]() -> HostStream* {
-        HostRef<hostkit::FileStream> file(new hostkit::FileStream(path, hostkit::FileStream::Mode::Read));
+        auto file = KelRef<hostkit::FileStream>::Adopt(new hostkit::FileStream(path, hostkit::FileStream::Mode::Read));
         // Parts side by side read through blocks: mapping and unmapping
         // windows of one file would have them wait on each other.
         if (parts > 1) file->disableMapping();
@@ -83,7 +85,7 @@ FrameWalk WalkFileRegion(const std::string& path, std::uint32_t offset, std::uin
 
 ImportedSound::ImportedSound(const std::string& path) {
     hostkit::HostSession& session = Session();
-    KelResult r = session.module().get(kAgentClassId, kIidIKelReader, &reader_);
+    KelResult r = session.module().get(kAgentClassId, IKelReader::kIid, &reader_);
     Check(r, path, "the module has no reader");
     file_ = new hostkit::FileRef(path);
     // The host opens the file itself, so the data stream the receptor keeps
@@ -92,7 +94,7 @@ ImportedSound::ImportedSound(const std::string& path) {
     receptor_ = new hostkit::StreamSoundReceptor(hostkit::ReceptorMode::Plain, true);
     receptor_->keepStream(true);
     r = reader_->SetFile(file_);
-    if (r == kResOk) r = reader_->Import(static_cast<IKelReceptorSoundStream*>(receptor_), &kIidIKelReceptorSoundStream);
+    if (r == kResOk) r = reader_->Import(static_cast<IKelReceptorSoundStream*>(receptor_), &IKelReceptorSoundStream::kIid);
     if (r == kResOk && data() == nullptr) r = kResInvalidFile;
     if (r != kResOk) {
         release();

@@ -9,7 +9,7 @@
 
 #include "analysis.h"
 #include "host.h"
-#include "host/module_interfaces.h"
+#include "kel/module_interfaces.h"
 #include "receptors.h"
 
 namespace qrbtool {

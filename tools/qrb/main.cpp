@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "commands.h"
-#include "file_cut_guard.h"
+#include "platform.h"
 #include "tool_error.h"
 #include "tool_host.h"
 
@@ -25,7 +25,7 @@ std::string UsageLine(const CLI::App* app, const std::string& parents = std::str
 }  // namespace
 
 int main(int argc, char** argv) {
-    qrbtool::InstallFileCutGuard();
+    qrbtool::InstallSignalHandlers();
     CLI::App app{"qrb: inspect, encode, wrap, decode, extract and verify QRB sound files", "qrb"};
     // Options begin with - on every system: on Windows, CLI11 would also take
     // a path such as /data/x.qrb for an option.

@@ -10,8 +10,8 @@
 #include "dict.h"
 #include "guid_text.h"
 #include "host.h"
-#include "host/kel_ids.h"
-#include "host/module_interfaces.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "result_names.h"
 #include "tool_error.h"
 #include "tool_host.h"
@@ -53,7 +53,7 @@ ordered_json ValueJson(const hostkit::Dict::Entry& entry) {
 std::string SupportFile(std::string& failure) {
     hostkit::HostSession& session = Session();
     IKelPlSupportFileEnumerator* files = nullptr;
-    KelResult r = session.module().get(kFileEnumClassId, kIidIKelPlSupportFileEnumerator, &files);
+    KelResult r = session.module().get(kFileEnumClassId, IKelPlSupportFileEnumerator::kIid, &files);
     if (r != kResOk) {
         failure = hostkit::ResultName(r);
         return std::string();

@@ -3,6 +3,7 @@
 // a time axis, drawn with cairo into a PNG or an SVG file.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -12,7 +13,7 @@
 
 #include "commands.h"
 #include "host.h"
-#include "host/host_ref.h"
+#include "kel/ref.h"
 #include "input_file.h"
 #include "output_file.h"
 #include "player.h"
@@ -71,7 +72,7 @@ Waveform Decode(const std::string& input, ImportedSound& sound, int width) {
         pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(at));
         return kResOk;
     };
-    HostRef<hostkit::FormatObject> description(new hostkit::FormatObject(d));
+    auto description = KelRef<hostkit::FormatObject>::Adopt(new hostkit::FormatObject(d));
     const KelResult r = hostkit::PlayQrbSound(Session().module(), sound.data(), description.get(),
                                               hostkit::PlayOptions{}, sink, nullptr);
     Check(r, input, "cannot decode the sound");
@@ -88,9 +89,11 @@ void Render(const std::string& output, const PlotPicture& picture) {
     const auto render = reinterpret_cast<PlotRenderFunction>(hostkit::FindLibrarySymbol(handle, kPlotRenderSymbol));
     if (render == nullptr) throw ToolError(library, "the plot renderer has no entry point");
     char reason[kReasonBytes] = {};
+    // cairo leaves the system's error number of a failed write.
+    errno = 0;
     const int result = render(&picture, reason, sizeof(reason));
     if (result == kPlotCannotMake) throw ToolError(output, std::string("cannot make the image: ") + reason);
-    if (result != kPlotOk) throw ToolError(output, std::string("cannot write the image: ") + reason);
+    if (result != kPlotOk) throw WriteFailure(output, errno, std::string("cannot write the image: ") + reason);
 }
 
 void RunPlot(const std::string& input, const std::string& output, int width) {

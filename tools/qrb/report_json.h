@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis.h"
-#include "host/sound_format.h"
+#include "kel/sound_format.h"
 #include "receptors.h"
 
 namespace qrbtool {

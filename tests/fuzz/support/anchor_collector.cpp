@@ -1,7 +1,7 @@
 #include "anchor_collector.h"
 
 #include "fuzz_target.h"
-#include "host/host_services.h"
+#include "kel/host_services.h"
 
 namespace qrbfuzz {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/receptors.h"
+#include "kel/receptors.h"
 #include "host_object.h"
 
 namespace qrbfuzz {

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "host/kel_ids.h"
-#include "host/module_interfaces.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "live_objects.h"
 #ifdef QRB_FUZZ_WITH_CODECS
 #include "codec_hooks.h"
@@ -57,9 +57,9 @@ LinkedModule::LinkedModule(std::unique_ptr<hostkit::CodecHooks> codecs) : host_(
         if (create(object) != kResOk) return;
     }
     for (const KelClassInfoEntry& entry : entries) {
-        if (entry.entryKind == kEntryKindClass || !GuidEqual(entry.interfaceId, kIidIKelRegister)) continue;
+        if (entry.entryKind == kEntryKindClass || !GuidEqual(entry.interfaceId, IKelRegister::kIid)) continue;
         IKelRegister* reg = nullptr;
-        if (get(entry.classId, kIidIKelRegister, &reg) != kResOk) return;
+        if (get(entry.classId, IKelRegister::kIid, &reg) != kResOk) return;
         const KelResult r = reg->Register(host_->registrar(), nullptr);
         reg->Release();
         if (r != kResOk) return;

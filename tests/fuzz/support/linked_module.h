@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host.h"
-#include "host/entry_points.h"
+#include "kel/entry_points.h"
 
 namespace qrbfuzz {
 

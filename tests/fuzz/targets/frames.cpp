@@ -6,8 +6,8 @@
 #include "fuzz_target.h"
 #include "bitstream/bit_reader.h"
 #include "bitstream/mpeg_frame.h"
-#include "host/kel_ids.h"
-#include "host/module_interfaces.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "linked_module.h"
 #include "streams.h"
 
@@ -46,7 +46,7 @@ QRB_FUZZ_TARGET(frames) {
         qrbfuzz::LinkedModule module(qrbfuzz::CodecsIfBuilt());
         qrbfuzz::Check(module.started(), "the module does not start");
         IKelSoundDecompress* d = nullptr;
-        if (module.get(kDecompressorClassId, kIidIKelSoundDecompress, &d) == kResOk) {
+        if (module.get(kDecompressorClassId, IKelSoundDecompress::kIid, &d) == kResOk) {
             auto* stream = new hostkit::MemoryStream(bytes);
             if (d->BeginDecompress(nullptr, stream, nullptr, nullptr) == kResOk) {
                 for (std::uint32_t offset : offsets) {

@@ -3,8 +3,8 @@
 // receptor. Every import must end with a result and release everything.
 #include "fuzz_input.h"
 #include "fuzz_target.h"
-#include "host/kel_ids.h"
-#include "host/module_interfaces.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "linked_module.h"
 #include "receptors.h"
 #include "streams.h"
@@ -34,19 +34,19 @@ QRB_FUZZ_TARGET(import) {
         if (buffers) {
             bufferReceptor = new hostkit::BufferSoundReceptor(mode, anchors, kPiece);
             receptor = static_cast<IKelReceptorSoundBuffer*>(bufferReceptor);
-            iid = kIidIKelReceptorSoundBuffer;
+            iid = IKelReceptorSoundBuffer::kIid;
         } else {
             streamReceptor = new hostkit::StreamSoundReceptor(mode, anchors, kPiece);
             receptor = static_cast<IKelReceptorSoundStream*>(streamReceptor);
-            iid = kIidIKelReceptorSoundStream;
+            iid = IKelReceptorSoundStream::kIid;
         }
         IKelStreamReader* reader = nullptr;
-        if (module.get(kAgentClassId, kIidIKelStreamReader, &reader) == kResOk) {
+        if (module.get(kAgentClassId, IKelStreamReader::kIid, &reader) == kResOk) {
             KelResult r = reader->ConnectReceptor(receptor, &iid);
             if (r == kResOk && anchors) {
                 IKelUnknown* anchor = nullptr;
-                if (receptor->QueryInterface(&kIidIKelReceptorAnchor, reinterpret_cast<void**>(&anchor)) == kResOk) {
-                    reader->ConnectReceptor(anchor, &kIidIKelReceptorAnchor);
+                if (receptor->QueryInterface(&IKelReceptorAnchor::kIid, reinterpret_cast<void**>(&anchor)) == kResOk) {
+                    reader->ConnectReceptor(anchor, &IKelReceptorAnchor::kIid);
                     anchor->Release();
                 }
             }
