@@ -7,15 +7,27 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
 namespace hostkit {
 
 namespace {
 
-constexpr int kReadFlags = _O_RDONLY | _O_BINARY;
-constexpr int kWriteFlags = _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY;
-constexpr int kNewFileMode = _S_IREAD | _S_IWRITE;
 // The most one call moves, so that counts fit the run-time's types.
 constexpr std::size_t kMaxCallBytes = 1u << 30;
+
+// The C run-time's error number for a failed open.
+int ErrorNumberOf(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION: return EACCES;
+        case ERROR_DISK_FULL: return ENOSPC;
+        default: return EIO;
+    }
+}
 
 // The Windows run-time has no positioned reads: a seek, then a read.
 long long Seek(int fd, std::uint64_t offset) { return _lseeki64(fd, static_cast<long long>(offset), SEEK_SET); }
@@ -24,9 +36,24 @@ long long Seek(int fd, std::uint64_t offset) { return _lseeki64(fd, static_cast<
 
 bool RawFile::open(const std::string& path, bool write) {
     close();
-    fd_ = _open(path.c_str(), write ? kWriteFlags : kReadFlags, kNewFileMode);
-    if (fd_ < 0) error_ = errno;
-    return fd_ >= 0;
+    // Shared for deleting too, so that a program ending early can remove a
+    // file it is still writing (a descriptor of the C run-time keeps no such
+    // share).
+    const DWORD access = write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE handle = CreateFileA(path.c_str(), access, share, nullptr, write ? CREATE_ALWAYS : OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error_ = ErrorNumberOf(GetLastError());
+        return false;
+    }
+    fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(handle), (write ? _O_RDWR : _O_RDONLY) | _O_BINARY);
+    if (fd_ < 0) {
+        error_ = errno;
+        CloseHandle(handle);
+        return false;
+    }
+    return true;
 }
 
 bool RawFile::close() {

@@ -28,4 +28,18 @@ if(TARGET qrb_cli AND NOT CMAKE_CROSSCOMPILING)
   add_dependencies(qrb_tool_tests qrb_cli qrb_make_sound qrb)
   gtest_discover_tests(qrb_tool_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS tool)
+
+  # The same tests against a Windows build's qrb.exe under wine (label
+  # tool-windows; scripts/test runs them in its windows part). Listed when
+  # ctest runs, so that setting this later needs no rebuild of the tests.
+  set(QRB_WINDOWS_TOOL_DIR "" CACHE PATH "Folder of a Windows build's qrb.exe and its DLLs, to test under wine")
+  if(QRB_WINDOWS_TOOL_DIR)
+    find_program(QRB_TOOL_WINE wine REQUIRED)
+    set(QRB_WINDOWS_TOOL_PREFIX "${QRB_WINDOWS_TOOL_DIR}/../wineprefix" CACHE PATH "wine prefix of those tests")
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/qrb-windows.in ${CMAKE_BINARY_DIR}/qrb-windows @ONLY
+                   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    gtest_discover_tests(qrb_tool_tests TEST_PREFIX "windows." WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+                         DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
+                         PROPERTIES LABELS tool-windows ENVIRONMENT "QRB_TOOL_PROGRAM=${CMAKE_BINARY_DIR}/qrb-windows")
+  endif()
 endif()

@@ -21,15 +21,11 @@ struct RunResult {
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
               const std::function<bool()>& meanwhile = {});
 // The qrb program under test: this build's, or the one the environment names
-// in QRB_TOOL_PROGRAM, started through QRB_TOOL_EMULATOR when that is set
-// (wine, for the Windows build's qrb.exe).
-struct QrbProgram {
-    std::string path;
-    std::string emulator;
-};
-const QrbProgram& ProgramUnderTest();
-// Runs the program under test as Run does. A Windows program's CR LF line
-// ends read as LF.
+// in QRB_TOOL_PROGRAM (for the Windows build's qrb.exe, a script that starts
+// it under wine).
+const std::string& ProgramUnderTest();
+// Runs the program under test as Run does. Another program's CR LF line ends
+// (a Windows program's) read as LF.
 RunResult RunQrb(const std::vector<std::string>& args, const std::function<bool()>& meanwhile = {});
 inline RunResult Qrb(const std::vector<std::string>& args) { return RunQrb(args); }
 // As Run, in a process group of its own and with the signals a terminal sends
