@@ -26,8 +26,9 @@ if(TARGET qrb_cli AND NOT CMAKE_CROSSCOMPILING)
                              QRB_TEST_MPEG="${CMAKE_SOURCE_DIR}/tests/data/mpeg"
                              QRB_TOOL_SCRATCH="${CMAKE_BINARY_DIR}/tool-scratch")
   add_dependencies(qrb_tool_tests qrb_cli qrb_make_sound qrb)
+  # The comparison with another build's program belongs to those runs only.
   gtest_discover_tests(qrb_tool_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS tool)
+                       TEST_FILTER "-ToolParity.*" PROPERTIES LABELS tool)
 
   # The same tests against a Windows build's qrb.exe under wine (label
   # tool-windows; scripts/test runs them in its windows part). Listed when

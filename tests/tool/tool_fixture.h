@@ -75,6 +75,7 @@ struct WavFile {
     std::uint16_t channels = 0;
     std::vector<std::uint32_t> cuePositions;
     std::vector<std::string> labels;
+    std::vector<std::int16_t> samples;  // the data chunk's 16-bit samples
 };
 WavFile ReadWav(const std::string& path);
 

@@ -22,7 +22,11 @@ WavFile ReadWav(const std::string& path) {
         const std::uint8_t* body = b.data() + at + 8;
         if (at + 8 + size > b.size()) break;
         if (id == "fmt ") w.channels = static_cast<std::uint16_t>(body[2] | (body[3] << 8));
-        if (id == "data") w.dataBytes = size;
+        if (id == "data") {
+            w.dataBytes = size;
+            w.samples.resize(size / 2);
+            std::memcpy(w.samples.data(), body, w.samples.size() * 2);
+        }
         if (id == "cue ")
             for (std::uint32_t i = 0; i < Le32(body) && 4 + 24 * (i + 1) <= size; ++i)
                 w.cuePositions.push_back(Le32(body + 4 + 24 * i + 20));
