@@ -1,8 +1,7 @@
-// Streams the codec adapters hand out: converted data spooled to a temporary
-// file, and a pass-through over data that needs no conversion. Both deliver
-// exactly what is asked while bytes remain and return kResEndOfData only
-// with nothing, so a reader that drops the bytes of an kResEndOfData read
-// loses none.
+// The stream the codec adapters hand out for converted data: spooled to a
+// temporary file, it delivers exactly what is asked while bytes remain and
+// returns kResEndOfData only with nothing, so a reader that drops the bytes
+// of an kResEndOfData read loses none.
 #pragma once
 
 #include <cstdint>
@@ -25,21 +24,6 @@ protected:
 
 private:
     std::FILE* file_;
-};
-
-class PassThroughStream : public StreamBase {
-public:
-    explicit PassThroughStream(HostStream* source);
-    ~PassThroughStream() override;
-
-    KelResult KEL_CALL Read(void* buffer, std::uint32_t count, std::uint32_t* actual) override;
-    KelResult KEL_CALL Write(const void*, std::uint32_t, std::uint32_t* actual) override;
-    KelResult KEL_CALL GetPosition(std::uint32_t* position) override;
-    KelResult KEL_CALL SetPosition(std::uint32_t position) override;
-    KelResult KEL_CALL GetEnd(std::uint32_t* end) override;
-
-private:
-    HostStream* source_;
 };
 
 }  // namespace hostkit

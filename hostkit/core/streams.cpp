@@ -163,6 +163,23 @@ KelResult FileStream::onOpen(std::uint32_t) {
     return kResOk;
 }
 
+KelResult FileStream::openReader(HostStream** reader) {
+    *reader = nullptr;
+    if (!file_.isOpen()) return kResHostNotOpen;
+    if (mode_ != Mode::Read) return kResNotImplemented;
+    auto* copy = new FileStream(path_, Mode::Read);
+    if (!copy->file_.duplicate(file_)) {
+        copy->Release();
+        return kResHostIo;
+    }
+    copy->end_ = end_;
+    copy->mapAllowed_ = mapAllowed_;
+    copy->mapping_ = mapAllowed_ && RawFile::mapAlignment() != 0;
+    copy->markOpen();
+    *reader = copy;
+    return kResOk;
+}
+
 KelResult FileStream::Close() {
     const KelResult r = StreamBase::Close();
     if (r != kResOk) return r;
