@@ -165,6 +165,7 @@ KelResult FileStream::onOpen(std::uint32_t) {
 
 KelResult FileStream::openReader(HostStream** reader) {
     *reader = nullptr;
+    if (FaultHit("FileStream::OpenReader")) return FaultCode();
     if (!file_.isOpen()) return kResHostNotOpen;
     if (mode_ != Mode::Read) return kResNotImplemented;
     auto* copy = new FileStream(path_, Mode::Read);
