@@ -13,7 +13,7 @@
 #include "kel/module_interfaces.h"
 #include "input_file.h"
 #include "mp3_source.h"
-#include "output_file.h"
+#include "module_export.h"
 #include "progress.h"
 #include "progress_stream.h"
 #include "sound_file_source.h"
@@ -24,8 +24,6 @@ namespace qrbtool {
 
 namespace {
 
-constexpr char kFrameRateOption[] = "PrefFrameRate";
-constexpr std::uint32_t kInt32Bytes = 4;
 constexpr std::int32_t kMinRate = 1000;
 constexpr std::int32_t kMaxRate = 192000;
 constexpr std::int32_t kMinKbps = 8;
@@ -51,34 +49,6 @@ protected:
 private:
     Progress& progress_;
 };
-
-struct ExportSettings {
-    std::optional<std::int32_t> rate;
-    std::optional<std::int32_t> bitRateKbps;
-};
-
-void Export(const std::string& input, const std::string& output, IKelReader* source, const ExportSettings& settings) {
-    auto sourceRef = KelRef<IKelReader>::Adopt(source);
-    OutputFile out(output);
-    KelRef<IKelWriter> writer;
-    KelResult r = Session().module().get(kAgentClassId, IKelWriter::kIid, writer.put());
-    Check(r, output, "the module has no writer");
-    Check(writer->SetSource(source), input, "the writer does not take the source");
-    if (settings.rate || settings.bitRateKbps) {
-        KelRef<HostDict> options;
-        Check(writer->GetOptions(options.put()), output, "cannot read the writer's options");
-        if (settings.rate)
-            Check(options->Put(kDictTypeInt32, &*settings.rate, kInt32Bytes, kFrameRateOption), output,
-                  "cannot set the sample rate");
-        if (settings.bitRateKbps)
-            Check(options->Put(kDictTypeInt32, &*settings.bitRateKbps, kInt32Bytes, hostkit::kHostKitBitRateOption),
-                  output, "cannot set the bit rate");
-        Check(writer->SetOptions(options.get()), output, "the writer does not take the options");
-    }
-    auto file = KelRef<hostkit::FileRef>::Adopt(new hostkit::FileRef(out.temporaryPath()));
-    Check(writer->ExportToFile(file.get()), input, "cannot export the sound");
-    out.commit();
-}
 
 void RunEncode(const std::string& input, const std::string& output, const ExportSettings& settings) {
     CheckInputFile(input);

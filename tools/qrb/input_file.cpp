@@ -81,12 +81,12 @@ FrameWalk WalkFileRegion(const std::string& path, std::uint32_t offset, std::uin
     return WalkFramesInParts(open, size, parts);
 }
 
-ImportedSound::ImportedSound(const std::string& path) {
+ImportedSound::ImportedSound(const std::string& path, hostkit::ReceptorMode mode) {
     hostkit::HostSession& session = Session();
     KelResult r = session.module().get(kAgentClassId, IKelReader::kIid, &reader_);
     Check(r, path, "the module has no reader");
     file_ = new hostkit::FileRef(path);
-    receptor_ = new hostkit::StreamSoundReceptor(hostkit::ReceptorMode::Plain, true);
+    receptor_ = new hostkit::StreamSoundReceptor(mode, true);
     receptor_->keepStream(true);
     r = reader_->SetFile(file_);
     if (r == kResOk) r = reader_->Import(static_cast<IKelReceptorSoundStream*>(receptor_), &IKelReceptorSoundStream::kIid);

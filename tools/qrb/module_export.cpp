@@ -1,0 +1,49 @@
+#include "module_export.h"
+
+#include "dict.h"
+#include "codec_hooks.h"
+#include "host.h"
+#include "kel/ids.h"
+#include "kel/ref.h"
+#include "tool_error.h"
+#include "tool_host.h"
+
+namespace qrbtool {
+
+namespace {
+
+constexpr char kFrameRateOption[] = "PrefFrameRate";
+constexpr std::uint32_t kInt32Bytes = 4;
+
+}  // namespace
+
+void ExportInto(OutputFile& out, const std::string& output, const std::string& input, IKelReader* source,
+                const ExportSettings& settings) {
+    auto sourceRef = KelRef<IKelReader>::Adopt(source);
+    KelRef<IKelWriter> writer;
+    KelResult r = Session().module().get(kAgentClassId, IKelWriter::kIid, writer.put());
+    Check(r, output, "the module has no writer");
+    Check(writer->SetSource(source), input, "the writer does not take the source");
+    if (settings.rate || settings.bitRateKbps) {
+        KelRef<HostDict> options;
+        Check(writer->GetOptions(options.put()), output, "cannot read the writer's options");
+        if (settings.rate)
+            Check(options->Put(kDictTypeInt32, &*settings.rate, kInt32Bytes, kFrameRateOption), output,
+                  "cannot set the sample rate");
+        if (settings.bitRateKbps)
+            Check(options->Put(kDictTypeInt32, &*settings.bitRateKbps, kInt32Bytes, hostkit::kHostKitBitRateOption),
+                  output, "cannot set the bit rate");
+        Check(writer->SetOptions(options.get()), output, "the writer does not take the options");
+    }
+    auto file = KelRef<hostkit::FileRef>::Adopt(new hostkit::FileRef(out.temporaryPath()));
+    Check(writer->ExportToFile(file.get()), input, "cannot export the sound");
+}
+
+void Export(const std::string& input, const std::string& output, IKelReader* source, const ExportSettings& settings) {
+    auto sourceRef = KelRef<IKelReader>::Adopt(source);
+    OutputFile out(output);
+    ExportInto(out, output, input, sourceRef.detach(), settings);
+    out.commit();
+}
+
+}  // namespace qrbtool

@@ -1,0 +1,4 @@
+#include "commands.h"
+namespace qrbtool {
+void AddRepairCommand(CLI::App&) {}
+}
