@@ -1,5 +1,6 @@
-// qrb encode and qrb wrap: a sound file or an MP3's frames into a QRB file,
-// through the module's writer.
+// qrb encode and qrb wrap: a sound file (or a QRB file, decoded) or an MP3's
+// frames into a QRB file, through the module's writer.
+#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "module_export.h"
 #include "progress.h"
 #include "progress_stream.h"
+#include "sound_edit.h"
 #include "sound_file_source.h"
 #include "tool_error.h"
 #include "tool_host.h"
@@ -50,10 +52,33 @@ private:
     Progress& progress_;
 };
 
+// A QRB file by its extension, or by the tag of a generation-3 header.
+bool IsQrbFile(const std::string& path, std::uint64_t size) {
+    std::string ext = path.size() >= 4 ? path.substr(path.size() - 4) : std::string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".qrb") return true;
+    const HeaderView header = ReadHeaderOf(path, size);
+    return header.complete && !header.oldGeneration && header.tagMatches;
+}
+
+// A QRB file decoded by the module's reader, its anchors kept at their times.
+void EncodeQrb(const std::string& input, std::uint64_t size, const std::string& output, const ExportSettings& settings,
+               Progress& progress) {
+    const HeaderView header = ReadHeaderOf(input, size);
+    ImportedSound sound(input, hostkit::ReceptorMode::Decode);
+    const SoundEdit stored = StoredEdit(header, sound);
+    progress.setTotal(sound.dataSize());
+    auto data = KelRef<HostStream>::Adopt(new ProgressStream(sound.data(), progress));
+    Export(input, output, new ImportedSoundSource(sound.description(), data.get(), stored.anchors), settings);
+}
+
 void RunEncode(const std::string& input, const std::string& output, const ExportSettings& settings) {
-    CheckInputFile(input);
+    const std::uint64_t size = CheckInputFile(input);
     Progress progress("encoding", 0);
-    Export(input, output, new ProgressSoundFileSource(input, progress), settings);
+    if (IsQrbFile(input, size))
+        EncodeQrb(input, size, output, settings, progress);
+    else
+        Export(input, output, new ProgressSoundFileSource(input, progress), settings);
     progress.finish();
 }
 
@@ -65,12 +90,12 @@ void RunWrap(const std::string& input, const std::string& output) {
 }  // namespace
 
 void AddEncodeCommand(CLI::App& app) {
-    auto* cmd = app.add_subcommand("encode", "Encode a sound file (WAV, AIFF, FLAC, ...) with its cue points into QRB");
+    auto* cmd = app.add_subcommand("encode", "Encode a sound file (WAV, AIFF, FLAC, ..., or QRB) with its cue points or anchors into QRB");
     auto input = std::make_shared<std::string>();
     auto output = std::make_shared<std::string>();
     auto rate = std::make_shared<std::int32_t>(0);
     auto kbps = std::make_shared<std::int32_t>(0);
-    cmd->add_option("IN", *input, "The sound file")->required();
+    cmd->add_option("IN", *input, "The sound file, or a QRB file to encode again")->required();
     cmd->add_option("-o,--output", *output, "The QRB file to write")->required();
     auto* rateOpt = cmd->add_option("--rate", *rate, "Sample rate of the QRB sound in Hz (default: the writer's, 22050)")
                         ->check(CLI::Range(kMinRate, kMaxRate));
