@@ -69,7 +69,7 @@ void EncodeQrb(const std::string& input, std::uint64_t size, const std::string& 
     const SoundEdit stored = StoredEdit(header, sound);
     progress.setTotal(sound.dataSize());
     auto data = KelRef<HostStream>::Adopt(new ProgressStream(sound.data(), progress));
-    Export(input, output, new ImportedSoundSource(sound.description(), data.get(), stored.anchors), settings);
+    Export(input, output, new HeldSoundSource(sound.description(), data.get(), stored.anchors), settings);
 }
 
 void RunEncode(const std::string& input, const std::string& output, const ExportSettings& settings) {

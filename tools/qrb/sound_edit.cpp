@@ -64,15 +64,15 @@ void SetLoopPoints(SoundFormatRecord& d, const LoopPoints& loop) {
     d.loopEndBytes = end.bytes;
 }
 
-ImportedSoundSource::ImportedSoundSource(const SoundFormatRecord& description, HostStream* data,
+HeldSoundSource::HeldSoundSource(const SoundFormatRecord& description, HostStream* data,
                                          std::vector<EditAnchor> anchors)
-    : SourceReader("ImportedSoundSource"), description_(description), data_(data), anchors_(std::move(anchors)) {
+    : SourceReader("HeldSoundSource"), description_(description), data_(data), anchors_(std::move(anchors)) {
     data_->AddRef();
 }
 
-ImportedSoundSource::~ImportedSoundSource() { data_->Release(); }
+HeldSoundSource::~HeldSoundSource() { data_->Release(); }
 
-KelResult ImportedSoundSource::openSound(SoundFormatRecord& description, HostStream** stream,
+KelResult HeldSoundSource::openSound(SoundFormatRecord& description, HostStream** stream,
                                          std::vector<hostkit::SourceAnchor>& anchors) {
     const KelResult r = data_->SetPosition(0);
     if (r != kResOk) return r;

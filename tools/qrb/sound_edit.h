@@ -50,13 +50,13 @@ std::int32_t ImportedFrame(std::uint32_t timeMs, std::int32_t rate);
 // the module's reader scales them.
 void SetLoopPoints(SoundFormatRecord& description, const LoopPoints& loop);
 
-// A host source that delivers a sound that was imported: its description,
-// a data stream (one reference of its own) and the anchors, each at the
-// frame that the writer stores as its time.
-class ImportedSoundSource : public hostkit::SourceReader {
+// A host source that delivers a sound it holds: a description, a data
+// stream (one reference of its own, read from its start) and the anchors,
+// each at the frame that the writer stores as its time.
+class HeldSoundSource : public hostkit::SourceReader {
 public:
-    ImportedSoundSource(const SoundFormatRecord& description, HostStream* data, std::vector<EditAnchor> anchors);
-    ~ImportedSoundSource() override;
+    HeldSoundSource(const SoundFormatRecord& description, HostStream* data, std::vector<EditAnchor> anchors);
+    ~HeldSoundSource() override;
 
 protected:
     KelResult openSound(SoundFormatRecord& description, HostStream** stream,
