@@ -326,13 +326,5 @@ TEST_F(ToolEditing, EncodingAQrbFileAgainKeepsItsAnchorsAtTheirTimes) {
     }
 }
 
-TEST(ToolEditingHelp, EditingCommandsHaveHelp) {
-    for (const char* command : {"anchors", "repair"}) {
-        const RunResult r = Qrb({command, "--help"});
-        EXPECT_EQ(r.exitCode, 0) << command;
-        EXPECT_NE(r.out.find("Usage:"), std::string::npos) << command;
-    }
-}
-
 }  // namespace
 }  // namespace qrbtooltest

@@ -94,6 +94,10 @@ std::vector<FrameRun> WholeFrames(const std::string& path, std::uint64_t start, 
             --i;
         }
     }
+    // And whole frames after the last run, before bytes that are not frames.
+    for (std::uint32_t size = 0;
+         !runs.empty() && FrameFitsAt(file.get(), runs.back().fileOffset + runs.back().size, end, size);)
+        runs.back().size += size;
     file->Close();
     return runs;
 }
@@ -136,7 +140,9 @@ void RunRepair(const std::string& input, const std::string& output) {
     Changes changes(input);
     if (h.oldGeneration) changes.note("the old-generation header is written as generation 3");
     else if (!h.tagMatches) changes.note("the tag at byte 36 is written as \"ZOTH\"");
-    if (w.leadingBytes > 0) changes.note("left out " + N(w.leadingBytes) + " bytes before the first frame");
+    const std::uint64_t leading = runs.front().fileOffset - start;
+    const std::uint64_t trailing = size - (runs.back().fileOffset + runs.back().size);
+    if (leading > 0) changes.note("left out " + N(leading) + " bytes before the first frame");
     std::uint64_t between = 0;
     for (std::size_t i = 1; i < runs.size(); ++i) between += runs[i].fileOffset - (runs[i - 1].fileOffset + runs[i - 1].size);
     const std::size_t gaps = runs.size() - 1;
@@ -146,8 +152,8 @@ void RunRepair(const std::string& input, const std::string& output) {
     if (w.lastFrameCut)
         changes.note("left out the cut last frame at data offset " + N(w.cutFrameOffset) + " (" + N(w.cutFrameHeld) +
                      " of its " + N(w.cutFrameSize) + " bytes)");
-    else if (w.trailingBytes > 0)
-        changes.note("left out " + N(w.trailingBytes) + " bytes after the last frame");
+    else if (trailing > 0)
+        changes.note("left out " + N(trailing) + " bytes after the last frame");
 
     SoundFormatRecord d{};
     const auto field = [&changes](const char* name, std::int64_t was, std::int64_t now) {
@@ -167,7 +173,9 @@ void RunRepair(const std::string& input, const std::string& output) {
     field("bytesPerSample", h.bytesPerSample, d.bytesPerSample);
 
     // The anchor entries that lie before the frames.
-    const std::uint64_t roomForEntries = start > kQrbAnchorTableOffset ? (start - kQrbAnchorTableOffset) / kQrbAnchorEntryBytes : 0;
+    const std::uint64_t firstFrame = runs.front().fileOffset;
+    const std::uint64_t roomForEntries =
+        firstFrame > kQrbAnchorTableOffset ? (firstFrame - kQrbAnchorTableOffset) / kQrbAnchorEntryBytes : 0;
     const std::uint64_t entries = h.oldGeneration ? 0 : std::min<std::uint64_t>(h.anchors.size(), roomForEntries);
     if (!h.oldGeneration && entries < h.anchorCount)
         changes.note("anchorCount " + N(h.anchorCount) + " is now " + N(entries) + ": the file holds only " +
@@ -185,9 +193,17 @@ void RunRepair(const std::string& input, const std::string& output) {
         anchors.push_back(EditAnchor{a.timeMs, a.label});
     }
     LoopPoints loop{LoopMs(h.loopStartMs), LoopMs(h.loopEndMs)};
-    if (past(loop.startMs) || past(loop.endMs) || (loop.endMs != 0 && loop.startMs > loop.endMs)) {
-        changes.note("left out the loop points (" + N(loop.startMs) + " to " + N(loop.endMs) +
-                     " ms), which do not fall inside the sound (" + N(static_cast<std::uint64_t>(soundMs)) + " ms)");
+    const auto keepLoop = [&](const char* name, std::uint32_t& ms) {
+        if (!past(ms)) return;
+        changes.note("left out " + std::string(name) + " " + N(ms) + ", past the end of the sound (" +
+                     N(static_cast<std::uint64_t>(soundMs)) + " ms)");
+        ms = 0;
+    };
+    keepLoop("loopStartMs", loop.startMs);
+    keepLoop("loopEndMs", loop.endMs);
+    if (loop.endMs != 0 && loop.startMs > loop.endMs) {
+        changes.note("left out the loop points: loopStartMs " + N(loop.startMs) + " lies after loopEndMs " +
+                     N(loop.endMs));
         loop = LoopPoints{};
     }
     const std::uint64_t headerLength = kQrbHeaderLengthBase + std::uint64_t{kQrbAnchorEntryBytes} * anchors.size();
