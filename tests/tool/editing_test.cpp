@@ -171,14 +171,9 @@ TEST_F(ToolEditing, LabelFilesOfBothKindsGoOutAndComeBackAsTheSameAnchors) {
 TEST_F(ToolEditing, LabelsThatAreNotAsciiStayTheSameBytes) {
     // A file made elsewhere, with labels in the host's code page: one with a
     // byte Windows-1252 leaves undefined.
-    const std::vector<std::uint8_t> stream = ReadFileBytes(vector("l3-he_32khz.bit"));
-    qrbtest::ImportQrbSpec spec;
-    spec.sampleRate = 32000;
-    spec.bitRate = 32000;
-    spec.frameCount = 172800;
-    spec.channels = 1;
+    qrbtest::ImportQrbSpec spec = monoStreamSpec();
+    const std::vector<std::uint8_t> stream = spec.data;
     spec.anchors = {{100, "caf\xE9"}, {2000, "x\x81y \xA4 \x80"}};
-    spec.data = stream;
     const std::string work = path("made-elsewhere.qrb");
     WriteFileBytes(work, qrbtest::BuildImportQrb(spec));
     const json shown = infoJson(work);
@@ -203,7 +198,6 @@ TEST_F(ToolEditing, LabelsThatAreNotAsciiStayTheSameBytes) {
 
 TEST_F(ToolEditing, LoopPointsReadFromAFileAreWrittenBackInMilliseconds) {
     // Loop points of a file made elsewhere, and no loop stored as 0 or -1.
-    const std::vector<std::uint8_t> stream = ReadFileBytes(vector("l3-he_32khz.bit"));
     struct LoopFile {
         std::uint32_t start, end;
         std::uint32_t writtenStart, writtenEnd;
@@ -211,14 +205,9 @@ TEST_F(ToolEditing, LoopPointsReadFromAFileAreWrittenBackInMilliseconds) {
     for (const LoopFile& l : {LoopFile{5000, 5300, 5000, 5300}, LoopFile{1234, 0xFFFFFFFFu, 1234, 0xFFFFFFFFu},
                               LoopFile{0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu}}) {
         SCOPED_TRACE(l.start);
-        qrbtest::ImportQrbSpec spec;
-        spec.sampleRate = 32000;
-        spec.bitRate = 32000;
-        spec.frameCount = 172800;
-        spec.channels = 1;
+        qrbtest::ImportQrbSpec spec = monoStreamSpec();
         spec.loopStartMs = l.start;
         spec.loopEndMs = l.end;
-        spec.data = stream;
         const std::string work = path("loop.qrb");
         WriteFileBytes(work, qrbtest::BuildImportQrb(spec));
         ASSERT_EQ(Qrb({"anchors", work, "--add", "1=cue"}).exitCode, 0);

@@ -12,15 +12,13 @@ namespace {
 
 using nlohmann::json;
 
-const char kStream[] = "l3-he_32khz.bit";
-
 struct Frame {
     std::uint32_t offset, size;
 };
 
-// The frames ffprobe found in the stream (tests/data/frames).
-std::vector<Frame> StreamFrames() {
-    std::ifstream in(std::string(QRB_VECTORS) + "/../frames/" + kStream + ".frames");
+// The frames ffprobe found in a stream (tests/data/frames).
+std::vector<Frame> StreamFrames(const std::string& stream) {
+    std::ifstream in(std::string(QRB_VECTORS) + "/../frames/" + stream + ".frames");
     std::vector<Frame> frames;
     Frame f{};
     while (in >> f.offset >> f.size) frames.push_back(f);
@@ -101,22 +99,17 @@ const Damage kDamages[] = {
 class ToolRepair : public ToolTest {};
 
 TEST_F(ToolRepair, DamagedFilesBecomeCleanWithExactlyTheWholeFrames) {
-    const std::vector<std::uint8_t> stream = ReadFileBytes(vector(kStream));
-    const std::vector<Frame> frames = StreamFrames();
+    const std::vector<std::uint8_t> stream = monoStreamSpec().data;
+    const std::vector<Frame> frames = StreamFrames(kMonoStream);
     ASSERT_EQ(frames.size(), 150u);
-    const std::string clean = wrapped(kStream);
+    const std::string clean = wrapped(kMonoStream);
     const json cleanInfo = infoJson(clean);
     for (const Damage& c : kDamages) {
         SCOPED_TRACE(c.name);
-        qrbtest::ImportQrbSpec spec;
-        spec.sampleRate = 32000;
-        spec.bitRate = 32000;
-        spec.frameCount = 172800;
-        spec.channels = 1;
+        qrbtest::ImportQrbSpec spec = monoStreamSpec();
         spec.loopStartMs = 500;
         spec.loopEndMs = 4000;
         spec.anchors = {{0, "start"}, {1000, "one second"}};
-        spec.data = stream;
         c.damage(spec, frames);
         const std::string damaged = path("damaged.qrb");
         WriteFileBytes(damaged, qrbtest::BuildImportQrb(spec));
