@@ -173,13 +173,16 @@ TEST_F(ToolEditing, LabelsThatAreNotAsciiStayTheSameBytes) {
     // byte Windows-1252 leaves undefined.
     qrbtest::ImportQrbSpec spec = monoStreamSpec();
     const std::vector<std::uint8_t> stream = spec.data;
-    spec.anchors = {{100, "caf\xE9"}, {2000, "x\x81y \xA4 \x80"}};
+    // Out of time order, as another program may have stored them.
+    spec.anchors = {{2000, "x\x81y \xA4 \x80"}, {100, "caf\xE9"}};
     const std::string work = path("made-elsewhere.qrb");
     WriteFileBytes(work, qrbtest::BuildImportQrb(spec));
     const json shown = infoJson(work);
-    EXPECT_EQ(shown["anchors"][0]["label"], "caf\xC3\xA9");
-    EXPECT_EQ(shown["anchors"][1]["label"], "x\xC2\x81y \xC2\xA4 \xE2\x82\xAC");
-    // An edit elsewhere writes the untouched labels back as they were.
+    EXPECT_EQ(shown["anchors"][0]["label"], "x\xC2\x81y \xC2\xA4 \xE2\x82\xAC");
+    EXPECT_EQ(shown["anchors"][1]["label"], "caf\xC3\xA9");
+    const RunResult text = Qrb({"info", work});
+    EXPECT_NE(text.out.find("\"caf\xC3\xA9\""), std::string::npos) << text.out;
+    // An edit elsewhere writes the untouched labels back as they were, in time order.
     ASSERT_EQ(Qrb({"anchors", work, "--loop", "1,2"}).exitCode, 0);
     EXPECT_EQ(storedLabels(work), (std::vector<std::string>{"caf\xE9", "x\x81y \xA4 \x80"}));
     for (const char* name : {"l.txt", "l.cue"}) {

@@ -113,7 +113,11 @@ std::vector<Edit> ParseEdits(const CLI::App& cmd, const Options& o, const LabelC
 class Editor {
 public:
     Editor(const std::string& file, const SoundFormatRecord& d, SoundEdit edit, const LabelCodec& codec)
-        : file_(file), soundMs_(SoundMs(d.frameCount, d.sampleRate)), edit_(std::move(edit)), codec_(codec) {}
+        : file_(file), soundMs_(SoundMs(d.frameCount, d.sampleRate)), edit_(std::move(edit)), codec_(codec) {
+        // Anchors are kept in time order, those of one time as they stand.
+        std::stable_sort(edit_.anchors.begin(), edit_.anchors.end(),
+                         [](const EditAnchor& a, const EditAnchor& b) { return a.timeMs < b.timeMs; });
+    }
 
     void apply(const Edit& e, const std::string& soundName) {
         switch (e.op) {
