@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "sized_stream.h"
-#include "streams.h"
 
 namespace hostkit {
 

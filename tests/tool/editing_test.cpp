@@ -98,7 +98,9 @@ TEST_F(ToolEditing, EditsInPlaceAndIntoAnotherFileKeepTheFramesAndShowWhatWasAsk
             ASSERT_EQ(r.exitCode, 0) << r.err;
             EXPECT_TRUE(r.err.empty()) << r.err;
             const std::string result = inPlace ? work : out;
-            if (!inPlace) EXPECT_EQ(ReadFileBytes(work), ReadFileBytes(base)) << "-o leaves FILE as it was";
+            if (!inPlace) {
+                EXPECT_EQ(ReadFileBytes(work), ReadFileBytes(base)) << "-o leaves FILE as it was";
+            }
             EXPECT_EQ(extracted(result), frames);
             expectShows(result, c.anchors, c.loopStart, c.loopEnd);
             // Nothing is left beside the result.

@@ -32,7 +32,7 @@ constexpr double kMaxMs = 4294967295.0;
 enum class Op { Add, Remove, Clear, Import, Export, Loop, NoLoop };
 
 struct Edit {
-    Op op;
+    Op op = Op::Clear;
     std::uint32_t timeMs = 0;
     std::string text;   // the label (UTF-8) or the file's path
     std::string bytes;  // an added or removed label in the code page
@@ -67,7 +67,7 @@ std::vector<Edit> ParseEdits(const CLI::App& cmd, const Options& o, const LabelC
     std::size_t add = 0, remove = 0, import = 0, exportIndex = 0, loop = 0;
     for (const CLI::Option* opt : cmd.parse_order()) {
         const std::string name = opt->get_name();
-        Edit e{Op::Clear};
+        Edit e;
         if (name == "--add") {
             const std::string& arg = o.adds[add++];
             const auto eq = arg.find('=');

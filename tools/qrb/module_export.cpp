@@ -5,6 +5,8 @@
 #include "host.h"
 #include "kel/ids.h"
 #include "kel/ref.h"
+#include "platform.h"
+#include "streams.h"
 #include "tool_error.h"
 #include "tool_host.h"
 
@@ -36,7 +38,14 @@ void ExportInto(OutputFile& out, const std::string& output, const std::string& i
         Check(writer->SetOptions(options.get()), output, "the writer does not take the options");
     }
     auto file = KelRef<hostkit::FileRef>::Adopt(new hostkit::FileRef(out.temporaryPath()));
-    Check(writer->ExportToFile(file.get()), input, "cannot export the sound");
+    const KelResult exported = writer->ExportToFile(file.get());
+    // A file that could not take the bytes is the output's failure, not the
+    // input's: the output itself, or the file the encoder keeps its data in
+    // on the way to it.
+    if (exported != kResOk && file->writeError() != 0) throw WriteFailure(output, file->writeError(), "");
+    if (const int error = hostkit::IoFailureError(exported))
+        throw ToolError(output, "cannot write the file: the encoder's temporary file: " + ErrorText(error), exported);
+    Check(exported, input, "cannot export the sound");
 }
 
 void Export(const std::string& input, const std::string& output, IKelReader* source, const ExportSettings& settings) {

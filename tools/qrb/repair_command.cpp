@@ -12,6 +12,7 @@
 
 #include "analysis.h"
 #include "commands.h"
+#include "format/qrb_header.h"
 #include "format/qrb_layout.h"
 #include "frame_runs_stream.h"
 #include "host_services_impl.h"
@@ -192,7 +193,7 @@ void RunRepair(const std::string& input, const std::string& output) {
         }
         anchors.push_back(EditAnchor{a.timeMs, a.label});
     }
-    LoopPoints loop{LoopMs(h.loopStartMs), LoopMs(h.loopEndMs)};
+    LoopPoints loop{QrbLoopMs(h.loopStartMs), QrbLoopMs(h.loopEndMs)};
     const auto keepLoop = [&](const char* name, std::uint32_t& ms) {
         if (!past(ms)) return;
         changes.note("left out " + std::string(name) + " " + N(ms) + ", past the end of the sound (" +

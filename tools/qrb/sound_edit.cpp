@@ -1,5 +1,7 @@
 #include "sound_edit.h"
 
+#include "format/big_endian.h"
+#include "format/loop_words.h"
 #include "format/sound_arithmetic.h"
 
 namespace qrbtool {
@@ -49,19 +51,8 @@ std::int32_t ImportedFrame(std::uint32_t timeMs, std::int32_t rate) {
 void SetLoopPoints(SoundFormatRecord& d, const LoopPoints& loop) {
     d.savedLoopStartMs = loop.startMs;
     d.savedLoopEndMs = loop.endMs;
-    const auto asDouble = [](std::uint32_t word) { return static_cast<double>(static_cast<std::int32_t>(word)); };
-    const double size = asDouble(d.dataSize);
-    const double rate = static_cast<double>(d.sampleRate);
-    const double frames = static_cast<double>(d.frameCount);
-    const double bytesPerFrame = static_cast<double>(d.bytesPerFrame);
-    const LoopWords start = LoopWordsFromScaled(ScaleLoopIntoData(asDouble(loop.startMs), size, rate, frames),
-                                                bytesPerFrame);
-    const LoopWords end = LoopWordsFromScaled(ScaleLoopIntoData(asDouble(loop.endMs), size, rate, frames),
-                                              bytesPerFrame);
-    d.loopStartFrames = start.frames;
-    d.loopStartBytes = start.bytes;
-    d.loopEndFrames = end.frames;
-    d.loopEndBytes = end.bytes;
+    // As the reader has them: the milliseconds taken as signed.
+    SetCompressedLoopWords(d, AsSigned32(loop.startMs), AsSigned32(loop.endMs));
 }
 
 HeldSoundSource::HeldSoundSource(const SoundFormatRecord& description, HostStream* data,
