@@ -71,7 +71,9 @@ KelResult Decode(IKelSoundDecompress* decompressor, HostStream* stream, const Pl
     // Decoded bytes from the decoder's first on: where the sound starts and stops.
     const std::uint64_t start = timeline.leadIn * frameBytes + options.startByte;
     const std::uint64_t stop = timeline.bounded ? timeline.end * frameBytes : UINT64_MAX;
-    if (start >= stop) return kResOk;
+    // A start past the sound's end is the end of the data; at its end, an empty rest.
+    if (start > stop) return kResEndOfData;
+    if (start == stop) return kResOk;
     const StartPlan plan = PlanStart(timeline, frameBytes, start);
     // The module seeks by 32-bit decompressed offsets.
     if (plan.seekOffset > UINT32_MAX) return kResHostTooLarge;
@@ -80,8 +82,6 @@ KelResult Decode(IKelSoundDecompress* decompressor, HostStream* stream, const Pl
         std::uint32_t inFrame = 0;
         const KelResult r =
             decompressor->SeekDecompress(static_cast<std::uint32_t>(plan.seekOffset), stream, nullptr, &inFrame);
-        // A start in or past the data's last frame: nothing of the sound is left.
-        if (r == kResEndOfData) return kResOk;
         if (r != kResOk) return r;
         skip += inFrame;
     }
@@ -107,7 +107,9 @@ KelResult Decode(IKelSoundDecompress* decompressor, HostStream* stream, const Pl
             report.bytesDelivered += give;
             left -= give;
         }
-        if (r == kResEndOfData || left == 0) return kResOk;
+        // Data that ends before the start holds nothing from there.
+        if (r == kResEndOfData) return skip > 0 ? kResEndOfData : kResOk;
+        if (left == 0) return kResOk;
     }
 }
 
