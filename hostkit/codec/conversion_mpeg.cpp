@@ -121,8 +121,16 @@ KelResult EncodeMpeg(const PcmInput& input, std::int32_t outRate, std::int32_t k
         out.frames = reader.framesRead();
         return kResOk;
     }
-    // Resampled inside LAME: the decoder's own count is the exact one.
-    return DecodedFrames(out.file, out.frames);
+    // Resampled inside LAME: the source's length at the new rate, where the
+    // decoder gives that much (LAME's resampler gives a few frames more for
+    // the shortest sounds).
+    const KelResult r = DecodedFrames(out.file, out.frames);
+    if (r != kResOk) return r;
+    const std::uint64_t inFrames = reader.framesRead();
+    const std::uint64_t atRate = (inFrames * static_cast<std::uint64_t>(out.rate) + static_cast<std::uint64_t>(input.rate) - 1) /
+                                 static_cast<std::uint64_t>(input.rate);
+    if (atRate < out.frames) out.frames = static_cast<std::uint32_t>(atRate);
+    return kResOk;
 }
 
 }  // namespace hostkit

@@ -19,12 +19,11 @@ constexpr std::uint32_t kReservoirLowRates = 255;
 // granule overlap of the frame before it and, with one granule a frame, of
 // the one before that.
 constexpr std::uint32_t kOverlapFrames = 2;
-// Layers I and II: the synthesis filter's memory of the frame before.
-constexpr std::uint32_t kFilterFrames = 1;
 // libmpg123's synthesis filter steps round a ring of 16 places, one step
-// for every 32 samples.
+// for every 32 samples, and remembers the 15 steps before.
 constexpr std::uint32_t kSynthesisRing = 16;
 constexpr std::uint32_t kSamplesPerStep = 32;
+constexpr std::uint32_t kSynthesisMemorySteps = 15;
 
 // Where libmpg123 looks for the tag: after the side information, counted
 // from the byte after the header.
@@ -63,7 +62,9 @@ bool FirstFrame(const std::uint8_t* bytes, std::uint32_t size, std::uint32_t& at
 }
 
 std::uint32_t PrimingFrames(const MpegHeader& h) {
-    if (h.layer != 3) return kFilterFrames;
+    // Layers I and II: the synthesis filter's memory of the frames before.
+    const std::uint32_t steps = h.samplesPerFrame / kSamplesPerStep;
+    if (h.layer != 3) return (kSynthesisMemorySteps + steps - 1) / steps;
     int count = 0;
     const int lowest = MpegBitRates(h.version, h.layer, count)[0];
     const std::uint32_t overhead = kMpegHeaderBytes + kMpegCrcBytes + h.sideInfoBytes;
