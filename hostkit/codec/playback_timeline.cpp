@@ -20,7 +20,8 @@ constexpr std::uint32_t kReservoirLowRates = 255;
 // the one before that.
 constexpr std::uint32_t kOverlapFrames = 2;
 // libmpg123's synthesis filter steps round a ring of 16 places, one step
-// for every 32 samples, and remembers the 15 steps before.
+// for every 32 samples, and remembers the 15 steps before. Where in the ring
+// it stands decides how its sums round.
 constexpr std::uint32_t kSynthesisRing = 16;
 constexpr std::uint32_t kSamplesPerStep = 32;
 constexpr std::uint32_t kSynthesisMemorySteps = 15;
@@ -143,14 +144,10 @@ PlaybackTimeline TimelineOf(const std::uint8_t* bytes, std::uint32_t size) {
     t.channels = static_cast<std::uint32_t>(h.channels);
     t.samplesPerFrame = h.samplesPerFrame;
     t.primingFrames = PrimingFrames(h);
-    std::uint32_t steps = h.samplesPerFrame / kSamplesPerStep % kSynthesisRing;
-    std::uint32_t cycle = kSynthesisRing;
-    for (std::uint32_t s = steps; s != 0;) {  // kSynthesisRing / gcd(kSynthesisRing, steps)
-        const std::uint32_t r = cycle % s;
-        cycle = s;
-        s = r;
-    }
-    t.filterCycleFrames = steps == 0 ? 1 : kSynthesisRing / cycle;
+    // A whole turn of the ring in frames whatever their size; fewer frames
+    // turn it too for most frame sizes, but streams were seen whose rounding
+    // differed after a restart half a turn in.
+    t.filterCycleFrames = kSynthesisRing;
     if (static_cast<std::uint64_t>(at) + h.frameBytes <= size) ReadInfoFrame(bytes + at, h, t);
     return t;
 }
