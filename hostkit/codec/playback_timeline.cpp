@@ -89,6 +89,7 @@ void ReadInfoFrame(const std::uint8_t* frame, const MpegHeader& h, PlaybackTimel
     const bool xing = body[at] == 'X' && body[at + 1] == 'i' && body[at + 2] == 'n' && body[at + 3] == 'g';
     if (!info && !xing) return;
     t.infoFrame = true;
+    t.infoFrameBitRateKbps = h.bitRateKbps;
     t.decoderStart = h.samplesPerFrame;
     t.leadIn = h.samplesPerFrame;
     at += kTagBytes;
@@ -102,6 +103,8 @@ void ReadInfoFrame(const std::uint8_t* frame, const MpegHeader& h, PlaybackTimel
         if (!left(kWordBytes)) return;
         frames = Be32(body + at);
         at += kWordBytes;
+        t.recordsFrames = true;
+        t.recordedFrames = frames;
     }
     const auto gapless = [&] {
         if (frames == 0) return;
@@ -127,6 +130,9 @@ void ReadInfoFrame(const std::uint8_t* frame, const MpegHeader& h, PlaybackTimel
     const std::uint8_t* d = body + at + kDelayAt;
     delay = (std::uint32_t{d[0]} << 4) | (d[1] >> 4);
     padding = ((std::uint32_t{d[1]} << 8) | d[2]) & 0xFFFu;
+    t.recordsDelay = true;
+    t.encoderDelay = static_cast<std::uint32_t>(delay);
+    t.encoderPadding = static_cast<std::uint32_t>(padding);
     gapless();
 }
 

@@ -112,7 +112,33 @@ TEST_F(ExactPlayback, EncodedSoundsDecodeToTheSourceAsMpg123DoesAtEveryVersionAn
         EXPECT_EQ(BestLag(source, ours, static_cast<long>(c.rate / 20)), 0);
         const RunResult v = Qrb({"verify", qrb});
         EXPECT_EQ(v.exitCode, 0) << v.out;
+        // The first frame is the info frame, at a bit rate of its own where the sound's frames are too small.
+        const nlohmann::json mpeg = infoJson(qrb)["mpeg"];
+        ASSERT_TRUE(mpeg["infoFrame"].is_object()) << mpeg.dump();
+        EXPECT_EQ(mpeg["infoFrame"]["recordedFrames"], mpeg["frames"].get<std::uint64_t>() - 1);
+        EXPECT_EQ(mpeg["minBitRateKbps"], c.kbps);
+        EXPECT_EQ(mpeg["maxBitRateKbps"], c.kbps);
     }
+}
+
+TEST_F(ExactPlayback, VerifyJudgesTheInfoFrameByTheFramesThatFollowIt) {
+    const std::string wav = bursts("v.wav", 8000, 1, 0.5);
+    ASSERT_EQ(Qrb({"encode", wav, "-o", path("v.qrb"), "--rate", "8000", "--bitrate", "8"}).exitCode, 0);
+    std::vector<std::uint8_t> bytes = ReadFileBytes(path("v.qrb"));
+    const std::string text(bytes.begin(), bytes.end());
+    const std::size_t tag = text.find("Info");
+    ASSERT_NE(tag, std::string::npos);
+    // One frame more than follow it.
+    std::uint8_t* frames = bytes.data() + tag + 8;
+    const std::uint32_t recorded = (frames[0] << 24 | frames[1] << 16 | frames[2] << 8 | frames[3]) + 1;
+    for (int i = 0; i < 4; ++i) frames[i] = static_cast<std::uint8_t>(recorded >> (24 - 8 * i));
+    WriteFileBytes(path("v2.qrb"), bytes);
+    const RunResult v = Qrb({"verify", path("v2.qrb")});
+    EXPECT_EQ(v.exitCode, 1);
+    EXPECT_NE(v.out.find("the info frame records " + std::to_string(recorded) + " frames but " +
+                         std::to_string(recorded - 1) + " follow it"),
+              std::string::npos)
+        << v.out;
 }
 
 TEST_F(ExactPlayback, AnEmptySourceIsAnEmptySound) {
