@@ -30,12 +30,13 @@ constexpr std::int32_t kMinRate = 1000;
 constexpr std::int32_t kMaxRate = 192000;
 constexpr std::int32_t kMinKbps = 8;
 constexpr std::int32_t kMaxKbps = 320;
+constexpr int kQrbMaxChannels = 2;
 
 // A sound-file source whose data stream drives a progress bar.
 class ProgressSoundFileSource : public hostkit::SoundFileSource {
 public:
-    ProgressSoundFileSource(std::string path, Progress& progress)
-        : SoundFileSource(std::move(path)), progress_(progress) {}
+    ProgressSoundFileSource(std::string path, bool mix, Progress& progress)
+        : SoundFileSource(std::move(path), mix), progress_(progress) {}
 
 protected:
     KelResult openSound(SoundFormatRecord& description, HostStream** stream,
@@ -74,11 +75,18 @@ void EncodeQrb(const std::string& input, std::uint64_t size, const std::string& 
 
 void RunEncode(const std::string& input, const std::string& output, const ExportSettings& settings) {
     const std::uint64_t size = CheckInputFile(input);
-    Progress progress("encoding", 0);
-    if (IsQrbFile(input, size))
+    if (IsQrbFile(input, size)) {
+        Progress progress("encoding", 0);
         EncodeQrb(input, size, output, settings, progress);
-    else
-        Export(input, output, new ProgressSoundFileSource(input, progress), settings);
+        progress.finish();
+        return;
+    }
+    const int channels = hostkit::SoundFileChannels(input);
+    if (channels > kQrbMaxChannels && !settings.mix)
+        throw ToolError(input, "the sound has " + std::to_string(channels) +
+                                   " channels and QRB holds one or two (--mix mixes them down to stereo)");
+    Progress progress("encoding", 0);
+    Export(input, output, new ProgressSoundFileSource(input, settings.mix, progress), settings);
     progress.finish();
 }
 
@@ -99,9 +107,13 @@ void AddEncodeCommand(CLI::App& app) {
     cmd->add_option("-o,--output", *output, "The QRB file to write")->required();
     auto* rateOpt = cmd->add_option("--rate", *rate, "Sample rate of the QRB sound in Hz (default: the writer's, 22050)")
                         ->check(CLI::Range(kMinRate, kMaxRate));
-    auto* kbpsOpt = cmd->add_option("--bitrate", *kbps, "MPEG bit rate in kbit/s")->check(CLI::Range(kMinKbps, kMaxKbps));
+    auto* kbpsOpt = cmd->add_option("--bitrate", *kbps, "MPEG bit rate in kbit/s, one of the MPEG table for the rate")
+                        ->check(CLI::Range(kMinKbps, kMaxKbps));
+    auto mix = std::make_shared<bool>(false);
+    cmd->add_flag("--mix", *mix, "Mix a sound of more than two channels down to stereo");
     cmd->callback([=] {
         ExportSettings settings;
+        settings.mix = *mix;
         if (rateOpt->count() > 0) settings.rate = *rate;
         if (kbpsOpt->count() > 0) settings.bitRateKbps = *kbps;
         RunEncode(*input, *output, settings);

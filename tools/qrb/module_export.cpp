@@ -1,10 +1,15 @@
 #include "module_export.h"
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <vector>
+
 #include "dict.h"
 #include "codec_hooks.h"
 #include "host.h"
 #include "kel/ids.h"
 #include "kel/ref.h"
+#include "mpeg_bit_rates.h"
 #include "platform.h"
 #include "streams.h"
 #include "tool_error.h"
@@ -16,6 +21,22 @@ namespace {
 
 constexpr char kFrameRateOption[] = "PrefFrameRate";
 constexpr std::uint32_t kInt32Bytes = 4;
+
+// The rate and bit rate the conversion will use must be ones it encodes at:
+// a usage error names the ones it takes.
+void CheckEncodingRates(HostDict* options, const ExportSettings& settings) {
+    std::int32_t rate = 0;
+    if (settings.rate) rate = *settings.rate;
+    else if (options->Get(kDictTypeInt32, &rate, kInt32Bytes, kFrameRateOption) != kResOk) return;
+    const std::vector<int> bitRates = hostkit::EncodableMpegBitRates(rate);
+    if (bitRates.empty())
+        throw CLI::ValidationError("--rate", std::to_string(rate) + " Hz is no MPEG sample rate; the rates are " +
+                                                 hostkit::ListOfRates(hostkit::EncodableMpegRates()) + " Hz");
+    if (settings.bitRateKbps && std::find(bitRates.begin(), bitRates.end(), *settings.bitRateKbps) == bitRates.end())
+        throw CLI::ValidationError("--bitrate", std::to_string(*settings.bitRateKbps) + " kbit/s is not a bit rate at " +
+                                                    std::to_string(rate) + " Hz; the bit rates there are " +
+                                                    hostkit::ListOfRates(bitRates) + " kbit/s");
+}
 
 }  // namespace
 
@@ -29,6 +50,7 @@ void ExportInto(OutputFile& out, const std::string& output, const std::string& i
     if (settings.rate || settings.bitRateKbps) {
         KelRef<HostDict> options;
         Check(writer->GetOptions(options.put()), output, "cannot read the writer's options");
+        CheckEncodingRates(options.get(), settings);
         if (settings.rate)
             Check(options->Put(kDictTypeInt32, &*settings.rate, kInt32Bytes, kFrameRateOption), output,
                   "cannot set the sample rate");

@@ -14,12 +14,14 @@ namespace qrbtool {
 struct ExportSettings {
     std::optional<std::int32_t> rate;
     std::optional<std::int32_t> bitRateKbps;
+    bool mix = false;
 };
 
 // Exports what source delivers (the reference is taken over) into the
 // temporary file of out, the output file at `output`, leaving the commit to
 // the caller; input names the sound in messages. Throws a ToolError when
-// the module fails.
+// the module fails, and a usage error for a rate or bit rate the host's
+// conversion does not encode at.
 void ExportInto(OutputFile& out, const std::string& output, const std::string& input, IKelReader* source,
                 const ExportSettings& settings);
 
