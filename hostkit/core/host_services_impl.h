@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kel/decoder.h"
+#include "kel/ref.h"
 #include "host.h"
 #include "sized_stream.h"
 #include "streams.h"
@@ -84,7 +85,6 @@ private:
 class RegionStream : public SizedReadStream {
 public:
     RegionStream(HostStream* source, std::uint32_t offset, std::uint32_t size);
-    ~RegionStream() override;
 
     // A region of source that stays readable while the region lives: over
     // a reader of its own where the source can make one (a file stream,
@@ -95,7 +95,7 @@ protected:
     KelResult readAt(std::uint8_t* out, std::uint32_t count, std::uint32_t& got) override;
 
 private:
-    HostStream* source_;
+    KelRef<HostStream> source_;
     std::uint32_t offset_;
 };
 

@@ -10,24 +10,19 @@
 namespace hostkit {
 
 RegionStream::RegionStream(HostStream* source, std::uint32_t offset, std::uint32_t size)
-    : SizedReadStream("RegionStream", size), source_(source), offset_(offset) {
-    source_->AddRef();
-}
-
-RegionStream::~RegionStream() { source_->Release(); }
+    : SizedReadStream("RegionStream", size), source_(KelRef<HostStream>::Share(source)), offset_(offset) {}
 
 KelResult RegionStream::Open(HostStream* source, std::uint32_t offset, std::uint32_t size, HostStream** stream) {
     *stream = nullptr;
     StreamBase* base = AsHostObject<StreamBase>(source);
-    HostStream* reader = nullptr;
-    const KelResult r = base != nullptr ? base->openReader(&reader) : kResNotImplemented;
+    KelRef<HostStream> reader;
+    const KelResult r = base != nullptr ? base->openReader(reader.put()) : kResNotImplemented;
     if (r == kResNotImplemented) {
         *stream = new RegionStream(source, offset, size);
         return kResOk;
     }
     if (r != kResOk) return r;
-    *stream = new RegionStream(reader, offset, size);
-    reader->Release();
+    *stream = new RegionStream(reader.get(), offset, size);
     return kResOk;
 }
 

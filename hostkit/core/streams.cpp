@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "faults.h"
+#include "kel/ref.h"
 
 namespace hostkit {
 
@@ -197,16 +198,13 @@ KelResult FileStream::openReader(HostStream** reader) {
     if (FaultHit("FileStream::OpenReader")) return FaultCode();
     if (!file_.isOpen()) return kResHostNotOpen;
     if (mode_ != Mode::Read) return kResNotImplemented;
-    auto* copy = new FileStream(path_, Mode::Read);
-    if (!copy->file_.duplicate(file_)) {
-        copy->Release();
-        return kResHostIo;
-    }
+    auto copy = KelRef<FileStream>::Adopt(new FileStream(path_, Mode::Read));
+    if (!copy->file_.duplicate(file_)) return kResHostIo;
     copy->end_ = end_;
     copy->mapAllowed_ = mapAllowed_;
     copy->mapping_ = mapAllowed_ && RawFile::mapAlignment() != 0;
     copy->markOpen();
-    *reader = copy;
+    *reader = copy.detach();
     return kResOk;
 }
 
