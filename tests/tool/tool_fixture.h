@@ -50,6 +50,18 @@ protected:
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return path(name + ".qrb");
     }
+    // A true header for the frames of the conformance stream kMonoStream
+    // (5.4 s of 32 kHz mono MPEG-1 Layer III), for files made elsewhere.
+    static constexpr const char* kMonoStream = "l3-he_32khz.bit";
+    qrbtest::ImportQrbSpec monoStreamSpec() const {
+        qrbtest::ImportQrbSpec spec;
+        spec.sampleRate = 32000;
+        spec.bitRate = 32000;
+        spec.frameCount = 172800;
+        spec.channels = 1;
+        spec.data = ReadFileBytes(vector(kMonoStream));
+        return spec;
+    }
     nlohmann::json infoJson(const std::string& file, bool frames = false) {
         std::vector<std::string> args{"info", "--json", file};
         if (frames) args.push_back("--frames");
@@ -73,9 +85,11 @@ inline void ExpectOneFailureLine(const RunResult& r, const std::string& file) {
 struct WavFile {
     std::uint32_t dataBytes = 0;
     std::uint16_t channels = 0;
+    std::uint32_t rate = 0;
+    std::vector<std::int16_t> samples;  // 16-bit data, interleaved
+    std::uint64_t frames() const { return channels > 0 ? samples.size() / channels : 0; }
     std::vector<std::uint32_t> cuePositions;
     std::vector<std::string> labels;
-    std::vector<std::int16_t> samples;  // the data chunk's 16-bit samples
 };
 WavFile ReadWav(const std::string& path);
 

@@ -40,6 +40,20 @@ struct FrameWalk {
     std::int32_t channels = 0;         // 1 or 2, 0 when mixed
     std::int32_t minBitRateKbps = 0;
     std::int32_t maxBitRateKbps = 0;
+    std::uint32_t firstFrameBytes = 0;
+    // Of the frames after the first (0 when there is only one).
+    std::int32_t laterMinBitRateKbps = 0;
+    std::int32_t laterMaxBitRateKbps = 0;
+
+    // An info frame first (an "Info" or "Xing" tag that a gapless decoder
+    // reads): the bit rates above are then those of the frames after it.
+    bool infoFrame = false;
+    std::int32_t infoFrameBitRateKbps = 0;
+    bool infoRecordsFrames = false;
+    std::uint64_t infoRecordedFrames = 0;
+    bool infoRecordsDelay = false;   // encoder delay and padding
+    std::uint32_t encoderDelay = 0;
+    std::uint32_t encoderPadding = 0;
     std::uint64_t samplesPerChannel = 0;
     double durationSeconds = 0.0;
     double averageBitRateKbps = 0.0;
@@ -53,6 +67,11 @@ using FrameCallback = std::function<void(const FrameInfo&)>;
 // Walks the frames of dataStream (the data alone, dataSize bytes, from
 // position 0); each whole frame goes to `each` when given.
 FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const FrameCallback& each = {});
+
+// True with its size when a frame header stands at `at` in data and its
+// frame ends by `end`, whether or not a frame follows to confirm it (the
+// walk counts a frame only where the next one begins).
+bool FrameFitsAt(HostStream* data, std::uint32_t at, std::uint32_t end, std::uint32_t& size);
 
 // A new reference to a stream of the data alone (position 0 is its first
 // byte), or nullptr when none can be opened.

@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "format/qrb_header.h"
 #include "kel/ref.h"
 #include "host_services_impl.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
+#include "playback_timeline.h"
 #include "streams.h"
 #include "tool_error.h"
 #include "tool_host.h"
@@ -80,18 +82,40 @@ FrameWalk WalkFileRegion(const std::string& path, std::uint32_t offset, std::uin
         if (r != kResOk) return nullptr;
         return new hostkit::RegionStream(file.get(), offset, size);
     };
-    return WalkFramesInParts(open, size, parts);
+    FrameWalk walk = WalkFramesInParts(open, size, parts);
+    NoteInfoFrame(path, offset, walk);
+    return walk;
 }
 
-ImportedSound::ImportedSound(const std::string& path) {
+void NoteInfoFrame(const std::string& path, std::uint32_t dataOffset, FrameWalk& walk) {
+    if (walk.frames == 0 || walk.firstFrameBytes == 0) return;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> frame(walk.firstFrameBytes);
+    in.seekg(static_cast<std::streamoff>(dataOffset) + walk.firstOffset);
+    in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
+    if (in.gcount() != static_cast<std::streamsize>(frame.size())) return;
+    const hostkit::PlaybackTimeline t = hostkit::TimelineOf(frame.data(), static_cast<std::uint32_t>(frame.size()));
+    if (!t.infoFrame) return;
+    walk.infoFrame = true;
+    walk.infoFrameBitRateKbps = t.infoFrameBitRateKbps;
+    walk.infoRecordsFrames = t.recordsFrames;
+    walk.infoRecordedFrames = t.recordedFrames;
+    walk.infoRecordsDelay = t.recordsDelay;
+    walk.encoderDelay = t.encoderDelay;
+    walk.encoderPadding = t.encoderPadding;
+    // The sound's bit rates are those of the frames after it.
+    if (walk.frames > 1) {
+        walk.minBitRateKbps = walk.laterMinBitRateKbps;
+        walk.maxBitRateKbps = walk.laterMaxBitRateKbps;
+    }
+}
+
+ImportedSound::ImportedSound(const std::string& path, hostkit::ReceptorMode mode) {
     hostkit::HostSession& session = Session();
     KelResult r = session.module().get(kAgentClassId, IKelReader::kIid, &reader_);
     Check(r, path, "the module has no reader");
     file_ = new hostkit::FileRef(path);
-    // The host opens the file itself, so the data stream the receptor keeps
-    // stays readable after the import.
-    file_->openReadStreams(true);
-    receptor_ = new hostkit::StreamSoundReceptor(hostkit::ReceptorMode::Plain, true);
+    receptor_ = new hostkit::StreamSoundReceptor(mode, true);
     receptor_->keepStream(true);
     r = reader_->SetFile(file_);
     if (r == kResOk) r = reader_->Import(static_cast<IKelReceptorSoundStream*>(receptor_), &IKelReceptorSoundStream::kIid);
@@ -107,12 +131,8 @@ ImportedSound::~ImportedSound() { release(); }
 void ImportedSound::release() {
     if (receptor_ != nullptr) receptor_->Release();
     receptor_ = nullptr;
-    if (file_ != nullptr) {
-        if (auto* stream = dynamic_cast<hostkit::StreamBase*>(file_->lastReadStream()))
-            if (stream->isOpen()) stream->Close();
-        file_->Release();
-        file_ = nullptr;
-    }
+    if (file_ != nullptr) file_->Release();
+    file_ = nullptr;
     if (reader_ != nullptr) reader_->Release();
     reader_ = nullptr;
 }

@@ -31,19 +31,24 @@ std::uint32_t ImportedDataOffset(const HeaderView& header);
 // over a file stream of its own; throws a ToolError when the file cannot be
 // opened.
 FrameWalk WalkFileRegion(const std::string& path, std::uint32_t offset, std::uint32_t size);
+// Notes in walk whether the first frame of the data at dataOffset is an info
+// frame, and what it records; WalkFileRegion does it.
+void NoteInfoFrame(const std::string& path, std::uint32_t dataOffset, FrameWalk& walk);
 
 // One import of a QRB file through the module's reader.
 class ImportedSound {
 public:
-    // Throws a ToolError when the module cannot import the file.
-    explicit ImportedSound(const std::string& path);
+    // Throws a ToolError when the module cannot import the file. Plain
+    // mode hands over the data bytes as stored, Decode mode decoded samples.
+    explicit ImportedSound(const std::string& path, hostkit::ReceptorMode mode = hostkit::ReceptorMode::Plain);
     ~ImportedSound();
     ImportedSound(const ImportedSound&) = delete;
     ImportedSound& operator=(const ImportedSound&) = delete;
 
     const SoundFormatRecord& description() const { return receptor_->received().description; }
     std::vector<hostkit::ReceivedAnchor> anchors() const;
-    // The data stream the reader handed over (the data bytes alone).
+    // The data stream the reader handed over (the data bytes alone, or the
+    // decoded samples).
     HostStream* data() const { return receptor_->keptStream(); }
     std::uint32_t dataSize() const;
 

@@ -1,4 +1,4 @@
-// qrb: inspect, encode, wrap, decode, extract and verify QRB files.
+// qrb: inspect, encode, wrap, decode, extract, verify, edit and repair QRB files.
 #include <cstdio>
 #include <exception>
 
@@ -26,7 +26,7 @@ std::string UsageLine(const CLI::App* app, const std::string& parents = std::str
 
 int main(int argc, char** argv) {
     qrbtool::InstallSignalHandlers();
-    CLI::App app{"qrb: inspect, encode, wrap, decode, extract and verify QRB sound files", "qrb"};
+    CLI::App app{"qrb: inspect, encode, wrap, decode, extract, verify, edit and repair QRB sound files", "qrb"};
     // Options begin with - on every system: on Windows, CLI11 would also take
     // a path such as /data/x.qrb for an option.
     app.allow_windows_style_options(false);
@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
     qrbtool::AddDecodeCommand(app);
     qrbtool::AddExtractCommand(app);
     qrbtool::AddVerifyCommand(app);
+    qrbtool::AddAnchorsCommand(app);
+    qrbtool::AddRepairCommand(app);
     qrbtool::AddPlotCommand(app);
     qrbtool::AddModuleCommand(app);
 
