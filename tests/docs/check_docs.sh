@@ -27,20 +27,20 @@ commands="$(subcommands <<< "$top")"
 [ -n "$commands" ] || problem "qrb --help lists no commands"
 for option in $(long_options <<< "$top"); do
   grep -qF -- "$option" <<< "$text" || problem "the manual page lacks the option $option"
-  offers "-" | grep -qxF -- "$option" || problem "the completion does not offer $option"
+  grep -qxF -- "$option" <<< "$(offers "-")" || problem "the completion does not offer $option"
 done
 for command in $commands; do
   grep -qE "^   $command( |$)" <<< "$text" || problem "the manual page has no section for the command $command"
-  offers "" | grep -qxF "$command" || problem "the completion does not offer the command $command"
+  grep -qxF "$command" <<< "$(offers "")" || problem "the completion does not offer the command $command"
   section="$(awk -v c="$command" '$0 ~ "^   " c "( |$)" {on=1; print; next} /^   [a-z]/ || /^[A-Z]/ {on=0} on' <<< "$text")"
   for option in $(long_options <<< "$("$qrb" "$command" --help)"); do
     [ "$option" = --help ] && continue
     grep -qF -- "$option" <<< "$section" || problem "the manual page's $command section lacks $option"
-    offers "$command" "-" | grep -qxF -- "$option" || problem "the completion does not offer $option for $command"
+    grep -qxF -- "$option" <<< "$(offers "$command" "-")" || problem "the completion does not offer $option for $command"
   done
 done
 for code in 0 1 2; do
-  awk '/^EXIT STATUS/ {on=1; next} /^[A-Z]/ {on=0} on' <<< "$text" | grep -qE "^       $code\b" \
+  grep -qE "^       $code\b" <<< "$(awk '/^EXIT STATUS/ {on=1; next} /^[A-Z]/ {on=0} on' <<< "$text")" \
     || problem "the manual page's EXIT STATUS lacks $code"
 done
 [ $status -eq 0 ] && echo "the manual page and the completion cover $(wc -w <<< "$commands") commands"
