@@ -56,6 +56,13 @@ bool RawFile::open(const std::string& path, bool write) {
     return true;
 }
 
+bool RawFile::duplicate(const RawFile& other) {
+    close();
+    if (other.fd_ < 0) return false;
+    fd_ = _dup(other.fd_);
+    return fd_ >= 0;
+}
+
 bool RawFile::close() {
     if (fd_ < 0) return true;
     const bool ok = _close(fd_) == 0;

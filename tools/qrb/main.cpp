@@ -3,6 +3,8 @@
 #include <exception>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "commands.h"
 #include "platform.h"
@@ -52,8 +54,12 @@ int main(int argc, char** argv) {
     qrbtool::AddModuleCommand(app);
 
     int status = qrbtool::kExitOk;
+    // Every argument as UTF-8 text, as labels and the label files take them.
+    std::vector<std::string> args = qrbtool::Utf8Arguments(argc, argv);
+    std::vector<char*> argp;
+    for (std::string& a : args) argp.push_back(&a[0]);
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(argp.size()), argp.data());
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {

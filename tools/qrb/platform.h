@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qrbtool {
 
@@ -36,5 +37,10 @@ long ProcessId();
 
 // True when stderr is a terminal (a console on Windows).
 bool StderrIsTerminal();
+
+// The program's arguments as UTF-8 text, its name first. Windows hands main
+// its arguments in the ANSI code page, which holds few characters; the
+// command line it keeps is UTF-16.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
 }  // namespace qrbtool

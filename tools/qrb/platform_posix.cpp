@@ -113,4 +113,6 @@ long ProcessId() { return static_cast<long>(getpid()); }
 
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 
+std::vector<std::string> Utf8Arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+
 }  // namespace qrbtool

@@ -12,6 +12,7 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <shellapi.h>
 // The system's own ReplaceFile is a macro that would rename this seam's.
 #undef ReplaceFile
 
@@ -104,5 +105,24 @@ std::string ErrorText(int error) { return std::strerror(error); }
 long ProcessId() { return static_cast<long>(_getpid()); }
 
 bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr || count != argc) {
+        if (wide != nullptr) LocalFree(wide);
+        return std::vector<std::string>(argv, argv + argc);
+    }
+    std::vector<std::string> args;
+    for (int i = 0; i < count; ++i) {
+        const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string arg(bytes > 0 ? static_cast<std::size_t>(bytes) : 1u, '\0');
+        if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, &arg[0], bytes, nullptr, nullptr);
+        arg.resize(arg.size() - 1);  // the terminating NUL
+        args.push_back(arg);
+    }
+    LocalFree(wide);
+    return args;
+}
 
 }  // namespace qrbtool
