@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_io_calls.h"
+
 namespace hostkit {
 
 namespace {
@@ -14,8 +16,6 @@ namespace {
 constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
 constexpr int kWriteFlags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC;
 constexpr mode_t kNewFileMode = 0666;
-// The most one system call moves, so that counts fit every platform's types.
-constexpr std::size_t kMaxCallBytes = 1u << 30;
 
 }  // namespace
 
@@ -52,32 +52,26 @@ bool RawFile::size(std::uint64_t& bytes) const {
 
 std::size_t RawFile::readAt(std::uint64_t offset, void* buffer, std::size_t count) const {
     auto* out = static_cast<unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const std::size_t want = count - done < kMaxCallBytes ? count - done : kMaxCallBytes;
-        const ssize_t got = pread(fd_, out + done, want, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) continue;
+    return MoveInCalls(count, [&](std::size_t done, std::size_t want) -> long long {
+        ssize_t got = 0;
+        do {
+            got = pread(fd_, out + done, want, static_cast<off_t>(offset + done));
+        } while (got < 0 && errno == EINTR);
         if (got < 0) error_ = errno;
-        if (got <= 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
+        return got;
+    });
 }
 
 std::size_t RawFile::writeAt(std::uint64_t offset, const void* data, std::size_t count) const {
     const auto* in = static_cast<const unsigned char*>(data);
-    std::size_t done = 0;
-    while (done < count) {
-        const std::size_t want = count - done < kMaxCallBytes ? count - done : kMaxCallBytes;
-        const ssize_t put = pwrite(fd_, in + done, want, static_cast<off_t>(offset + done));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            error_ = put < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return done;
+    return MoveInCalls(count, [&](std::size_t done, std::size_t want) -> long long {
+        ssize_t put = 0;
+        do {
+            put = pwrite(fd_, in + done, want, static_cast<off_t>(offset + done));
+        } while (put < 0 && errno == EINTR);
+        if (put <= 0) error_ = put < 0 ? errno : EIO;
+        return put;
+    });
 }
 
 std::size_t RawFile::mapAlignment() {

@@ -10,12 +10,11 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include "file_io_calls.h"
+
 namespace hostkit {
 
 namespace {
-
-// The most one call moves, so that counts fit the run-time's types.
-constexpr std::size_t kMaxCallBytes = 1u << 30;
 
 // The C run-time's error number for a failed open.
 int ErrorNumberOf(DWORD error) {
@@ -80,35 +79,28 @@ bool RawFile::size(std::uint64_t& bytes) const {
 
 std::size_t RawFile::readAt(std::uint64_t offset, void* buffer, std::size_t count) const {
     auto* out = static_cast<unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const std::size_t want = count - done < kMaxCallBytes ? count - done : kMaxCallBytes;
-        if (Seek(fd_, offset + done) < 0) break;
+    return MoveInCalls(count, [&](std::size_t done, std::size_t want) -> long long {
+        if (Seek(fd_, offset + done) < 0) {
+            error_ = errno;
+            return -1;
+        }
         const int got = _read(fd_, out + done, static_cast<unsigned>(want));
         if (got < 0) error_ = errno;
-        if (got <= 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
+        return got;
+    });
 }
 
 std::size_t RawFile::writeAt(std::uint64_t offset, const void* data, std::size_t count) const {
     const auto* in = static_cast<const unsigned char*>(data);
-    std::size_t done = 0;
-    while (done < count) {
-        const std::size_t want = count - done < kMaxCallBytes ? count - done : kMaxCallBytes;
+    return MoveInCalls(count, [&](std::size_t done, std::size_t want) -> long long {
         if (Seek(fd_, offset + done) < 0) {
             error_ = errno;
-            break;
+            return -1;
         }
         const int put = _write(fd_, in + done, static_cast<unsigned>(want));
-        if (put <= 0) {
-            error_ = put < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return done;
+        if (put <= 0) error_ = put < 0 ? errno : EIO;
+        return put;
+    });
 }
 
 // Files are read through blocks here: a mapped view of a file that another

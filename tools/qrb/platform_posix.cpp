@@ -10,11 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "output_guard.h"
+
 namespace qrbtool {
 
 namespace {
 
-constexpr std::size_t kMaxGuardedPath = 4096;
 constexpr int kFailureExit = 1;
 constexpr int kSignalExitBase = 128;
 constexpr mode_t kNewFileMode = 0666;
@@ -24,12 +25,9 @@ constexpr char kCutMessage[] = "qrb: a file was cut short by another program whi
 // sends them.
 static const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Only what a signal handler may touch: a fixed buffer and a flag.
-char gOutput[kMaxGuardedPath];
-volatile std::sig_atomic_t gHasOutput = 0;
-
 void RemoveGuarded() {
-    if (gHasOutput != 0) unlink(gOutput);
+    const char* output = GuardedOutput();
+    if (output != nullptr) unlink(output);
 }
 
 extern "C" void OnBusError(int) {
@@ -83,15 +81,6 @@ void InstallSignalHandlers() {
     // nohup, keeps ignoring what it was meant to ignore.
     for (int s : kEndingSignals) Install(s, OnEndingSignal, true);
 }
-
-void GuardOutput(const std::string& path) {
-    gHasOutput = 0;
-    if (path.size() >= kMaxGuardedPath) return;
-    std::memcpy(gOutput, path.c_str(), path.size() + 1);
-    gHasOutput = 1;
-}
-
-void UnguardOutput() { gHasOutput = 0; }
 
 int CreateNewFile(const std::string& path) {
     const int fd = Retrying([&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode); });

@@ -13,6 +13,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <shellapi.h>
+
+#include "output_guard.h"
 // The system's own ReplaceFile is a macro that would rename this seam's.
 #undef ReplaceFile
 
@@ -20,13 +22,8 @@ namespace qrbtool {
 
 namespace {
 
-constexpr std::size_t kMaxGuardedPath = MAX_PATH;
 constexpr int kSignalExitBase = 128;
 constexpr int kNewFileMode = _S_IREAD | _S_IWRITE;
-
-// Only what the console's handler thread may touch: a fixed buffer and a flag.
-char gOutput[kMaxGuardedPath];
-volatile LONG gHasOutput = 0;
 
 // Console events as the C run-time names them as signals: Ctrl+C is SIGINT,
 // Ctrl+Break SIGBREAK; a closed console, a logoff or a shutdown ends qrb as
@@ -42,7 +39,8 @@ int SignalOf(DWORD event) {
 // Runs on a thread of its own that the console starts. The output may still
 // be open in the main thread; files the host kit opened let it go even so.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
-    if (gHasOutput != 0) DeleteFileA(gOutput);
+    const char* output = GuardedOutput();
+    if (output != nullptr) DeleteFileA(output);
     _exit(kSignalExitBase + SignalOf(event));
 }
 
@@ -67,15 +65,6 @@ int ErrorNumberOf(DWORD error) {
 }  // namespace
 
 void InstallSignalHandlers() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
-
-void GuardOutput(const std::string& path) {
-    gHasOutput = 0;
-    if (path.size() >= kMaxGuardedPath) return;
-    std::memcpy(gOutput, path.c_str(), path.size() + 1);
-    gHasOutput = 1;
-}
-
-void UnguardOutput() { gHasOutput = 0; }
 
 int CreateNewFile(const std::string& path) {
     const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, kNewFileMode);
