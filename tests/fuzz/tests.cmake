@@ -1,6 +1,6 @@
 # Fuzzing: libFuzzer targets (configure with -DQRB_FUZZ=ON and clang), and
-# the replay of every input that once broke one (always built, so the
-# regressions run in the default ctest without clang).
+# the replay of every target's seed inputs and of every input that once broke
+# one (always built, so they run in the default ctest without clang).
 option(QRB_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 
 set(QRB_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
@@ -33,6 +33,10 @@ if(QRB_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "QRB_FUZZ needs clang (libFuzzer)")
   endif()
+  # The seed inputs scripts/fuzz starts every run from.
+  add_executable(fuzz_seeds ${QRB_FUZZ_DIR}/make_seeds.cpp ${QRB_FUZZ_DIR}/support/seeds.cpp)
+  target_include_directories(fuzz_seeds PRIVATE ${QRB_FUZZ_DIR}/support)
+  target_compile_definitions(fuzz_seeds PRIVATE QRB_TEST_DATA="${QRB_TEST_DATA}")
   foreach(source ${QRB_FUZZ_TARGET_SOURCES})
     get_filename_component(name ${source} NAME_WE)
     add_executable(fuzz_${name} ${source} ${QRB_FUZZ_SUPPORT_SOURCES})

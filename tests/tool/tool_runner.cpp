@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,6 +25,14 @@ namespace fs = std::filesystem;
 namespace {
 constexpr int kTimeoutSeconds = 120;
 constexpr int kPollMs = 5;
+
+// A run that takes longer has hung. Builds that run many times slower
+// (coverage counters, memcheck) give more through QRB_TOOL_TIMEOUT.
+int TimeoutSeconds() {
+    const char* given = std::getenv("QRB_TOOL_TIMEOUT");
+    const int seconds = given != nullptr ? std::atoi(given) : 0;
+    return seconds > 0 ? seconds : kTimeoutSeconds;
+}
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -54,7 +63,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     bool acted = !meanwhile;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(TimeoutSeconds());
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) break;

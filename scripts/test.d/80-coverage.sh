@@ -1,0 +1,46 @@
+# The native tests, fault sweep included, in a build with gcov instrumentation
+# (build/coverage: no sanitizers, no optimisation), then the line and branch
+# coverage of module/, hostkit/ and tools/ as gcovr counts it, leaving out the
+# branches the compiler adds for exceptions and those it proves never taken.
+# Every line and branch not run: build/coverage/report/index.html.
+COVERAGE_FOLDERS=(module hostkit tools)
+
+part_coverage() {
+  ensure_packages "${NATIVE_PACKAGES[@]}" gcovr
+  local dir="$ROOT/build/coverage"
+  local flags="--coverage -fprofile-update=atomic"
+  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DQRB_SANITIZE=OFF \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS=--coverage -DCMAKE_SHARED_LINKER_FLAGS=--coverage >/dev/null || return 1
+  cmake --build "$dir" -j "$JOBS" || return 1
+  # Counts from an earlier run would add to this one's.
+  find "$dir" -name '*.gcda' -delete
+  local rc=0
+  # The counters (atomic: the frame walk runs on threads) make the long walks
+  # of the tool several times slower.
+  QRB_TOOL_TIMEOUT=900 run_ctest coverage "$dir" || rc=1
+  coverage_report "$dir" || rc=1
+  return $rc
+}
+
+# Prints the figures of each folder, keeps them for the summary and writes
+# the detailed report.
+coverage_report() {
+  local dir="$1" folder figures
+  local options=(--root "$ROOT" --object-directory "$dir" --exclude-throw-branches --exclude-unreachable-branches
+    --exclude-directories ".*/CMakeFiles/[0-9.]+$")
+  mkdir -p "$dir/report"
+  gcovr "${options[@]}" --filter "$ROOT/(module|hostkit|tools)/" --json "$dir/coverage.json" \
+    --html-details "$dir/report/index.html" --txt "$dir/report/coverage.txt" || return 1
+  for folder in "${COVERAGE_FOLDERS[@]}"; do
+    figures="$(gcovr --root "$ROOT" --add-tracefile "$dir/coverage.json" --filter "$ROOT/$folder/" \
+      --print-summary --txt /dev/null | coverage_figures)" || return 1
+    echo "coverage of $folder/: $figures"
+    echo "coverage: $folder/ $figures" >> "$SUMMARY_FILE"
+  done
+}
+
+# gcovr's summary ("lines: 99.9% (1311 out of 1312)", "branches: ...") as one line.
+coverage_figures() {
+  sed -nE 's/^(lines|branches): ([0-9.]+%) \(([0-9]+) out of ([0-9]+)\)$/\1 \2 (\3 of \4)/p' | paste -sd, - | sed 's/,/, /'
+}
