@@ -1,6 +1,8 @@
 // PCM to MPEG audio with LAME, constant bit rate, spooled to a temporary
 // file whose first frame is LAME's info frame (encoder delay and padding),
 // so that a gapless decoder gives back exactly the encoded sample frames.
+#include <cerrno>
+
 #include <lame/lame.h>
 #include <mpg123.h>
 
@@ -81,18 +83,20 @@ KelResult EncodeMpeg(const PcmInput& input, std::int32_t outRate, std::int32_t k
                           : lame_encode_buffer_interleaved(gf.get(), samples.data(), static_cast<int>(frames),
                                                            mp3.data(), static_cast<int>(mp3.size()));
         if (n < 0) return kResHostIo;
-        if (!WriteAll(out.file, mp3.data(), n)) return kResHostIo;
+        if (!WriteAll(out.file, mp3.data(), n)) return IoFailure(errno);
     }
     const int tail = lame_encode_flush(gf.get(), mp3.data(), static_cast<int>(mp3.size()));
-    if (tail < 0 || !WriteAll(out.file, mp3.data(), tail)) return kResHostIo;
+    if (tail < 0) return kResHostIo;
+    if (!WriteAll(out.file, mp3.data(), tail)) return IoFailure(errno);
 
     // The info frame LAME reserved at the start now gets its final contents.
     unsigned char tag[kTagBufferBytes];
     const std::size_t tagBytes = lame_get_lametag_frame(gf.get(), tag, sizeof(tag));
     if (tagBytes == 0 || tagBytes > sizeof(tag)) return kResHostIo;
+    // The seeks write out what the file still holds back.
     if (std::fseek(out.file, 0, SEEK_SET) != 0 || std::fwrite(tag, 1, tagBytes, out.file) != tagBytes)
-        return kResHostIo;
-    if (std::fseek(out.file, 0, SEEK_END) != 0) return kResHostIo;
+        return IoFailure(errno);
+    if (std::fseek(out.file, 0, SEEK_END) != 0) return IoFailure(errno);
     const long size = std::ftell(out.file);
     if (size < 0 || static_cast<unsigned long>(size) > 0xFFFFFFFFul) return kResHostTooLarge;
     out.size = static_cast<std::uint32_t>(size);

@@ -42,6 +42,7 @@ bool RawFile::open(const std::string& path, bool write) {
         fd_ = ::open(path.c_str(), write ? kWriteFlags : kReadFlags, kNewFileMode);
     } while (fd_ < 0 && errno == EINTR);
 #endif
+    if (fd_ < 0) error_ = errno;
     return fd_ >= 0;
 }
 
@@ -52,6 +53,7 @@ bool RawFile::close() {
 #else
     const bool ok = ::close(fd_) == 0;
 #endif
+    if (!ok) error_ = errno;
     fd_ = -1;
     return ok;
 }
@@ -80,6 +82,7 @@ std::size_t RawFile::readAt(std::uint64_t offset, void* buffer, std::size_t coun
         const ssize_t got = pread(fd_, out + done, want, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) continue;
 #endif
+        if (got < 0) error_ = errno;
         if (got <= 0) break;
         done += static_cast<std::size_t>(got);
     }
@@ -92,13 +95,19 @@ std::size_t RawFile::writeAt(std::uint64_t offset, const void* data, std::size_t
     while (done < count) {
         const std::size_t want = count - done < kMaxCallBytes ? count - done : kMaxCallBytes;
 #if defined(_WIN32)
-        if (Seek(fd_, offset + done) < 0) break;
+        if (Seek(fd_, offset + done) < 0) {
+            error_ = errno;
+            break;
+        }
         const int put = _write(fd_, in + done, static_cast<unsigned>(want));
 #else
         const ssize_t put = pwrite(fd_, in + done, want, static_cast<off_t>(offset + done));
         if (put < 0 && errno == EINTR) continue;
 #endif
-        if (put <= 0) break;
+        if (put <= 0) {
+            error_ = put < 0 ? errno : EIO;
+            break;
+        }
         done += static_cast<std::size_t>(put);
     }
     return done;

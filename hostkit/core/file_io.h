@@ -27,6 +27,9 @@ public:
     std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t count) const;
     // Bytes written at offset (fewer on an error).
     std::size_t writeAt(std::uint64_t offset, const void* data, std::size_t count) const;
+    // The system's error number of the last call that failed (EIO for a
+    // write that moved nothing without one); 0 before any failure.
+    int error() const { return error_; }
 
     // The alignment a mapping's offset needs; 0 where files cannot be mapped.
     static std::size_t mapAlignment();
@@ -37,6 +40,7 @@ public:
 
 private:
     int fd_ = -1;
+    mutable int error_ = 0;
 };
 
 }  // namespace hostkit

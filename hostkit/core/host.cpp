@@ -226,7 +226,7 @@ KelResult HostKitFileAccess::NewWriteStream(IKelUnknown* file, HostStream** stre
     if (FaultHit("FileAccess::NewWriteStream")) return FaultCode();
     FileRef* ref = AsHostObject<FileRef>(file);
     if (ref == nullptr) return kResBadParameter;
-    *stream = new FileStream(ref->path(), FileStream::Mode::Write);
+    *stream = new FileStream(ref->path(), FileStream::Mode::Write, ref->writeErrorNote());
     return kResOk;
 }
 

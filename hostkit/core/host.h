@@ -109,11 +109,17 @@ public:
     // for inspection until the next one or the file reference's end.
     void noteReadStream(HostStream* stream);
     HostStream* lastReadStream() const { return lastReadStream_; }
+    // The system's error number of the first failure to open, write or
+    // close the file, since a write stream handed out on this file last
+    // opened it; 0 when there was none.
+    int writeError() const { return *writeError_; }
+    const std::shared_ptr<int>& writeErrorNote() const { return writeError_; }
 
 private:
     std::string path_;
     bool openReadStreams_ = false;
     HostStream* lastReadStream_ = nullptr;
+    std::shared_ptr<int> writeError_ = std::make_shared<int>(0);
 };
 
 // A format object: a host object holding one SoundFormatRecord.

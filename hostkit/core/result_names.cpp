@@ -39,6 +39,8 @@ const NamedResult kResultNames[] = {
     {kResHostTooLarge, "kResHostTooLarge"},
     {kResHostWrongType, "kResHostWrongType"},
     {kResHostBadFormat, "kResHostBadFormat"},
+    {kResHostNoSpace, "kResHostNoSpace"},
+    {kResHostFileTooBig, "kResHostFileTooBig"},
     {kResInjected, "kResInjected"},
 };
 

@@ -1,6 +1,7 @@
 #include "streams.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -13,10 +14,33 @@ namespace hostkit {
 namespace {
 
 constexpr std::uint64_t kMaxStreamBytes = std::numeric_limits<std::uint32_t>::max();
+
+struct NamedIoFailure {
+    int error;
+    KelResult code;
+};
+
+// The failures a user can do something about, by the system's error number.
+static const NamedIoFailure kIoFailures[] = {
+    {ENOSPC, kResHostNoSpace},
+    {EFBIG, kResHostFileTooBig},
+};
 // A typical cache line: the step between prefetched addresses.
 [[maybe_unused]] constexpr std::size_t kPrefetchStride = 64;
 
 }  // namespace
+
+KelResult IoFailure(int error) {
+    for (const NamedIoFailure& f : kIoFailures)
+        if (f.error == error) return f.code;
+    return kResHostIo;
+}
+
+int IoFailureError(KelResult code) {
+    for (const NamedIoFailure& f : kIoFailures)
+        if (f.code == code) return f.error;
+    return 0;
+}
 
 KelResult StreamBase::Open(std::uint32_t access, std::uint32_t variant) {
     if (FaultHit("HostStream::Open")) return FaultCode();
@@ -125,7 +149,8 @@ KelResult MemoryStream::GetEnd(std::uint32_t* end) {
     return kResOk;
 }
 
-FileStream::FileStream(std::string path, Mode mode) : StreamBase("FileStream"), path_(std::move(path)), mode_(mode) {}
+FileStream::FileStream(std::string path, Mode mode, std::shared_ptr<int> errorNote)
+    : StreamBase("FileStream"), path_(std::move(path)), mode_(mode), errorNote_(std::move(errorNote)) {}
 
 FileStream::~FileStream() {
     flushPending();
@@ -144,7 +169,11 @@ KelResult FileStream::onOpen(std::uint32_t) {
     } else if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
         return kResHostIo;
     }
-    if (!file_.open(path_, mode_ == Mode::Write)) return kResHostNotFound;
+    if (errorNote_) *errorNote_ = 0;
+    if (!file_.open(path_, mode_ == Mode::Write)) {
+        noteError(file_.error());
+        return kResHostNotFound;
+    }
     std::uint64_t size = 0;
     if (!file_.size(size)) {
         file_.close();
@@ -158,7 +187,7 @@ KelResult FileStream::onOpen(std::uint32_t) {
     position_ = 0;
     blockBytes_ = 0;
     pending_.clear();
-    writeFailed_ = false;
+    writeFailure_ = kResOk;
     mapping_ = mode_ == Mode::Read && mapAllowed_ && RawFile::mapAlignment() != 0;
     return kResOk;
 }
@@ -168,10 +197,11 @@ KelResult FileStream::Close() {
     if (r != kResOk) return r;
     blockBytes_ = 0;
     unmapWindow();
-    const bool flushed = flushPending();
-    const bool failed = writeFailed_;
+    flushPending();
     const bool closed = file_.close();
-    return flushed && !failed && closed ? kResOk : kResHostIo;
+    if (!closed) noteError(file_.error());
+    if (writeFailed()) return writeFailure_;
+    return closed ? kResOk : IoFailure(file_.error());
 }
 
 void FileStream::unmapWindow() {
@@ -247,8 +277,18 @@ bool FileStream::flushPending() {
     const std::size_t put = file_.writeAt(pendingStart_, pending_.data(), pending_.size());
     const bool ok = put == pending_.size();
     pending_.clear();
-    if (!ok) writeFailed_ = true;
+    if (!ok) failWrite();
     return ok;
+}
+
+void FileStream::failWrite() {
+    if (writeFailed()) return;
+    noteError(file_.error());
+    writeFailure_ = IoFailure(file_.error());
+}
+
+void FileStream::noteError(int error) {
+    if (errorNote_ && *errorNote_ == 0) *errorNote_ = error;
 }
 
 KelResult FileStream::Read(void* buffer, std::uint32_t count, std::uint32_t* actual) {
@@ -273,7 +313,7 @@ KelResult FileStream::Read(void* buffer, std::uint32_t count, std::uint32_t* act
         }
         if (got < deliver) got += readThroughBlock(out + got, deliver - got);
     } else if (deliver > 0) {
-        if (!flushPending()) return kResHostIo;
+        if (!flushPending()) return writeFailure_;
         got = static_cast<std::uint32_t>(file_.readAt(position_, out, deliver));
         position_ += got;
     }
@@ -286,11 +326,12 @@ KelResult FileStream::Write(const void* data, std::uint32_t count, std::uint32_t
     if (actual != nullptr) *actual = 0;
     if (FaultHit("HostStream::Write")) return FaultCode();
     if (!file_.isOpen() || mode_ != Mode::Write) return kResHostNotOpen;
+    if (writeFailed()) return writeFailure_;
     if (static_cast<std::uint64_t>(position_) + count > kMaxStreamBytes) return kResHostTooLarge;
     if (count == 0) return kResOk;
     const bool follows = position_ == pendingStart_ + pending_.size();
     if (!pending_.empty() && (!follows || pending_.size() + count > kWriteBlockBytes))
-        if (!flushPending()) return kResHostIo;
+        if (!flushPending()) return writeFailure_;
     std::uint32_t put = 0;
     if (count >= kWriteBlockBytes) {
         put = static_cast<std::uint32_t>(file_.writeAt(position_, data, count));
@@ -306,7 +347,8 @@ KelResult FileStream::Write(const void* data, std::uint32_t count, std::uint32_t
     position_ += put;
     end_ = std::max(end_, position_);
     if (actual != nullptr) *actual = put;
-    return put == count ? kResOk : kResHostIo;
+    if (put != count) failWrite();
+    return writeFailure_;
 }
 
 KelResult FileStream::GetPosition(std::uint32_t* position) {
@@ -335,8 +377,8 @@ KelResult FileStream::GetEnd(std::uint32_t* end) {
 KelResult FileStream::Flush() {
     const KelResult r = StreamBase::Flush();
     if (r != kResOk) return r;
-    if (file_.isOpen() && !flushPending()) return kResHostIo;
-    return kResOk;
+    if (file_.isOpen()) flushPending();
+    return writeFailure_;
 }
 
 }  // namespace hostkit

@@ -86,11 +86,17 @@ private:
 // blocks instead, keeping the last one: reads that land in it (a reader
 // jumping back and forth between frames) cost no file call. A write stream
 // gathers small writes into a block and hands writes of a block or more
-// straight to the file.
+// straight to the file. Once bytes it was given could not be written (a full
+// disk, a file size limit), every later Write, Flush and Close of the write
+// stream fails with the same code (of IoFailure): what the file holds is not
+// what was written.
 class FileStream : public StreamBase {
 public:
     enum class Mode { Read, Write };
-    FileStream(std::string path, Mode mode);
+    // errorNote, when given, receives the system's error number of the
+    // stream's first failure to open, write or close its file (0 at a
+    // successful Open), so that the one who named the file can say why.
+    FileStream(std::string path, Mode mode, std::shared_ptr<int> errorNote = nullptr);
     ~FileStream() override;
 
     KelResult KEL_CALL Close() override;
@@ -133,6 +139,10 @@ private:
     void unmapWindow();
     // Writes the gathered bytes to the file; false on an error.
     bool flushPending();
+    // Marks the write stream failed, by the file's error, unless it is already.
+    void failWrite();
+    bool writeFailed() const { return writeFailure_ != kResOk; }
+    void noteError(int error);
 
     std::string path_;
     Mode mode_;
@@ -152,7 +162,8 @@ private:
     // Write streams: gathered bytes and the file offset they go to.
     std::vector<std::uint8_t> pending_;
     std::uint32_t pendingStart_ = 0;
-    bool writeFailed_ = false;
+    KelResult writeFailure_ = kResOk;
+    std::shared_ptr<int> errorNote_;
 };
 
 // Host-kit result codes of its own.
@@ -162,5 +173,13 @@ inline constexpr KelResult kResHostNotOpen = 0x80040042u;    // stream not open
 inline constexpr KelResult kResHostTooLarge = 0x80040043u;   // beyond 32-bit positions
 inline constexpr KelResult kResHostWrongType = 0x80040044u;  // dictionary value of another type
 inline constexpr KelResult kResHostBadFormat = 0x80040045u;  // open parameters of another format
+inline constexpr KelResult kResHostNoSpace = 0x80040046u;    // the disk is full
+inline constexpr KelResult kResHostFileTooBig = 0x80040047u; // past the system's file size limit
+
+// The result of a failed file call by the system's error number: one of the
+// two above, or kResHostIo for any other.
+KelResult IoFailure(int error);
+// The system's error number a result of IoFailure stands for; 0 for others.
+int IoFailureError(KelResult code);
 
 }  // namespace hostkit

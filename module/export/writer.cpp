@@ -91,9 +91,12 @@ KelResult QRBAgent_IKelWriter::ExportToFile(IKelUnknown* file) {
     if (r == kResOk) r = stream->Open(kExportOpenAccess, kExportOpenVariant);
     if (r == kResOk) r = ExportToStream(stream.get());
     if (stream) {
-        // Also after a failed Open or export; these results are not wanted.
-        stream->Flush();
-        stream->Close();
+        // Also after a failed Open or export. After a successful export the
+        // data is not in the file until both succeed: the first of them to
+        // fail is the export's result.
+        const KelResult flushed = stream->Flush();
+        const KelResult closed = stream->Close();
+        if (r == kResOk) r = flushed != kResOk ? flushed : closed;
     }
     return r;
 }

@@ -100,8 +100,10 @@ Outcome RunExport(hostkit::HostSession& session, const ExportCase& c) {
 std::optional<Expect> ExportExpect(const ExportCase& c, const Site& site) {
     // A refused handle is asked for again at half the size.
     if (site.is("HostMemory::NewHandle")) return qrbfault::ExpectSuccess();
-    // The file stream's Flush and Close come after the export; their results are ignored.
-    if (site.is("HostStream::Flush") || site.is("HostStream::Close")) return qrbfault::ExpectSuccess();
+    // The file stream's Flush and Close end an export that went well: the
+    // data is in the file only when both succeed, so either failing is the
+    // export's result.
+    if (site.is("HostStream::Flush") || site.is("HostStream::Close")) return qrbfault::ExpectCode(site.code);
     if (site.is("HostStream::Read") && site.kind != FaultKind::Fail) {
         // The conversion stream ends early: compressed data reports it,
         // plain samples are filled up with zeros.

@@ -251,11 +251,10 @@ TEST_F(ExportTest, EveryFailingCallOfAnExportIsReported) {
         Faults::instance().record(true);
         const KelResult r = writer->ExportToFile(file);
         const std::string op = Faults::instance().trace().at(nth - 1);
-        // Flush, Close and the handle's Unlock/FreeHandle report nothing.
-        // A refused handle is retried at half the size.
-        const bool silent = op == "HostStream::Flush" || op == "HostStream::Close" || op == "HostMemory::Unlock" ||
-                            op == "HostMemory::FreeHandle" || op == "HostAllocator::Free" ||
-                            op == "HostMemory::NewHandle";
+        // The handle's Unlock/FreeHandle report nothing. A refused handle is
+        // retried at half the size.
+        const bool silent = op == "HostMemory::Unlock" || op == "HostMemory::FreeHandle" ||
+                            op == "HostAllocator::Free" || op == "HostMemory::NewHandle";
         if (silent)
             EXPECT_EQ(r, kResOk) << nth << " " << op;
         else

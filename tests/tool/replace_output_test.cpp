@@ -38,5 +38,18 @@ TEST_F(ReplaceOutput, AnExistingOutputIsReplacedAndNoOtherFileRemains) {
     EXPECT_EQ(ReadFileBytes(path("again.qrb")), fresh);
 }
 
+// The new file takes the place of the old one with the old one's
+// permissions.
+TEST_F(ReplaceOutput, AReplacedTargetKeepsItsPermissions) {
+    const std::string out = path("kept.qrb");
+    std::ofstream(out, std::ios::binary) << "old";
+    const fs::perms kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(out, kept);
+    const RunResult r = Qrb({"wrap", vector("l3-si_huff.bit"), "-o", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(fs::status(out).permissions(), kept);
+    EXPECT_GT(fs::file_size(out), 3u);
+}
+
 }  // namespace
 }  // namespace qrbtooltest

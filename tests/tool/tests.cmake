@@ -9,7 +9,8 @@ if(TARGET qrb_cli)
   file(GLOB QRB_TOOL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
   # The frame walk of info and verify is also tested on its own.
   add_executable(qrb_tool_tests ${QRB_TOOL_TEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/tool_runner.cpp
-                 ${CMAKE_CURRENT_LIST_DIR}/wav_reader.cpp ${CMAKE_SOURCE_DIR}/tools/qrb/frame_walk.cpp
+                 ${CMAKE_CURRENT_LIST_DIR}/wav_reader.cpp ${CMAKE_CURRENT_LIST_DIR}/small_disk.cpp
+                 ${CMAKE_SOURCE_DIR}/tests/support/file_size_limit.cpp ${CMAKE_SOURCE_DIR}/tools/qrb/frame_walk.cpp
                  ${CMAKE_SOURCE_DIR}/tests/support/qrb_builder_import.cpp ${CMAKE_SOURCE_DIR}/tests/support/qrb_builder.cpp)
   target_include_directories(qrb_tool_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   target_include_directories(qrb_tool_tests PRIVATE ${CMAKE_SOURCE_DIR}/module ${CMAKE_CURRENT_SOURCE_DIR}/support

@@ -40,8 +40,10 @@ std::string Slurp(const std::string& path) {
 }
 }  // namespace
 
-RunResult Run(const std::string& program, const std::vector<std::string>& args,
-              const std::function<bool()>& meanwhile) {
+namespace {
+
+RunResult Spawn(const std::string& program, const std::vector<std::string>& args, const posix_spawnattr_t* attributes,
+                const std::function<bool(pid_t)>& meanwhile) {
     const std::string dir = ScratchDir();
     const std::string outPath = dir + "/.stdout", errPath = dir + "/.stderr";
     posix_spawn_file_actions_t actions;
@@ -55,7 +57,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
     argv.push_back(nullptr);
     pid_t pid = 0;
     RunResult result;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawn(&pid, program.c_str(), &actions, attributes, argv.data(), environ) != 0) {
         posix_spawn_file_actions_destroy(&actions);
         ADD_FAILURE() << "cannot start " << program;
         return result;
@@ -74,7 +76,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
             status = -1;
             break;
         }
-        if (!acted) acted = meanwhile();
+        if (!acted) acted = meanwhile(pid);
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     }
     if (status != -1 && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
@@ -82,6 +84,31 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
     result.err = Slurp(errPath);
     fs::remove(outPath);
     fs::remove(errPath);
+    return result;
+}
+
+}  // namespace
+
+RunResult Run(const std::string& program, const std::vector<std::string>& args,
+              const std::function<bool()>& meanwhile) {
+    std::function<bool(pid_t)> poll;
+    if (meanwhile) poll = [&](pid_t) { return meanwhile(); };
+    return Spawn(program, args, nullptr, poll);
+}
+
+RunResult RunAsJob(const std::string& program, const std::vector<std::string>& args,
+                   const std::function<bool(int group)>& meanwhile) {
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&defaults, s);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+    // The child leads its group: the group's id is its process id.
+    const RunResult result = Spawn(program, args, &attributes, [&](pid_t pid) { return meanwhile(pid); });
+    posix_spawnattr_destroy(&attributes);
     return result;
 }
 

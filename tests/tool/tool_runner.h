@@ -21,6 +21,11 @@ struct RunResult {
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
               const std::function<bool()>& meanwhile = {});
 inline RunResult Qrb(const std::vector<std::string>& args) { return Run(QRB_PROGRAM, args); }
+// As Run, in a process group of its own and with the signals a terminal sends
+// handled as by default, as a shell with job control starts a command, so
+// that SIGINT is not ignored; meanwhile gets the group's id, to signal it.
+RunResult RunAsJob(const std::string& program, const std::vector<std::string>& args,
+                   const std::function<bool(int group)>& meanwhile);
 
 // A fresh folder for one test.
 std::string ScratchDir();

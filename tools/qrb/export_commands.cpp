@@ -14,6 +14,7 @@
 #include "input_file.h"
 #include "mp3_source.h"
 #include "output_file.h"
+#include "platform.h"
 #include "progress.h"
 #include "progress_stream.h"
 #include "sound_file_source.h"
@@ -76,7 +77,14 @@ void Export(const std::string& input, const std::string& output, IKelReader* sou
         Check(writer->SetOptions(options.get()), output, "the writer does not take the options");
     }
     auto file = KelRef<hostkit::FileRef>::Adopt(new hostkit::FileRef(out.temporaryPath()));
-    Check(writer->ExportToFile(file.get()), input, "cannot export the sound");
+    const KelResult exported = writer->ExportToFile(file.get());
+    // A file that could not take the bytes is the output's failure, not the
+    // input's: the output itself, or the file the encoder keeps its data in
+    // on the way to it.
+    if (exported != kResOk && file->writeError() != 0) throw WriteFailure(output, file->writeError(), "");
+    if (const int error = hostkit::IoFailureError(exported))
+        throw ToolError(output, "cannot write the file: the encoder's temporary file: " + ErrorText(error), exported);
+    Check(exported, input, "cannot export the sound");
     out.commit();
 }
 

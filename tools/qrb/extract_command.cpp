@@ -1,5 +1,6 @@
 // qrb extract: the data bytes of a QRB file exactly, as the module's reader
 // hands them over in plain mode, copied in pieces.
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -21,7 +22,7 @@ void RunExtract(const std::string& input, const std::string& output) {
     ImportedSound sound(input);
     OutputFile out(output);
     std::FILE* file = std::fopen(out.temporaryPath().c_str(), "wb");
-    if (file == nullptr) throw ToolError(output, "cannot create the file");
+    if (file == nullptr) throw WriteFailure(output, errno, "cannot create the file");
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
     HostStream* data = sound.data();
     Check(data->SetPosition(0), input, "cannot read the data");
@@ -33,10 +34,10 @@ void RunExtract(const std::string& input, const std::string& output) {
         std::uint32_t got = 0;
         const KelResult r = data->Read(buffer.data(), want, &got);
         if (got != want) Check(r != kResOk ? r : kResEndOfData, input, "cannot read the data");
-        if (std::fwrite(buffer.data(), 1, got, file) != got) throw ToolError(output, "cannot write the file");
+        if (std::fwrite(buffer.data(), 1, got, file) != got) throw WriteFailure(output, errno, "cannot write the file");
         done += got;
     }
-    if (std::fclose(closer.release()) != 0) throw ToolError(output, "cannot write the file");
+    if (std::fclose(closer.release()) != 0) throw WriteFailure(output, errno, "cannot write the file");
     out.commit();
 }
 

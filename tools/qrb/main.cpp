@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "commands.h"
-#include "file_cut_guard.h"
+#include "platform.h"
 #include "tool_error.h"
 #include "tool_host.h"
 
@@ -25,7 +25,7 @@ std::string UsageLine(const CLI::App* app, const std::string& parents = std::str
 }  // namespace
 
 int main(int argc, char** argv) {
-    qrbtool::InstallFileCutGuard();
+    qrbtool::InstallSignalHandlers();
     CLI::App app{"qrb: inspect, encode, wrap, decode, extract and verify QRB sound files", "qrb"};
     app.set_version_flag("--version", std::string("qrb ") + QRB_VERSION);
     app.require_subcommand(1);

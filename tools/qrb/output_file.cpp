@@ -1,12 +1,11 @@
 #include "output_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include <unistd.h>
-
-#include "file_cut_guard.h"
+#include "platform.h"
 #include "tool_error.h"
 
 namespace qrbtool {
@@ -15,43 +14,52 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kAsideSuffix[] = ".old";
+constexpr char kPartMark[] = ".part";
 
 }  // namespace
 
 OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
     const fs::path path(target_);
-    if (fs::is_directory(path)) throw ToolError(target_, "is a folder, not a file");
+    std::error_code error;
+    if (fs::is_directory(path, error)) throw ToolError(target_, "is a folder, not a file");
     const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    if (!fs::is_directory(dir)) throw ToolError(target_, "its folder does not exist");
+    if (!fs::is_directory(dir, error)) throw ToolError(target_, "its folder does not exist");
+    folder_ = dir.string();
     // Keep the extension: some writers choose the file kind by it.
-    temporary_ = (dir / ("." + path.stem().string() + ".part" + std::to_string(getpid()) + path.extension().string()))
+    temporary_ = (dir / ("." + path.stem().string() + kPartMark + std::to_string(ProcessId()) + path.extension().string()))
                      .string();
+    // Guarded before it exists, so that no moment leaves it behind.
     GuardOutput(temporary_);
+    int made = CreateNewFile(temporary_);
+    if (made == EEXIST) {
+        // Left by a killed process that had this one's number.
+        std::remove(temporary_.c_str());
+        made = CreateNewFile(temporary_);
+    }
+    if (made != 0) {
+        UnguardOutput();
+        throw ToolError(target_, "cannot create the file: " + ErrorText(made));
+    }
 }
 
 OutputFile::~OutputFile() {
+    if (committed_) return;
+    std::remove(temporary_.c_str());
     UnguardOutput();
-    if (!committed_) std::remove(temporary_.c_str());
 }
 
 void OutputFile::commit() {
-    std::error_code error;
-    // An existing target is moved aside first and removed after: renaming
-    // onto an existing file makes the file system write the new one out on
-    // the spot, which costs about as much as writing it did.
-    const std::string aside = temporary_ + kAsideSuffix;
-    const bool replacing = fs::is_regular_file(target_, error) && (fs::rename(target_, aside, error), !error);
-    error.clear();
-    UnguardOutput();
-    fs::rename(temporary_, target_, error);
-    if (error) {
-        std::error_code ignored;
-        if (replacing) fs::rename(aside, target_, ignored);
-        throw ToolError(target_, "cannot write the file: " + error.message());
-    }
+    int error = SyncFile(temporary_);
+    if (error != 0) throw WriteFailure(target_, error, "cannot write the file");
+    std::error_code ignored;
+    const fs::file_status old = fs::status(target_, ignored);
+    if (fs::is_regular_file(old)) fs::permissions(temporary_, old.permissions(), ignored);
+    error = ReplaceFile(temporary_, target_);
+    if (error != 0) throw ToolError(target_, "cannot put the file in place: " + ErrorText(error));
     committed_ = true;
-    if (replacing) std::remove(aside.c_str());
+    UnguardOutput();
+    error = SyncFolder(folder_);
+    if (error != 0) throw ToolError(target_, "written, but its folder is not on the disk: " + ErrorText(error));
 }
 
 }  // namespace qrbtool

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -87,9 +88,11 @@ void Render(const std::string& output, const PlotPicture& picture) {
     const auto render = reinterpret_cast<PlotRenderFunction>(dlsym(handle, kPlotRenderSymbol));
     if (render == nullptr) throw ToolError(library, "the plot renderer has no entry point");
     char reason[kReasonBytes] = {};
+    // cairo leaves the system's error number of a failed write.
+    errno = 0;
     const int result = render(&picture, reason, sizeof(reason));
     if (result == kPlotCannotMake) throw ToolError(output, std::string("cannot make the image: ") + reason);
-    if (result != kPlotOk) throw ToolError(output, std::string("cannot write the image: ") + reason);
+    if (result != kPlotOk) throw WriteFailure(output, errno, std::string("cannot write the image: ") + reason);
 }
 
 void RunPlot(const std::string& input, const std::string& output, int width) {

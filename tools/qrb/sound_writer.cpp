@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -55,8 +56,11 @@ SoundWriter::SoundWriter(const std::string& path, const std::string& target, int
     info.samplerate = rate;
     info.channels = channels;
     info.format = format;
+    // libsndfile leaves the system's error number of a failed file call.
+    errno = 0;
     file_ = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file_ == nullptr) throw ToolError(target, std::string("cannot write the sound file: ") + sf_strerror(nullptr));
+    if (file_ == nullptr)
+        throw WriteFailure(target, errno, std::string("cannot write the sound file: ") + sf_strerror(nullptr));
     if (kind_ == Kind::Aiff && !cues_.empty()) setAiffMarkers();
 }
 
@@ -66,8 +70,9 @@ SoundWriter::~SoundWriter() {
 
 void SoundWriter::write(const std::int16_t* frames, std::uint64_t count) {
     if (count == 0) return;
+    errno = 0;
     if (sf_writef_short(file_, frames, static_cast<sf_count_t>(count)) != static_cast<sf_count_t>(count))
-        throw ToolError(target_, std::string("cannot write the sound file: ") + sf_strerror(file_));
+        throw WriteFailure(target_, errno, std::string("cannot write the sound file: ") + sf_strerror(file_));
 }
 
 // libsndfile writes AIFF markers, names included; it takes them before any
@@ -91,9 +96,10 @@ void SoundWriter::setAiffMarkers() {
 }
 
 void SoundWriter::finish() {
+    errno = 0;
     const int closed = sf_close(file_);
     file_ = nullptr;
-    if (closed != 0) throw ToolError(target_, "cannot finish the sound file");
+    if (closed != 0) throw WriteFailure(target_, errno, "cannot finish the sound file");
     if (kind_ == Kind::Wav && !cues_.empty()) appendWavCues();
 }
 
@@ -124,8 +130,9 @@ void SoundWriter::appendWavCues() {
     PutLe32(list, static_cast<std::uint32_t>(labels.size()));
     list += labels;
 
+    errno = 0;
     std::fstream file(path_, std::ios::in | std::ios::out | std::ios::binary | std::ios::ate);
-    if (!file) throw ToolError(target_, "cannot add the cue points");
+    if (!file) throw WriteFailure(target_, errno, "cannot add the cue points");
     std::uint64_t size = static_cast<std::uint64_t>(file.tellp());
     if (size % 2 != 0) {
         file.put('\0');
@@ -138,7 +145,9 @@ void SoundWriter::appendWavCues() {
     PutLe32(riffSize, static_cast<std::uint32_t>(size - kRiffHeaderBytes));
     file.seekp(kRiffSizeOffset);
     file.write(riffSize.data(), static_cast<std::streamsize>(riffSize.size()));
-    if (!file.flush()) throw ToolError(target_, "cannot add the cue points");
+    if (!file.flush()) throw WriteFailure(target_, errno, "cannot add the cue points");
+    file.close();
+    if (file.fail()) throw WriteFailure(target_, errno, "cannot add the cue points");
 }
 
 }  // namespace qrbtool

@@ -1,5 +1,6 @@
 #include "tool_error.h"
 
+#include "platform.h"
 #include "result_names.h"
 
 namespace qrbtool {
@@ -14,6 +15,10 @@ std::string ToolError::line() const {
 
 void Check(KelResult r, const std::string& file, const std::string& what) {
     if (r != kResOk) throw ToolError(file, what, r);
+}
+
+ToolError WriteFailure(const std::string& file, int error, const std::string& what) {
+    return ToolError(file, error != 0 ? "cannot write the file: " + ErrorText(error) : what);
 }
 
 }  // namespace qrbtool

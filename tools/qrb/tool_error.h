@@ -23,5 +23,8 @@ private:
 
 // Throws a ToolError when r is a failure.
 void Check(KelResult r, const std::string& file, const std::string& what);
+// The failure of a write to file: "cannot write the file: " and the system's
+// words for error when it is not 0, else what.
+ToolError WriteFailure(const std::string& file, int error, const std::string& what);
 
 }  // namespace qrbtool

@@ -1,0 +1,36 @@
+// What the tool needs of the operating system to keep its outputs whole: the
+// signals that end it early, and files made, written out to the disk and put
+// in place. One implementation per system.
+#pragma once
+
+#include <string>
+
+namespace qrbtool {
+
+// Installed once at start-up. SIGINT, SIGTERM and SIGHUP (unless they were
+// ignored when qrb started) remove the output being written and end qrb with
+// 128 + the signal's number. SIGBUS, raised when another program cuts a file
+// short while qrb reads it through a mapping, removes the output too, says so
+// in one line and ends qrb with 1.
+void InstallSignalHandlers();
+// The output those remove (one at a time), and no longer.
+void GuardOutput(const std::string& path);
+void UnguardOutput();
+
+// Each returns 0, or the system's error number.
+// Makes path a new empty file; fails when the name is taken.
+int CreateNewFile(const std::string& path);
+// Writes what the system holds of the file, or of the folder's entries, to
+// the disk.
+int SyncFile(const std::string& path);
+int SyncFolder(const std::string& path);
+// Puts from in the place of to in one step: whoever looks finds the old
+// file or the new one, even after a crash.
+int ReplaceFile(const std::string& from, const std::string& to);
+
+// The system's words for an error number.
+std::string ErrorText(int error);
+// This process's number, as the system shows it.
+long ProcessId();
+
+}  // namespace qrbtool
