@@ -17,8 +17,10 @@ part_coverage() {
   find "$dir" -name '*.gcda' -delete
   local rc=0
   # The counters (atomic: the frame walk runs on threads) make the long walks
-  # of the tool several times slower.
-  QRB_TOOL_TIMEOUT=900 run_ctest coverage "$dir" || rc=1
+  # of the tool several times slower. A program run under a file size limit
+  # cannot write its counts; gcov says so in its own file, not in the
+  # program's output that the tests read.
+  QRB_TOOL_TIMEOUT=900 GCOV_ERROR_FILE="$dir/gcov-errors.log" run_ctest coverage "$dir" || rc=1
   coverage_report "$dir" || rc=1
   return $rc
 }
