@@ -17,7 +17,9 @@ using qrbtest::TestSource;
 
 constexpr KelGuid kOtherType{0x51524201, 0x0001, 0x0002, {1, 2, 3, 4, 5, 6, 7, 8}};
 
-class RefusedArguments : public qrbtest::SessionTest {
+// With the scripted conversion of the export tests, so that WriteQrb gets
+// as far as the anchor table.
+class RefusedArguments : public qrbtest::ExportTest {
 protected:
     struct Case {
         const char* name;
@@ -48,6 +50,13 @@ TEST_F(RefusedArguments, TheWriterRefusesNullPlacesAndAMissingStream) {
         {"operation 10", [&] { return writer->WriterOp10(nullptr); }, kResBadParameter},
         {"ExportToStream", [&] { return writer->ExportToStream(nullptr); }, kResBadParameter},
         {"WriteQrb", [&] { return writer->WriteQrb(nullptr, nullptr, nullptr, nullptr); }, kResBadParameter},
+        {"WriteQrb without a format", [&] {
+             auto* file = new qrbtest::RecordingFile();
+             const KelResult r = writer->WriteQrb(nullptr, nullptr, nullptr, file);
+             EXPECT_TRUE(file->bytes().empty());
+             file->Release();
+             return r;
+         }, kResBadParameter},
     };
     check(cases, std::size(cases));
     // The writer still holds its source and options.
@@ -59,6 +68,45 @@ TEST_F(RefusedArguments, TheWriterRefusesNullPlacesAndAMissingStream) {
     options->Release();
     source->Release();
     writer->Release();
+    expectAllReleased();
+}
+
+// An anchor list entry that is not an anchor dictionary is refused before
+// its place in the table is written.
+TEST_F(RefusedArguments, WriteQrbRefusesAnAnchorListEntryThatIsNoAnchor) {
+    conversion_->describe = [](SoundFormatRecord& d) { d.dataSize = 4; };
+    conversion_->bytes = {1, 2, 3, 4};
+    const struct {
+        const char* name;
+        std::function<void(hostkit::Dict&)> fill;
+    } cases[] = {
+        {"a text entry", [](hostkit::Dict& list) { list.Put(kDictTypeText, "not an anchor", 0, "1"); }},
+        {"a number entry", [](hostkit::Dict& list) {
+             const std::int32_t frame = 5;
+             list.Put(kDictTypeInt32, &frame, kDictInt32Size, "1");
+         }},
+        {"a null interface", [](hostkit::Dict& list) {
+             IKelUnknown* none = nullptr;
+             list.Put(kDictTypeInterface, &none, kDictInterfaceSize, "1");
+         }},
+    };
+    for (const auto& c : cases) {
+        IKelWriter* writer = newWriter();
+        ASSERT_NE(writer, nullptr);
+        auto* source = new hostkit::MemoryStream();
+        HostFormat* format = newFormat(qrbtest::PcmDescription(8000, 1, 2));
+        auto* list = new hostkit::Dict();
+        c.fill(*list);
+        auto* file = new qrbtest::RecordingFile();
+        EXPECT_EQ(writer->WriteQrb(source, format, list, file), kResBadParameter) << c.name;
+        // The header went out; no anchor entry and no data followed it.
+        EXPECT_EQ(file->bytes().size(), 324u) << c.name;
+        file->Release();
+        list->Release();
+        format->Release();
+        source->Release();
+        writer->Release();
+    }
     expectAllReleased();
 }
 
