@@ -17,15 +17,9 @@ KelResult SpoolStream::readAt(std::uint8_t* out, std::uint32_t count, std::uint3
     return got < count ? kResHostIo : kResOk;
 }
 
-PassThroughStream::PassThroughStream(HostStream* source) : StreamBase("PassThroughStream"), source_(source) {
-    source_->AddRef();
-}
-
-PassThroughStream::~PassThroughStream() { source_->Release(); }
-
 KelResult PassThroughStream::Read(void* buffer, std::uint32_t count, std::uint32_t* actual) {
     std::uint32_t got = 0;
-    const KelResult r = source_->Read(buffer, count, &got);
+    const KelResult r = inner()->Read(buffer, count, &got);
     if (got > count) got = count;
     if (actual != nullptr) *actual = got;
     // The bytes of a short read are delivered as a plain success; the end
@@ -38,9 +32,5 @@ KelResult PassThroughStream::Write(const void*, std::uint32_t, std::uint32_t* ac
     if (actual != nullptr) *actual = 0;
     return kResNotImplemented;
 }
-
-KelResult PassThroughStream::GetPosition(std::uint32_t* position) { return source_->GetPosition(position); }
-KelResult PassThroughStream::SetPosition(std::uint32_t position) { return source_->SetPosition(position); }
-KelResult PassThroughStream::GetEnd(std::uint32_t* end) { return source_->GetEnd(end); }
 
 }  // namespace hostkit

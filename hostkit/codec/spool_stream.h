@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "forwarding_stream.h"
 #include "sized_stream.h"
-#include "streams.h"
 
 namespace hostkit {
 
@@ -27,19 +27,13 @@ private:
     std::FILE* file_;
 };
 
-class PassThroughStream : public StreamBase {
+// Reads and positions of the source; writes are refused.
+class PassThroughStream : public ForwardingStream {
 public:
-    explicit PassThroughStream(HostStream* source);
-    ~PassThroughStream() override;
+    explicit PassThroughStream(HostStream* source) : ForwardingStream("PassThroughStream", source) {}
 
     KelResult KEL_CALL Read(void* buffer, std::uint32_t count, std::uint32_t* actual) override;
     KelResult KEL_CALL Write(const void*, std::uint32_t, std::uint32_t* actual) override;
-    KelResult KEL_CALL GetPosition(std::uint32_t* position) override;
-    KelResult KEL_CALL SetPosition(std::uint32_t position) override;
-    KelResult KEL_CALL GetEnd(std::uint32_t* end) override;
-
-private:
-    HostStream* source_;
 };
 
 }  // namespace hostkit

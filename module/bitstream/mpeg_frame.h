@@ -17,6 +17,9 @@ inline constexpr std::int32_t kMpegVersion2 = 0;
 inline constexpr std::int32_t kMpegVersion1 = 1;
 inline constexpr std::int32_t kMpegVersion25 = 2;
 inline constexpr std::int32_t kChannelModeSingle = 3;
+// Versions and sampling-rate indexes a header can name.
+inline constexpr std::int32_t kMpegVersions = 3;
+inline constexpr std::int32_t kMpegSampleRateIndexes = 4;
 
 // One parsed frame header: the fields in stream order after the sync word,
 // then the values derived from them.
@@ -47,8 +50,5 @@ struct MpegFrameHeader {
 // where it was.
 KelResult LocateFrame(CQrbBitReader& reader, MpegFrameHeader& header);
 
-// The frame's length in slots without padding, 0 when the header has no
-// valid length (reserved values, free format). Exposed for tests.
-std::int64_t MpegFrameSlots(const MpegFrameHeader& header);
-// Slot size in bits for a layer, 0 for the reserved layer.
-std::int32_t MpegSlotBits(std::int32_t layer);
+// The sampling rate of a located frame in Hz.
+std::uint32_t MpegSampleRateHz(const MpegFrameHeader& header);

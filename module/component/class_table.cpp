@@ -38,38 +38,17 @@ const QrbInterfaceEntry kFileEnumInterfaces[] = {
     {&IKelPlSupportFileEnumerator::kIid, CreateFileEnumerator},
 };
 
-template <class T, std::size_t N>
-constexpr std::size_t CountOf(const T (&)[N]) {
-    return N;
+template <class Row, std::size_t N>
+constexpr TableRows<Row> RowsOf(const Row (&rows)[N]) {
+    return {rows, N};
 }
 
 const QrbClassEntry kClassTable[] = {
-    {&kAgentClassId, kAgentInstanceSize, AgentClassCreate, ClassDestroy, kAgentInterfaces, CountOf(kAgentInterfaces)},
-    {&kDecompressorClassId, kPlainInstanceSize, PlainClassCreate, ClassDestroy, kDcmpInterfaces,
-     CountOf(kDcmpInterfaces)},
-    {&kFileEnumClassId, kPlainInstanceSize, PlainClassCreate, ClassDestroy, kFileEnumInterfaces,
-     CountOf(kFileEnumInterfaces)},
+    {&kAgentClassId, kAgentInstanceSize, AgentClassCreate, ClassDestroy, RowsOf(kAgentInterfaces)},
+    {&kDecompressorClassId, kPlainInstanceSize, PlainClassCreate, ClassDestroy, RowsOf(kDcmpInterfaces)},
+    {&kFileEnumClassId, kPlainInstanceSize, PlainClassCreate, ClassDestroy, RowsOf(kFileEnumInterfaces)},
 };
 
 }  // namespace
 
-KelResult WalkClassTable(const KelGuid* filter, QrbClassVisitor classVisitor, QrbInterfaceVisitor interfaceVisitor,
-                         void* context) {
-    for (const QrbClassEntry& entry : kClassTable) {
-        if (filter != nullptr && !GuidEqual(*filter, *entry.classId)) continue;
-        if (classVisitor != nullptr) {
-            const KelResult r = classVisitor(*entry.classId, kClassVersion, entry.instanceSize, entry.classCreate,
-                                             entry.classDestroy, context);
-            if (r != kResOk) return r;
-        }
-        if (interfaceVisitor != nullptr) {
-            for (std::size_t i = 0; i < entry.interfaceCount; ++i) {
-                const QrbInterfaceEntry& iface = entry.interfaces[i];
-                const KelResult r = interfaceVisitor(*entry.classId, kClassVersion, *iface.interfaceId,
-                                                     kEntryKindInterface, iface.create, context);
-                if (r != kResOk) return r;
-            }
-        }
-    }
-    return kResOk;
-}
+TableRows<QrbClassEntry> ClassTable() { return RowsOf(kClassTable); }

@@ -1,10 +1,21 @@
-// The fixed class table and its walk.
+// The fixed class table: the module's classes in the order the host is told
+// them, each with the interfaces it makes. The entry points walk it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "kel/entry_points.h"
+
+// A run of static table rows, walked with range-for.
+template <class Row>
+struct TableRows {
+    const Row* first;
+    std::size_t count;
+
+    const Row* begin() const { return first; }
+    const Row* end() const { return first + count; }
+};
 
 struct QrbInterfaceEntry {
     const KelGuid* interfaceId;
@@ -16,17 +27,7 @@ struct QrbClassEntry {
     std::uint32_t instanceSize;
     KelClassCreateFn classCreate;
     KelClassDestroyFn classDestroy;
-    const QrbInterfaceEntry* interfaces;
-    std::size_t interfaceCount;
+    TableRows<QrbInterfaceEntry> interfaces;
 };
 
-using QrbClassVisitor = KelResult (*)(const KelGuid& classId, std::uint32_t classVersion, std::uint32_t instanceSize,
-                                      KelClassCreateFn classCreate, KelClassDestroyFn classDestroy, void* context);
-using QrbInterfaceVisitor = KelResult (*)(const KelGuid& classId, std::uint32_t classVersion,
-                                          const KelGuid& interfaceId, std::uint32_t entryKind,
-                                          KelInterfaceCreateFn create, void* context);
-
-// Visits the classes matching the filter (all when null) in table order, each
-// followed by its interfaces; a non-zero visitor result ends the walk.
-KelResult WalkClassTable(const KelGuid* filter, QrbClassVisitor classVisitor, QrbInterfaceVisitor interfaceVisitor,
-                         void* context);
+TableRows<QrbClassEntry> ClassTable();

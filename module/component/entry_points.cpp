@@ -6,74 +6,10 @@
 
 namespace {
 
-// A visitor result that ends a walk on purpose: the first match answers.
-constexpr KelResult kWalkStop = 1;
-
-KelResult CountClass(const KelGuid&, std::uint32_t, std::uint32_t, KelClassCreateFn, KelClassDestroyFn, void* ctx) {
-    ++*static_cast<std::uint32_t*>(ctx);
-    return kResOk;
-}
-
-KelResult CountInterface(const KelGuid&, std::uint32_t, const KelGuid&, std::uint32_t, KelInterfaceCreateFn,
-                         void* ctx) {
-    ++*static_cast<std::uint32_t*>(ctx);
-    return kResOk;
-}
-
-KelResult WriteClass(const KelGuid& classId, std::uint32_t version, std::uint32_t, KelClassCreateFn,
-                     KelClassDestroyFn, void* ctx) {
-    KelClassInfoEntry*& next = *static_cast<KelClassInfoEntry**>(ctx);
-    next->classId = classId;
-    next->classVersion = version;
-    next->interfaceId = kIidIClassFactory;
-    next->entryKind = kEntryKindClass;
-    ++next;
-    return kResOk;
-}
-
-KelResult WriteInterface(const KelGuid& classId, std::uint32_t version, const KelGuid& iid, std::uint32_t kind,
-                         KelInterfaceCreateFn, void* ctx) {
-    KelClassInfoEntry*& next = *static_cast<KelClassInfoEntry**>(ctx);
-    next->classId = classId;
-    next->classVersion = version;
-    next->interfaceId = iid;
-    next->entryKind = kind;
-    ++next;
-    return kResOk;
-}
-
-struct ClassForm {
-    std::uint32_t instanceSize;
-    KelClassCreateFn create;
-    KelClassDestroyFn destroy;
-};
-
-KelResult NoteClassForm(const KelGuid&, std::uint32_t, std::uint32_t size, KelClassCreateFn create,
-                        KelClassDestroyFn destroy, void* ctx) {
-    ClassForm* form = static_cast<ClassForm*>(ctx);
-    form->instanceSize = size;
-    form->create = create;
-    form->destroy = destroy;
-    return kWalkStop;
-}
-
-struct InterfaceSearch {
-    const KelGuid* iid;
-    KelInterfaceCreateFn create;
-};
-
-KelResult FindInterface(const KelGuid&, std::uint32_t, const KelGuid& iid, std::uint32_t, KelInterfaceCreateFn create,
-                        void* ctx) {
-    InterfaceSearch* search = static_cast<InterfaceSearch*>(ctx);
-    if (!GuidEqual(iid, *search->iid)) return kResOk;
-    search->create = create;
-    return kWalkStop;
-}
-
-// A class ID that is absent or the null GUID names no class: the walk then
-// takes every class, so the first class in table order answers.
-const KelGuid* ClassFilter(const KelGuid* classId) {
-    return classId == nullptr || GuidIsNull(*classId) ? nullptr : classId;
+// A class ID that is absent or the null GUID names no class: every class then
+// matches, so the first class in table order answers.
+bool ClassMatches(const KelGuid* classId, const QrbClassEntry& entry) {
+    return classId == nullptr || GuidIsNull(*classId) || GuidEqual(*classId, *entry.classId);
 }
 
 }  // namespace
@@ -85,37 +21,43 @@ extern "C" KelResult KEL_CALL DllGetClassInfo(HostAllocator* allocator, KelClass
         return kResBadParameter;
     }
     std::uint32_t count = 0;
-    WalkClassTable(nullptr, CountClass, CountInterface, &count);
+    for (const QrbClassEntry& entry : ClassTable()) count += 1 + static_cast<std::uint32_t>(entry.interfaces.count);
     auto* block = static_cast<KelClassInfoEntry*>(
         allocator->Alloc(static_cast<std::uint32_t>((count + 1) * sizeof(KelClassInfoEntry))));
     *table = block;
     if (block == nullptr) return kResOutOfMemory;
     KelClassInfoEntry* next = block;
-    WalkClassTable(nullptr, WriteClass, WriteInterface, &next);
-    next->classId = kNullGuid;
-    next->classVersion = 0;
-    next->interfaceId = kNullGuid;
-    next->entryKind = 0;
+    for (const QrbClassEntry& entry : ClassTable()) {
+        *next++ = {*entry.classId, kClassVersion, kIidIClassFactory, kEntryKindClass};
+        for (const QrbInterfaceEntry& iface : entry.interfaces)
+            *next++ = {*entry.classId, kClassVersion, *iface.interfaceId, kEntryKindInterface};
+    }
+    *next = {kNullGuid, 0, kNullGuid, 0};
     return kResOk;
 }
 
 extern "C" KelResult KEL_CALL DllGetClassForm(const KelGuid* classId, std::uint32_t* instanceSize,
                                               KelClassCreateFn* classCreate, KelClassDestroyFn* classDestroy) {
     if (instanceSize == nullptr || classCreate == nullptr || classDestroy == nullptr) return kResBadParameter;
-    ClassForm form{0, nullptr, nullptr};
-    if (WalkClassTable(ClassFilter(classId), NoteClassForm, nullptr, &form) != kWalkStop) return kResNoClass;
-    *instanceSize = form.instanceSize;
-    *classCreate = form.create;
-    *classDestroy = form.destroy;
-    return kResOk;
+    for (const QrbClassEntry& entry : ClassTable()) {
+        if (!ClassMatches(classId, entry)) continue;
+        *instanceSize = entry.instanceSize;
+        *classCreate = entry.classCreate;
+        *classDestroy = entry.classDestroy;
+        return kResOk;
+    }
+    return kResNoClass;
 }
 
 extern "C" KelResult KEL_CALL DllGetInterface(IKelUnknown* classObject, const KelGuid* classId, const KelGuid* iid,
                                               void** out) {
     if (iid == nullptr || out == nullptr || classObject == nullptr) return kResBadParameter;
-    InterfaceSearch search{iid, nullptr};
-    if (WalkClassTable(ClassFilter(classId), nullptr, FindInterface, &search) != kWalkStop) return kResNoInterface;
-    return search.create(classObject, out);
+    for (const QrbClassEntry& entry : ClassTable()) {
+        if (!ClassMatches(classId, entry)) continue;
+        for (const QrbInterfaceEntry& iface : entry.interfaces)
+            if (GuidEqual(*iid, *iface.interfaceId)) return iface.create(classObject, out);
+    }
+    return kResNoInterface;
 }
 
 extern "C" KelResult KEL_CALL DllGetClassObject(const KelGuid*, const KelGuid*, void**) { return kResNoClass; }

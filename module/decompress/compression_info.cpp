@@ -6,6 +6,7 @@
 #include "component/interface_object.h"
 #include "kel/module_interfaces.h"
 #include "component/object_factories.h"
+#include "format/loop_words.h"
 #include "format/sound_arithmetic.h"
 
 namespace {
@@ -39,44 +40,24 @@ private:
 }  // namespace
 
 void ComputeCompressedView(SoundFormatRecord& d) {
-    const double ds = static_cast<double>(static_cast<std::int32_t>(d.savedDataSize));
-    const double ls = static_cast<double>(d.savedLoopStartMs);
-    const double le = static_cast<double>(d.savedLoopEndMs);
-    const double sr = static_cast<double>(d.sampleRate);
-    const double fc = static_cast<double>(d.frameCount);
-    const double bpf = static_cast<double>(d.bytesPerFrame);
     // Loop points in milliseconds become sample frames, then move
     // proportionally into the compressed data.
-    const LoopWords start = LoopWordsFromScaled(ScaleLoopIntoData(ls, ds, sr, fc), bpf);
-    const LoopWords end = LoopWordsFromScaled(ScaleLoopIntoData(le, ds, sr, fc), bpf);
+    SetCompressedLoopWords(d, d.savedLoopStartMs, d.savedLoopEndMs);
     d.dataSize = d.savedDataSize;
     d.reserved = 0;
     d.carriedWord = 0;
-    d.loopStartFrames = start.frames;
-    d.loopStartBytes = start.bytes;
-    d.loopEndFrames = end.frames;
-    d.loopEndBytes = end.bytes;
     d.dataExtent = WrapAdd(d.dataOffset, d.savedDataSize);
     d.compressionType = kDecompressorClassId;
     d.bitsPerSample = 0;
 }
 
 void ComputeDecompressedView(SoundFormatRecord& d) {
-    const double ls = static_cast<double>(d.savedLoopStartMs);
-    const double le = static_cast<double>(d.savedLoopEndMs);
-    const double sr = static_cast<double>(d.sampleRate);
-    const double bpf = static_cast<double>(d.bytesPerFrame);
     // Loop points in milliseconds become sample frames of the decoded sound.
-    const LoopWords start = LoopWordsFromScaled(RoundedMul(ls, sr), bpf);
-    const LoopWords end = LoopWordsFromScaled(RoundedMul(le, sr), bpf);
+    SetDecodedLoopWords(d);
     const std::uint32_t decodedSize = WrapMul(d.bytesPerFrame, d.frameCount);
     d.dataSize = decodedSize;
     d.reserved = 0;
     d.carriedWord = 0;
-    d.loopStartFrames = start.frames;
-    d.loopStartBytes = start.bytes;
-    d.loopEndFrames = end.frames;
-    d.loopEndBytes = end.bytes;
     d.dataExtent = WrapAdd(d.dataOffset, decodedSize);
     d.compressionType = kNullGuid;
     d.bitsPerSample = static_cast<std::int32_t>(WrapMul(d.bytesPerSample, kBitsPerByte));

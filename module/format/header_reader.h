@@ -1,15 +1,19 @@
-// Reading a QRB header into the host's sound description, delivering its
-// anchors, and leaving the stream at the first data byte.
+// Reading a QRB header from a stream field by field, its anchor entries one
+// at a time, and the host's sound description that the header gives.
 #pragma once
 
-#include "kel/module_interfaces.h"
+#include "kel/host_services.h"
+#include "kel/sound_format.h"
+#include "qrb_layout.h"
 
-// The work of the stream reader's ReadHeader operation. classObject is the
-// agent's class object, whose HostCallback makes the sound services; anchors
-// may be null, and then the anchor table is not read. Returns the first
-// failing call's code unchanged, kResInvalidFile for a header that fails its
-// generation check, and kResBadParameter for a null stream, description or
-// class object. The description is written only once the header has been
-// read whole and the stream's end is known.
-KelResult ReadQrbHeader(IKelUnknown* classObject, HostStream* stream, IKelReceptorAnchor* anchors,
-                        SoundFormatRecord* description);
+// Reads the header into header, each stored field with one Read. Returns the
+// first failing read's code unchanged, and kResInvalidFile for an old
+// generation whose length is not 36 or a generation-3 tag other than "ZOTH".
+KelResult ReadQrbFileHeader(HostStream* stream, QrbFileHeader& header);
+
+// Reads the next anchor entry; the first failing read's code unchanged.
+KelResult ReadQrbAnchorEntry(HostStream* stream, QrbAnchorEntry& entry);
+
+// The whole description from the header and the stream's end; words the
+// header does not give, the rest of the private area among them, are zero.
+void FillQrbDescription(const QrbFileHeader& header, std::uint32_t end, SoundFormatRecord& d);

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "component/agent_data.h"
-#include "format/header_reader.h"
+#include "header_import.h"
 #include "component/host_access.h"
 #include "kel/ref.h"
 #include "component/interface_object.h"

@@ -13,6 +13,7 @@
 #include "faults.h"
 #include "live_objects.h"
 #include "session_fixture.h"
+#include "sound_file_writer.h"
 #include "streams.h"
 #include "qrb_builder_import.h"
 
@@ -35,46 +36,35 @@ void Le(Bytes& b, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-// Interleaved stereo: two tones and a little noise, as little-endian bytes.
-Bytes StereoPcm() {
-    Bytes pcm;
+// Interleaved stereo: two tones and a little noise.
+std::vector<std::int16_t> StereoSamples() {
+    std::vector<std::int16_t> samples;
     std::uint32_t noise = 1;
     for (std::uint32_t i = 0; i < kFrames; ++i) {
         for (double hz : {330.0, 1250.0}) {
             noise = noise * 1664525u + 1013904223u;
             const double v = 9000.0 * std::sin(2.0 * kPi * hz * i / kRate) + static_cast<double>(noise >> 22) - 512.0;
-            Le(pcm, static_cast<std::uint16_t>(static_cast<std::int16_t>(v)), 2);
+            samples.push_back(static_cast<std::int16_t>(v));
         }
     }
+    return samples;
+}
+
+// The samples as little-endian bytes.
+Bytes LittleEndian(const std::vector<std::int16_t>& samples) {
+    Bytes pcm;
+    for (const std::int16_t sample : samples) Le(pcm, static_cast<std::uint16_t>(sample), 2);
     return pcm;
 }
-
-void WriteWav(const std::string& path, const Bytes& pcm) {
-    Bytes file{'R', 'I', 'F', 'F'};
-    Le(file, static_cast<std::uint32_t>(36 + pcm.size()), 4);
-    const char* head = "WAVEfmt ";
-    file.insert(file.end(), head, head + 8);
-    Le(file, 16, 4);
-    Le(file, 1, 2);
-    Le(file, kChannels, 2);
-    Le(file, kRate, 4);
-    Le(file, kRate * kChannels * 2, 4);
-    Le(file, kChannels * 2, 2);
-    Le(file, 16, 2);
-    file.insert(file.end(), {'d', 'a', 't', 'a'});
-    Le(file, static_cast<std::uint32_t>(pcm.size()), 4);
-    file.insert(file.end(), pcm.begin(), pcm.end());
-    qrbtest::WriteFileBytes(path, file);
-}
-
 
 // Both begin with LAME's info frame, which records the encoder's settings
 // in its own words; the audio frames after it must be the same bytes.
 TEST_F(ConversionQualityTest, MpegConversionEncodesAsTheLameCommandLineDoes) {
-    const Bytes pcm = StereoPcm();
+    const std::vector<std::int16_t> samples = StereoSamples();
+    const Bytes pcm = LittleEndian(samples);
     const std::string wav = qrbtest::ScratchPath("quality.wav");
     const std::string mp3 = qrbtest::ScratchPath("quality.mp3");
-    WriteWav(wav, pcm);
+    ASSERT_TRUE(hostkit::WriteSoundFile(wav, hostkit::SoundFileWriter::Kind::Wav, kRate, kChannels, samples));
     const std::string command = "lame --quiet -b 128 '" + wav + "' '" + mp3 + "'";
     if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no lame command line";
     const Bytes theirs = qrbtest::ReadFileBytes(mp3);

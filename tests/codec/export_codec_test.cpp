@@ -14,6 +14,7 @@
 #include "kel/module_interfaces.h"
 #include "mp3_source.h"
 #include "sound_file_source.h"
+#include "sound_file_writer.h"
 #include "streams.h"
 #include "qrb_builder_import.h"
 
@@ -31,13 +32,6 @@ void Le32(Bytes& b, std::uint32_t v) {
     Le16(b, static_cast<std::uint16_t>(v));
     Le16(b, static_cast<std::uint16_t>(v >> 16));
 }
-void Chunk(Bytes& b, const char* id, const Bytes& body) {
-    b.insert(b.end(), id, id + 4);
-    Le32(b, static_cast<std::uint32_t>(body.size()));
-    b.insert(b.end(), body.begin(), body.end());
-    if (body.size() & 1u) b.push_back(0);
-}
-
 std::vector<std::int16_t> Tone(std::uint32_t frames, std::int32_t rate, double hz) {
     std::vector<std::int16_t> samples(frames);
     for (std::uint32_t i = 0; i < frames; ++i)
@@ -45,49 +39,11 @@ std::vector<std::int16_t> Tone(std::uint32_t frames, std::int32_t rate, double h
     return samples;
 }
 
-struct Cue {
-    std::uint32_t frame;
-    std::string label;
-};
-
 // A mono 16-bit WAV file with cue points and their "labl" labels.
 void WriteWav(const std::string& path, std::int32_t rate, const std::vector<std::int16_t>& samples,
-              const std::vector<Cue>& cues) {
-    Bytes fmt;
-    Le16(fmt, 1);
-    Le16(fmt, 1);
-    Le32(fmt, static_cast<std::uint32_t>(rate));
-    Le32(fmt, static_cast<std::uint32_t>(rate) * 2);
-    Le16(fmt, 2);
-    Le16(fmt, 16);
-    Bytes data;
-    for (std::int16_t s : samples) Le16(data, static_cast<std::uint16_t>(s));
-    Bytes cue;
-    Le32(cue, static_cast<std::uint32_t>(cues.size()));
-    Bytes adtl{'a', 'd', 't', 'l'};
-    for (std::size_t i = 0; i < cues.size(); ++i) {
-        Le32(cue, static_cast<std::uint32_t>(i + 1));
-        Le32(cue, cues[i].frame);
-        cue.insert(cue.end(), {'d', 'a', 't', 'a'});
-        Le32(cue, 0);
-        Le32(cue, 0);
-        Le32(cue, cues[i].frame);
-        Bytes labl;
-        Le32(labl, static_cast<std::uint32_t>(i + 1));
-        labl.insert(labl.end(), cues[i].label.begin(), cues[i].label.end());
-        labl.push_back(0);
-        Chunk(adtl, "labl", labl);
-    }
-    Bytes body{'W', 'A', 'V', 'E'};
-    Chunk(body, "fmt ", fmt);
-    Chunk(body, "data", data);
-    Chunk(body, "cue ", cue);
-    Chunk(body, "LIST", adtl);
-    Bytes file;
-    Chunk(file, "RIFF", body);
-    qrbtest::WriteFileBytes(path, file);
+              const std::vector<hostkit::SoundCue>& cues) {
+    ASSERT_TRUE(hostkit::WriteSoundFile(path, hostkit::SoundFileWriter::Kind::Wav, rate, 1, samples, cues)) << path;
 }
-
 
 std::uint32_t Be32(const Bytes& b, std::size_t at) {
     return (std::uint32_t{b.at(at)} << 24) | (std::uint32_t{b.at(at + 1)} << 16) | (std::uint32_t{b.at(at + 2)} << 8) |
@@ -186,7 +142,7 @@ TEST_F(ExportCodecTest, WavWithCuesBecomesMpegFramesWithAnchors) {
     const std::int32_t rate = 22050;
     const std::uint32_t frames = 30000;
     const auto samples = Tone(frames, rate, 440.0);
-    const std::vector<Cue> cues{{0, "start"}, {11025, "middle"}, {29999, std::string(40, 'x')}};
+    const std::vector<hostkit::SoundCue> cues{{0, "start"}, {11025, "middle"}, {29999, std::string(40, 'x')}};
     const std::string wav = qrbtest::ScratchPath("cues.wav");
     WriteWav(wav, rate, samples, cues);
     const std::string qrb = qrbtest::ScratchPath("cues.qrb");

@@ -10,25 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "sound_file_writer.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kAmplitude = 12000.0;
 constexpr double kLowHz = 330.0;
 constexpr double kHighHz = 660.0;
-
-void Le32(std::string& s, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-void Le16(std::string& s, std::uint16_t v) {
-    s.push_back(static_cast<char>(v & 0xFF));
-    s.push_back(static_cast<char>(v >> 8));
-}
-
-struct Cue {
-    std::uint32_t frame;
-    std::string label;
-};
 
 int Usage() {
     std::fprintf(stderr, "usage: qrb_make_sound OUT.wav [--rate HZ] [--seconds S] [--channels N] [--cue FRAME:LABEL]...\n");
@@ -42,7 +31,7 @@ int main(int argc, char** argv) {
     std::string out = argv[1];
     std::uint32_t rate = 22050, channels = 1;
     double seconds = 2.0;
-    std::vector<Cue> cues;
+    std::vector<hostkit::SoundCue> cues;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc) return Usage();
@@ -56,14 +45,14 @@ int main(int argc, char** argv) {
         } else if (a == "--cue") {
             const std::size_t colon = v.find(':');
             if (colon == std::string::npos) return Usage();
-            cues.push_back(Cue{static_cast<std::uint32_t>(std::strtoul(v.c_str(), nullptr, 10)), v.substr(colon + 1)});
+            cues.push_back(hostkit::SoundCue{static_cast<std::uint32_t>(std::strtoul(v.c_str(), nullptr, 10)), v.substr(colon + 1)});
         } else {
             return Usage();
         }
     }
     if (rate == 0 || channels == 0 || channels > 2 || !(seconds > 0)) return Usage();
     const auto frames = static_cast<std::uint32_t>(seconds * rate);
-    std::string data;
+    std::vector<std::int16_t> samples;
     double phase = 0;
     for (std::uint32_t n = 0; n < frames; ++n) {
         const double t = static_cast<double>(n) / frames;
@@ -71,52 +60,11 @@ int main(int argc, char** argv) {
         const double envelope = std::sin(kPi * t);
         for (std::uint32_t c = 0; c < channels; ++c) {
             const double v = kAmplitude * envelope * std::sin(phase * (c + 1));
-            Le16(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v))));
+            samples.push_back(static_cast<std::int16_t>(std::lround(v)));
         }
     }
-    std::string body = "WAVE";
-    body += "fmt ";
-    Le32(body, 16);
-    Le16(body, 1);
-    Le16(body, static_cast<std::uint16_t>(channels));
-    Le32(body, rate);
-    Le32(body, rate * channels * 2);
-    Le16(body, static_cast<std::uint16_t>(channels * 2));
-    Le16(body, 16);
-    body += "data";
-    Le32(body, static_cast<std::uint32_t>(data.size()));
-    body += data;
-    if (!cues.empty()) {
-        body += "cue ";
-        Le32(body, 4 + 24 * static_cast<std::uint32_t>(cues.size()));
-        Le32(body, static_cast<std::uint32_t>(cues.size()));
-        for (std::size_t i = 0; i < cues.size(); ++i) {
-            Le32(body, static_cast<std::uint32_t>(i + 1));
-            Le32(body, cues[i].frame);
-            body += "data";
-            Le32(body, 0);
-            Le32(body, 0);
-            Le32(body, cues[i].frame);
-        }
-        std::string adtl = "adtl";
-        for (std::size_t i = 0; i < cues.size(); ++i) {
-            std::string text = cues[i].label;
-            text.push_back('\0');
-            adtl += "labl";
-            Le32(adtl, 4 + static_cast<std::uint32_t>(text.size()));
-            Le32(adtl, static_cast<std::uint32_t>(i + 1));
-            adtl += text;
-            if (text.size() % 2) adtl.push_back('\0');
-        }
-        body += "LIST";
-        Le32(body, static_cast<std::uint32_t>(adtl.size()));
-        body += adtl;
-    }
-    std::string file = "RIFF";
-    Le32(file, static_cast<std::uint32_t>(body.size()));
-    file += body;
-    std::FILE* f = std::fopen(out.c_str(), "wb");
-    if (f == nullptr || std::fwrite(file.data(), 1, file.size(), f) != file.size() || std::fclose(f) != 0) {
+    if (!hostkit::WriteSoundFile(out, hostkit::SoundFileWriter::Kind::Wav, static_cast<int>(rate),
+                                 static_cast<int>(channels), samples, cues)) {
         std::fprintf(stderr, "qrb_make_sound: %s: cannot write\n", out.c_str());
         return 1;
     }

@@ -5,18 +5,19 @@ if(TARGET qrb_cli)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(TOOL_TEST_CAIRO REQUIRED IMPORTED_TARGET cairo)
   add_executable(qrb_make_sound ${CMAKE_CURRENT_LIST_DIR}/make_sound.cpp)
+  target_link_libraries(qrb_make_sound PRIVATE qrbcodec)
 
   file(GLOB QRB_TOOL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
-  # The frame walk of info and verify is also tested on its own.
+  # The frame walk of info and verify is also tested on its own, through the tool's analysis library.
   add_executable(qrb_tool_tests ${QRB_TOOL_TEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/tool_runner.cpp
                  ${CMAKE_CURRENT_LIST_DIR}/wav_reader.cpp ${CMAKE_CURRENT_LIST_DIR}/small_disk.cpp
-                 ${CMAKE_SOURCE_DIR}/tests/support/file_size_limit.cpp ${CMAKE_SOURCE_DIR}/tools/qrb/frame_walk.cpp
+                 ${CMAKE_SOURCE_DIR}/tests/support/file_size_limit.cpp
                  ${CMAKE_SOURCE_DIR}/tests/support/qrb_builder_import.cpp ${CMAKE_SOURCE_DIR}/tests/support/qrb_builder.cpp)
   target_include_directories(qrb_tool_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   target_include_directories(qrb_tool_tests PRIVATE ${CMAKE_SOURCE_DIR}/module ${CMAKE_CURRENT_SOURCE_DIR}/support
                              ${CMAKE_SOURCE_DIR}/tools/qrb)
   target_link_libraries(qrb_tool_tests PRIVATE ${QRB_GTEST} nlohmann_json::nlohmann_json PkgConfig::TOOL_TEST_CAIRO
-                        qrb_bitstream qrbhost)
+                        qrb_analysis qrb_format qrbhost)
   target_compile_definitions(qrb_tool_tests PRIVATE QRB_PROGRAM="$<TARGET_FILE:qrb_cli>"
                              QRB_MAKE_SOUND="$<TARGET_FILE:qrb_make_sound>"
                              QRB_VECTORS="${CMAKE_SOURCE_DIR}/tests/data/vectors"

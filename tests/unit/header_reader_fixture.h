@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "faults.h"
-#include "format/header_reader.h"
+#include "import/header_import.h"
 #include "host.h"
 #include "kel/class_object.h"
 #include "live_objects.h"

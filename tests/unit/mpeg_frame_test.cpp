@@ -138,6 +138,16 @@ TEST_F(MpegFrameTest, FrameLengthsFollowLayerVersionRateAndPadding) {
     }
 }
 
+// trunc((bit rate / slot bits) × (samples / rate in kHz)) in double precision,
+// each step rounded to double on its own, as x87 code might not do within an
+// expression.
+long long DoubleSlots(std::int32_t kbps, int slotBits, std::uint32_t samples, double rateKhz) {
+    volatile double perSlot = static_cast<double>(kbps) / slotBits;
+    volatile double duration = static_cast<double>(samples) / rateKhz;
+    volatile double slots = perSlot * duration;
+    return static_cast<long long>(slots);
+}
+
 // The frame lengths the locator uses and the double-precision slot count
 // agree with integer arithmetic for every combination of the tables.
 TEST_F(MpegFrameTest, SlotArithmeticMatchesIntegerFloorEverywhere) {
@@ -186,8 +196,10 @@ TEST_F(MpegFrameTest, SlotArithmeticMatchesIntegerFloorEverywhere) {
                         ASSERT_EQ(l.result, kResOk) << v.bits << " " << layer << " " << index << " " << rate;
                         ASSERT_EQ(l.header.nextFrameBit, static_cast<std::int32_t>(8 * length))
                             << "version bits " << v.bits << " layer " << layer << " index " << index << " rate " << rate;
-                        // The walk looks lengths up; the double formula gives the same.
-                        ASSERT_EQ(MpegFrameSlots(l.header), slots)
+                        // The double-precision form of the length gives the same, each step rounded on its own.
+                        ASSERT_EQ(DoubleSlots(l.header.bitrateKbps, slotBits[layer - 1], l.header.samplesPerFrame,
+                                              l.header.sampleRateKhz),
+                                  slots)
                             << "version bits " << v.bits << " layer " << layer << " index " << index << " rate " << rate;
                     }
                 }

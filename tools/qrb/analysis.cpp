@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "format/big_endian.h"
-#include "format/qrb_layout.h"
+#include "format/qrb_header.h"
 
 namespace qrbtool {
 
@@ -21,36 +20,14 @@ constexpr std::int32_t kMaxSampleRate = 384000;
 constexpr std::int16_t kMaxBytesPerSample = 4;
 constexpr std::int16_t kMaxMpegChannels = 2;
 
-struct Field {
-    const char* name;
-    std::uint32_t offset;
-    std::uint32_t width;
-};
-
-// The stored fields in file order; the old generation stops after channels.
-static const Field kHeaderFields[] = {
-    {"headerLength", kQrbHeaderLengthOffset, kQrbWord32Bytes},
-    {"version", kQrbVersionOffset, kQrbWord32Bytes},
-    {"sampleRate", kQrbSampleRateOffset, kQrbWord32Bytes},
-    {"bitRate", kQrbBitRateOffset, kQrbWord32Bytes},
-    {"carriedWord", kQrbCarriedWordOffset, kQrbWord32Bytes},
-    {"frameCount", kQrbFrameCountOffset, kQrbWord32Bytes},
-    {"loopStartMs", kQrbLoopStartMsOffset, kQrbWord32Bytes},
-    {"loopEndMs", kQrbLoopEndMsOffset, kQrbWord32Bytes},
-    {"bytesPerSample", kQrbBytesPerSampleOffset, kQrbWord16Bytes},
-    {"channels", kQrbChannelsOffset, kQrbWord16Bytes},
-    {"tag", kQrbTagOffset, kQrbTagBytes},
-    {"codecClassId", kQrbCodecClassIdOffset, kQrbGuidBytes},
-    {"reserved", kQrbReservedOffset, kQrbReservedBytes},
-    {"notice", kQrbNoticeOffset, kQrbNoticeBytes},
-    {"anchorCount", kQrbAnchorCountOffset, kQrbWord32Bytes},
-};
-constexpr std::size_t kOldGenerationFields = 10;
-
-std::string FixedText(const std::uint8_t* p, std::size_t width) {
-    const auto* text = reinterpret_cast<const char*>(p);
-    return std::string(text, strnlen(text, width));
+// The first field of the run that the first `size` bytes do not hold whole, or null.
+const QrbHeaderField* FirstCutField(QrbFieldRun fields, std::size_t size) {
+    for (const QrbHeaderField& field : fields)
+        if (static_cast<std::size_t>(field.offset) + field.width > size) return &field;
+    return nullptr;
 }
+
+std::string FixedText(const char* text, std::size_t width) { return std::string(text, strnlen(text, width)); }
 
 }  // namespace
 
@@ -58,46 +35,44 @@ std::size_t HeaderProbeBytes() {
     return kQrbAnchorTableOffset + static_cast<std::size_t>(kQrbAnchorEntryBytes) * kMaxExaminedAnchors;
 }
 
-std::uint32_t LoopMs(std::uint32_t stored) { return stored == kQrbNoLoopMs ? 0 : stored; }
-
 HeaderView ReadHeaderView(const std::uint8_t* bytes, std::size_t size, std::uint64_t fileSize) {
     HeaderView v;
     v.fileSize = fileSize;
     size = static_cast<std::size_t>(std::min<std::uint64_t>(size, fileSize));
-    std::size_t fields = sizeof(kHeaderFields) / sizeof(kHeaderFields[0]);
-    for (std::size_t i = 0; i < fields; ++i) {
-        const Field& f = kHeaderFields[i];
-        if (static_cast<std::size_t>(f.offset) + f.width > size) {
-            v.cutAt = f.name;
-            break;
-        }
-        const std::uint8_t* p = bytes + f.offset;
-        switch (f.offset) {
-            case kQrbHeaderLengthOffset: v.headerLength = LoadBe32(p); break;
-            case kQrbVersionOffset:
-                v.version = LoadBe32(p);
-                v.oldGeneration = QrbIsOldGeneration(v.version);
-                if (v.oldGeneration) fields = kOldGenerationFields;
-                break;
-            case kQrbSampleRateOffset: v.sampleRate = AsSigned32(LoadBe32(p)); break;
-            case kQrbBitRateOffset: v.bitRate = AsSigned32(LoadBe32(p)); break;
-            case kQrbCarriedWordOffset: v.carriedWord = LoadBe32(p); break;
-            case kQrbFrameCountOffset: v.frameCount = AsSigned32(LoadBe32(p)); break;
-            case kQrbLoopStartMsOffset: v.loopStartMs = LoadBe32(p); break;
-            case kQrbLoopEndMsOffset: v.loopEndMs = LoadBe32(p); break;
-            case kQrbBytesPerSampleOffset: v.bytesPerSample = AsSigned16(LoadBe16(p)); break;
-            case kQrbChannelsOffset: v.channels = AsSigned16(LoadBe16(p)); break;
-            case kQrbTagOffset:
-                std::memcpy(v.tag, p, kQrbTagBytes);
-                v.tagMatches = std::memcmp(v.tag, kQrbTag, kQrbTagBytes) == 0;
-                break;
-            case kQrbCodecClassIdOffset: v.codecClassId = LoadBeGuid(p); break;
-            case kQrbNoticeOffset: v.notice = FixedText(p, kQrbNoticeBytes); break;
-            case kQrbAnchorCountOffset: v.anchorCount = LoadBe32(p); break;
-            default: break;
-        }
+    // The header image holds the bytes before the first field the file ends
+    // inside; the rest of it reads as 0.
+    std::uint8_t image[kQrbHeaderBytes] = {};
+    const QrbHeaderField* cut = FirstCutField(QrbCommonFields(), size);
+    const std::size_t held = cut != nullptr ? cut->offset : std::min<std::size_t>(size, kQrbHeaderBytes);
+    if (held > 0) std::memcpy(image, bytes, held);
+    QrbFileHeader h{};
+    DecodeQrbCommonFields(image, h);
+    v.oldGeneration = held >= kQrbVersionOffset + kQrbWord32Bytes && QrbIsOldGeneration(h.version);
+    if (cut == nullptr && !v.oldGeneration) {
+        cut = FirstCutField(QrbTagFields(), size);
+        if (cut == nullptr) cut = FirstCutField(QrbGeneration3Fields(), size);
+        if (cut != nullptr) std::memset(image + cut->offset, 0, kQrbHeaderBytes - cut->offset);
+        DecodeQrbGeneration3Fields(image, h);
+        v.tagMatches = QrbTagMatches(image);
     }
-    v.complete = v.cutAt.empty();
+    if (cut != nullptr) v.cutAt = cut->name;
+    v.complete = cut == nullptr;
+
+    v.headerLength = h.headerLength;
+    v.version = h.version;
+    v.sampleRate = h.sampleRate;
+    v.bitRate = h.bitRate;
+    v.carriedWord = h.carriedWord;
+    v.frameCount = h.frameCount;
+    v.loopStartMs = h.loopStartMs;
+    v.loopEndMs = h.loopEndMs;
+    v.bytesPerSample = h.bytesPerSample;
+    v.channels = h.channels;
+    std::memcpy(v.tag, h.tag, kQrbTagBytes);
+    v.codecClassId = h.codecClassId;
+    v.notice = FixedText(h.notice, kQrbNoticeBytes);
+    v.anchorCount = h.anchorCount;
+
     if (v.complete && !v.oldGeneration) {
         const std::uint64_t present =
             size > kQrbAnchorTableOffset ? (size - kQrbAnchorTableOffset) / kQrbAnchorEntryBytes : 0;
@@ -105,9 +80,9 @@ HeaderView ReadHeaderView(const std::uint8_t* bytes, std::size_t size, std::uint
             fileSize > kQrbAnchorTableOffset ? (fileSize - kQrbAnchorTableOffset) / kQrbAnchorEntryBytes : 0;
         const std::uint64_t listed = std::min<std::uint64_t>({v.anchorCount, present, kMaxExaminedAnchors});
         for (std::uint64_t i = 0; i < listed; ++i) {
-            const std::uint8_t* entry = bytes + kQrbAnchorTableOffset + i * kQrbAnchorEntryBytes;
-            v.anchors.push_back(AnchorView{LoadBe32(entry + kQrbAnchorTimeMsOffset),
-                                           FixedText(entry + kQrbAnchorLabelOffset, kQrbAnchorLabelBytes)});
+            const QrbAnchorEntry entry =
+                DecodeQrbAnchorEntry(bytes + kQrbAnchorTableOffset + i * kQrbAnchorEntryBytes);
+            v.anchors.push_back(AnchorView{entry.timeMs, FixedText(entry.label, kQrbAnchorLabelBytes)});
         }
         v.missingAnchors = v.anchorCount > inFile ? v.anchorCount - inFile : 0;
     }
@@ -185,8 +160,8 @@ std::vector<std::string> VerifyProblems(const HeaderView& h, const FrameWalk* wa
                         n(h.anchors[first].timeMs) + " ms lies past the end of the sound (" +
                         n(static_cast<std::uint64_t>(soundMs)) + " ms)" +
                         (past > 1 ? ", and " + n(past - 1) + " more anchors" : std::string()));
-        const std::uint32_t loopStart = LoopMs(h.loopStartMs);
-        const std::uint32_t loopEnd = LoopMs(h.loopEndMs);
+        const std::uint32_t loopStart = QrbLoopMs(h.loopStartMs);
+        const std::uint32_t loopEnd = QrbLoopMs(h.loopEndMs);
         if (loopStart > soundMs)
             p.push_back("loopStartMs " + n(loopStart) + " lies past the end of the sound (" +
                         n(static_cast<std::uint64_t>(soundMs)) + " ms)");

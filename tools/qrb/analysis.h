@@ -68,9 +68,6 @@ std::size_t HeaderProbeBytes();
 // Reads the header from the first `size` bytes of a file of fileSize bytes.
 HeaderView ReadHeaderView(const std::uint8_t* bytes, std::size_t size, std::uint64_t fileSize);
 
-// A loop time after the -1 rule: none reads as 0.
-std::uint32_t LoopMs(std::uint32_t stored);
-
 // Text of the file made fit for one line: bytes outside printable ASCII
 // become \xNN.
 std::string Printable(const std::string& text);

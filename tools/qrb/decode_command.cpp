@@ -16,7 +16,7 @@
 #include "output_file.h"
 #include "player.h"
 #include "progress.h"
-#include "sound_writer.h"
+#include "sound_file_writer.h"
 #include "tool_error.h"
 #include "tool_host.h"
 
@@ -51,13 +51,21 @@ void RunDecode(const std::string& input, const std::string& output, double start
     const std::uint64_t startByte = startFrame * frameBytes;
     if (startByte > UINT32_MAX) throw ToolError(input, "the start lies beyond what the decompressor can seek to");
 
-    std::vector<CuePoint> cues;
+    std::vector<hostkit::SoundCue> cues;
     for (const hostkit::ReceivedAnchor& a : sound.anchors()) {
         if (a.frame < 0 || static_cast<std::uint64_t>(a.frame) < startFrame) continue;
-        cues.push_back(CuePoint{static_cast<std::uint32_t>(a.frame - startFrame), a.label});
+        cues.push_back(hostkit::SoundCue{static_cast<std::uint32_t>(a.frame - startFrame), a.label});
     }
     OutputFile out(output);
-    SoundWriter writer(out.temporaryPath(), output, d.sampleRate, static_cast<int>(channels), cues);
+    hostkit::SoundFileWriter::Kind kind{};
+    if (!hostkit::SoundFileWriter::KindOf(output, kind))
+        throw ToolError(output, "the extension names no sound file kind (use .wav, .aiff or .flac)");
+    hostkit::SoundFileWriter writer(out.temporaryPath(), kind, d.sampleRate, static_cast<int>(channels), cues);
+    // Every failure of the writer is reported about the name the user gave.
+    const auto check = [&](bool done) {
+        if (!done) throw WriteFailure(output, writer.systemError(), writer.error());
+    };
+    check(writer.open());
     if (!writer.keepsCues() && !cues.empty())
         std::fprintf(stderr, "qrb: %s: FLAC keeps no cue points; %zu anchor%s left out\n", output.c_str(),
                      cues.size(), cues.size() == 1 ? "" : "s");
@@ -73,7 +81,7 @@ void RunDecode(const std::string& input, const std::string& output, double start
         if (take > 0) {
             frames.resize(static_cast<std::size_t>(take * channels));
             std::memcpy(frames.data(), pending.data(), static_cast<std::size_t>(take * frameBytes));
-            writer.write(frames.data(), take);
+            check(writer.write(frames.data(), take));
             written += take;
             progress.update(written);
         }
@@ -94,12 +102,12 @@ void RunDecode(const std::string& input, const std::string& output, double start
     const std::vector<std::int16_t> silence(static_cast<std::size_t>(kSilenceFrames * channels), 0);
     while (written < wanted) {
         const std::uint64_t n = std::min(kSilenceFrames, wanted - written);
-        writer.write(silence.data(), n);
+        check(writer.write(silence.data(), n));
         written += n;
     }
     progress.finish();
 
-    writer.finish();
+    check(writer.finish());
     out.commit();
 }
 

@@ -1,7 +1,6 @@
 #include "frame_walk.h"
 
 #include <algorithm>
-#include <cmath>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -18,7 +17,7 @@ namespace qrbtool {
 namespace {
 
 constexpr std::uint32_t kBitsPerByte = 8;
-constexpr double kHzPerKhz = 1000.0;
+constexpr double kBitsPerKilobit = 1000.0;
 // Longest MPEG audio frame (MPEG-2.5 Layer II at 160 kbit/s and 8 kHz) with
 // room to spare: what the check of the last frame reads.
 constexpr std::uint32_t kLastFrameProbeBytes = 4096;
@@ -28,9 +27,6 @@ constexpr std::uint32_t kLastFrameProbeBytes = 4096;
 // bit-rate index 15 never make a frame of their own.
 constexpr std::uint32_t kSyncTailBytes = 4096;
 constexpr std::uint8_t kSyncTailByte = 0xFF;
-// Versions and sampling-rate indexes a header can name.
-constexpr int kVersions = 3;
-constexpr int kRateIndexes = 4;
 constexpr std::int32_t kMixedVersion = -2;
 constexpr std::int32_t kNoVersion = -1;
 // The side-by-side walk: at most this many parts, each of at least this many
@@ -57,29 +53,24 @@ public:
     explicit FrameTally(const FrameCallback* each = nullptr) : each_(each) {}
 
     void add(const MpegFrameHeader& h, std::uint32_t offset, std::uint32_t size) {
-        // Frames mostly repeat the last one's rate: its Hz are worked out
-        // again only when it changes.
-        if (h.sampleRateKhz != lastRateKhz_) {
-            lastRateKhz_ = h.sampleRateKhz;
-            rate_ = static_cast<std::int32_t>(std::lround(h.sampleRateKhz * kHzPerKhz));
-        }
+        const std::int32_t rate = static_cast<std::int32_t>(MpegSampleRateHz(h));
         const std::int32_t channels = h.channelMode == kChannelModeSingle ? 1 : 2;
         if (frames_ == 0) {
             firstOffset_ = offset;
             version_ = h.mpegVersion;
             layer_ = h.layer;
-            sampleRate_ = rate_;
+            sampleRate_ = rate;
             channels_ = channels;
             minKbps_ = maxKbps_ = h.bitrateKbps;
         } else {
             if (offset > end_) ++gaps_;
-            mixIn(h.mpegVersion, h.layer, rate_, channels, h.bitrateKbps, h.bitrateKbps);
+            mixIn(h.mpegVersion, h.layer, rate, channels, h.bitrateKbps, h.bitrateKbps);
         }
         ++frames_;
         frameBytes_ += size;
         samplesPerChannel_ += h.samplesPerFrame;
         samples_[h.mpegVersion][h.sampleRateIndex] += h.samplesPerFrame;
-        rates_[h.mpegVersion][h.sampleRateIndex] = rate_;
+        rates_[h.mpegVersion][h.sampleRateIndex] = rate;
         end_ = static_cast<std::uint64_t>(offset) + size;
         if (each_ != nullptr && *each_) (*each_)(FrameInfo{offset, size});
     }
@@ -99,8 +90,8 @@ public:
         frames_ += next.frames_;
         frameBytes_ += next.frameBytes_;
         samplesPerChannel_ += next.samplesPerChannel_;
-        for (int v = 0; v < kVersions; ++v)
-            for (int r = 0; r < kRateIndexes; ++r) {
+        for (int v = 0; v < kMpegVersions; ++v)
+            for (int r = 0; r < kMpegSampleRateIndexes; ++r) {
                 samples_[v][r] += next.samples_[v][r];
                 if (next.rates_[v][r] != 0) rates_[v][r] = next.rates_[v][r];
             }
@@ -122,8 +113,8 @@ public:
         w.minBitRateKbps = minKbps_;
         w.maxBitRateKbps = maxKbps_;
         w.durationSeconds = 0.0;
-        for (int v = 0; v < kVersions; ++v)
-            for (int r = 0; r < kRateIndexes; ++r)
+        for (int v = 0; v < kMpegVersions; ++v)
+            for (int r = 0; r < kMpegSampleRateIndexes; ++r)
                 if (rates_[v][r] > 0) w.durationSeconds += static_cast<double>(samples_[v][r]) / rates_[v][r];
     }
 
@@ -153,10 +144,8 @@ private:
     std::int32_t minKbps_ = 0;
     std::int32_t maxKbps_ = 0;
     std::uint64_t samplesPerChannel_ = 0;
-    std::uint64_t samples_[kVersions][kRateIndexes] = {};
-    std::int32_t rates_[kVersions][kRateIndexes] = {};
-    double lastRateKhz_ = -1.0;
-    std::int32_t rate_ = 0;
+    std::uint64_t samples_[kMpegVersions][kMpegSampleRateIndexes] = {};
+    std::int32_t rates_[kMpegVersions][kMpegSampleRateIndexes] = {};
 };
 
 // One stretch of the walk: from `start`, frame after frame, until a frame
@@ -257,7 +246,7 @@ void FinishWalk(FrameWalk& w, FrameTally& tally, HostStream* walked) {
     if (w.frames == 0) w.leadingBytes = w.lastFrameCut ? w.cutFrameOffset : w.examinedBytes;
     w.trailingBytes = w.frames > 0 ? w.examinedBytes - tally.end() : 0;
     if (w.durationSeconds > 0.0)
-        w.averageBitRateKbps = static_cast<double>(w.frameBytes) * kBitsPerByte / w.durationSeconds / kHzPerKhz;
+        w.averageBitRateKbps = static_cast<double>(w.frameBytes) * kBitsPerByte / w.durationSeconds / kBitsPerKilobit;
 }
 
 }  // namespace

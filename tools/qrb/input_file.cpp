@@ -5,8 +5,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "format/big_endian.h"
-#include "format/qrb_layout.h"
+#include "format/qrb_header.h"
 #include "kel/ref.h"
 #include "host_services_impl.h"
 #include "kel/ids.h"
@@ -43,11 +42,14 @@ HeaderView ReadHeaderOf(const std::string& path, std::uint64_t fileSize) {
     std::vector<std::uint8_t> bytes(std::min<std::size_t>(limit, kQrbAnchorTableOffset));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
-    // An old-generation header has no anchor table: its data follows at once.
-    if (bytes.size() == kQrbAnchorTableOffset && limit > bytes.size() &&
-        !QrbIsOldGeneration(LoadBe32(bytes.data() + kQrbVersionOffset))) {
-        const std::uint32_t count = LoadBe32(bytes.data() + kQrbAnchorCountOffset);
-        const std::uint64_t wanted = kQrbAnchorTableOffset + std::uint64_t{kQrbAnchorEntryBytes} * count;
+    if (bytes.size() == kQrbAnchorTableOffset && limit > bytes.size()) {
+        QrbFileHeader fields{};
+        DecodeQrbCommonFields(bytes.data(), fields);
+        DecodeQrbGeneration3Fields(bytes.data(), fields);
+        // An old-generation header has no anchor table: its data follows at once.
+        const std::uint64_t wanted = QrbIsOldGeneration(fields.version)
+                                         ? bytes.size()
+                                         : kQrbAnchorTableOffset + std::uint64_t{kQrbAnchorEntryBytes} * fields.anchorCount;
         const auto total = static_cast<std::size_t>(std::min<std::uint64_t>(limit, wanted));
         const std::size_t had = bytes.size();
         bytes.resize(total);

@@ -6,7 +6,7 @@
 #include "anchor_collector.h"
 #include "bitstream/bit_reader.h"
 #include "bitstream/mpeg_frame.h"
-#include "format/header_reader.h"
+#include "import/header_import.h"
 #include "fuzz_input.h"
 #include "fuzz_target.h"
 #include "kel/ids.h"

@@ -1,0 +1,176 @@
+#include "sound_file_writer.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace hostkit {
+
+namespace {
+
+struct KindName {
+    const char* extension;
+    SoundFileWriter::Kind kind;
+};
+
+static const KindName kKindNames[] = {
+    {".wav", SoundFileWriter::Kind::Wav},   {".wave", SoundFileWriter::Kind::Wav},
+    {".aif", SoundFileWriter::Kind::Aiff},  {".aiff", SoundFileWriter::Kind::Aiff},
+    {".flac", SoundFileWriter::Kind::Flac},
+};
+
+int SndfileFormat(SoundFileWriter::Kind kind) {
+    switch (kind) {
+        case SoundFileWriter::Kind::Wav: return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        case SoundFileWriter::Kind::Aiff: return SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+        case SoundFileWriter::Kind::Flac: return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    }
+    return 0;
+}
+
+// RIFF chunk layout of the cue points: a "cue " chunk of 24-byte points and
+// a "LIST" chunk of type "adtl" with one "labl" chunk per point.
+constexpr std::uint32_t kCuePointBytes = 24;
+constexpr std::uint32_t kWord = 4;
+constexpr std::uint32_t kRiffSizeOffset = 4;
+constexpr std::uint32_t kRiffHeaderBytes = 8;
+
+void PutLe32(std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+}  // namespace
+
+bool SoundFileWriter::KindOf(const std::string& name, Kind& kind) {
+    std::string extension = std::filesystem::path(name).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const KindName& k : kKindNames) {
+        if (extension != k.extension) continue;
+        kind = k.kind;
+        return true;
+    }
+    return false;
+}
+
+SoundFileWriter::SoundFileWriter(std::string path, Kind kind, int rate, int channels, std::vector<SoundCue> cues)
+    : path_(std::move(path)), kind_(kind), rate_(rate), channels_(channels), cues_(std::move(cues)) {}
+
+SoundFileWriter::~SoundFileWriter() {
+    if (file_ != nullptr) sf_close(file_);
+}
+
+// libsndfile and the streams leave the system's error number of a failed
+// file call in errno; each step clears it first, so a stale one is not kept.
+bool SoundFileWriter::fail(std::string error) {
+    error_ = std::move(error);
+    systemError_ = errno;
+    return false;
+}
+
+bool SoundFileWriter::open() {
+    SF_INFO info{};
+    info.samplerate = rate_;
+    info.channels = channels_;
+    info.format = SndfileFormat(kind_);
+    errno = 0;
+    file_ = sf_open(path_.c_str(), SFM_WRITE, &info);
+    if (file_ == nullptr) return fail(std::string("cannot write the sound file: ") + sf_strerror(nullptr));
+    if (kind_ == Kind::Aiff && !cues_.empty()) return setAiffMarkers();
+    return true;
+}
+
+bool SoundFileWriter::write(const std::int16_t* frames, std::uint64_t count) {
+    if (count == 0) return true;
+    errno = 0;
+    if (sf_writef_short(file_, frames, static_cast<sf_count_t>(count)) != static_cast<sf_count_t>(count))
+        return fail(std::string("cannot write the sound file: ") + sf_strerror(file_));
+    return true;
+}
+
+// libsndfile writes AIFF markers, names included; it takes them before any
+// sample is written.
+bool SoundFileWriter::setAiffMarkers() {
+    std::vector<SF_CUE_POINT> points(cues_.size());
+    for (std::size_t i = 0; i < cues_.size(); ++i) {
+        SF_CUE_POINT& p = points[i];
+        p = SF_CUE_POINT{};
+        p.indx = static_cast<std::int32_t>(i + 1);
+        p.position = cues_[i].frame;
+        p.sample_offset = cues_[i].frame;
+        std::strncpy(p.name, cues_[i].label.c_str(), sizeof(p.name) - 1);
+    }
+    std::vector<unsigned char> block(sizeof(std::uint32_t) + points.size() * sizeof(SF_CUE_POINT));
+    const auto count = static_cast<std::uint32_t>(points.size());
+    std::memcpy(block.data(), &count, sizeof(count));
+    std::memcpy(block.data() + sizeof(count), points.data(), points.size() * sizeof(SF_CUE_POINT));
+    if (sf_command(file_, SFC_SET_CUE, block.data(), static_cast<int>(block.size())) != SF_TRUE)
+        return fail("cannot write the markers");
+    return true;
+}
+
+bool SoundFileWriter::finish() {
+    errno = 0;
+    const int closed = sf_close(file_);
+    file_ = nullptr;
+    if (closed != 0) return fail("cannot finish the sound file");
+    if (kind_ == Kind::Wav && !cues_.empty()) return appendWavCues();
+    return true;
+}
+
+bool SoundFileWriter::appendWavCues() {
+    std::string cue = "cue ";
+    PutLe32(cue, kWord + kCuePointBytes * static_cast<std::uint32_t>(cues_.size()));
+    PutLe32(cue, static_cast<std::uint32_t>(cues_.size()));
+    for (std::size_t i = 0; i < cues_.size(); ++i) {
+        PutLe32(cue, static_cast<std::uint32_t>(i + 1));  // name
+        PutLe32(cue, cues_[i].frame);                    // position
+        cue += "data";                                   // chunk
+        PutLe32(cue, 0);                                 // chunk start
+        PutLe32(cue, 0);                                 // block start
+        PutLe32(cue, cues_[i].frame);                    // sample offset
+    }
+    std::string labels = "adtl";
+    for (std::size_t i = 0; i < cues_.size(); ++i) {
+        std::string text = cues_[i].label;
+        text.push_back('\0');
+        labels += "labl";
+        PutLe32(labels, kWord + static_cast<std::uint32_t>(text.size()));
+        PutLe32(labels, static_cast<std::uint32_t>(i + 1));
+        labels += text;
+        if (text.size() % 2 != 0) labels.push_back('\0');
+    }
+    std::string list = "LIST";
+    PutLe32(list, static_cast<std::uint32_t>(labels.size()));
+    list += labels;
+
+    errno = 0;
+    std::fstream file(path_, std::ios::in | std::ios::out | std::ios::binary | std::ios::ate);
+    if (!file) return fail("cannot add the cue points");
+    std::uint64_t size = static_cast<std::uint64_t>(file.tellp());
+    if (size % 2 != 0) {
+        file.put('\0');
+        ++size;
+    }
+    file.write(cue.data(), static_cast<std::streamsize>(cue.size()));
+    file.write(list.data(), static_cast<std::streamsize>(list.size()));
+    size += cue.size() + list.size();
+    std::string riffSize;
+    PutLe32(riffSize, static_cast<std::uint32_t>(size - kRiffHeaderBytes));
+    file.seekp(kRiffSizeOffset);
+    file.write(riffSize.data(), static_cast<std::streamsize>(riffSize.size()));
+    if (!file.flush()) return fail("cannot add the cue points");
+    file.close();
+    if (file.fail()) return fail("cannot add the cue points");
+    return true;
+}
+
+bool WriteSoundFile(const std::string& path, SoundFileWriter::Kind kind, int rate, int channels,
+                    const std::vector<std::int16_t>& samples, const std::vector<SoundCue>& cues) {
+    SoundFileWriter writer(path, kind, rate, channels, cues);
+    const std::uint64_t frames = channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0;
+    return writer.open() && writer.write(samples.data(), frames) && writer.finish();
+}
+
+}  // namespace hostkit

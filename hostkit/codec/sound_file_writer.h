@@ -1,0 +1,67 @@
+// A 16-bit sound file written through libsndfile (WAV, AIFF or FLAC) with
+// labelled cue points where the kind has them: AIFF markers, or in a WAV
+// file a "cue " chunk and a LIST/adtl chunk of "labl" labels after the data.
+// The tool's decode and the tests' fixtures write their sound files with it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <sndfile.h>
+
+namespace hostkit {
+
+struct SoundCue {
+    std::uint32_t frame = 0;
+    std::string label;
+};
+
+class SoundFileWriter {
+public:
+    enum class Kind { Wav, Aiff, Flac };
+
+    // The kind a file name's extension names (.wav, .wave, .aif, .aiff,
+    // .flac, in any case); false for none.
+    static bool KindOf(const std::string& name, Kind& kind);
+
+    // Each step returns false when it fails, and error() then says what
+    // failed in a few words. The cue points go in when the file is
+    // finished; a kind without them drops them.
+    SoundFileWriter(std::string path, Kind kind, int rate, int channels, std::vector<SoundCue> cues);
+    ~SoundFileWriter();
+    SoundFileWriter(const SoundFileWriter&) = delete;
+    SoundFileWriter& operator=(const SoundFileWriter&) = delete;
+
+    bool open();
+    // Interleaved 16-bit frames.
+    bool write(const std::int16_t* frames, std::uint64_t count);
+    // Closes the file with its cue points.
+    bool finish();
+
+    // False when the kind keeps no cue points (FLAC).
+    bool keepsCues() const { return kind_ != Kind::Flac; }
+    const std::string& error() const { return error_; }
+    // The system's error number of the failed step, 0 when it left none.
+    int systemError() const { return systemError_; }
+
+private:
+    bool fail(std::string error);
+    bool setAiffMarkers();
+    bool appendWavCues();
+
+    std::string path_;
+    Kind kind_;
+    int rate_;
+    int channels_;
+    std::vector<SoundCue> cues_;
+    SNDFILE* file_ = nullptr;
+    std::string error_;
+    int systemError_ = 0;
+};
+
+// A whole 16-bit sound file at once; false when it cannot be written.
+bool WriteSoundFile(const std::string& path, SoundFileWriter::Kind kind, int rate, int channels,
+                    const std::vector<std::int16_t>& samples, const std::vector<SoundCue>& cues = {});
+
+}  // namespace hostkit
