@@ -28,7 +28,13 @@ part_coverage() {
 # Prints the figures of each folder, keeps them for the summary and writes
 # the detailed report.
 coverage_report() {
-  local dir="$1" folder figures
+  local dir="$1" folder figures notes
+  # Notes of objects no test program holds have no counts: left over from
+  # sources moved or removed since an earlier build, they would clash with
+  # the current ones.
+  while IFS= read -r notes; do
+    [ -f "${notes%.gcno}.gcda" ] || rm -f "$notes"
+  done < <(find "$dir" -name '*.gcno')
   local options=(--root "$ROOT" --object-directory "$dir" --exclude-throw-branches --exclude-unreachable-branches
     --exclude-directories ".*/CMakeFiles/[0-9.]+$")
   mkdir -p "$dir/report"

@@ -146,6 +146,33 @@ TEST_F(RefusedArguments, TheReaderRefusesAMissingReceptorInterfaceOrStreamPlace)
     expectAllReleased();
 }
 
+TEST_F(RefusedArguments, TheClassFormNeedsEveryPlace) {
+    std::uint32_t size = 0;
+    KelClassCreateFn create = nullptr;
+    KelClassDestroyFn destroy = nullptr;
+    const Case cases[] = {
+        {"no size place", [&] { return library().getClassForm(&kAgentClassId, nullptr, &create, &destroy); }, kResBadParameter},
+        {"no create place", [&] { return library().getClassForm(&kAgentClassId, &size, nullptr, &destroy); }, kResBadParameter},
+        {"no destroy place", [&] { return library().getClassForm(&kAgentClassId, &size, &create, nullptr); }, kResBadParameter},
+    };
+    check(cases, std::size(cases));
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(create, nullptr);
+    EXPECT_EQ(destroy, nullptr);
+    expectAllReleased();
+}
+
+// Answers every GetBuffer with a size but no buffer.
+class NoBufferReceptor : public hostkit::BufferSoundReceptor {
+public:
+    NoBufferReceptor() : BufferSoundReceptor(hostkit::ReceptorMode::Plain) {}
+    KelResult KEL_CALL GetBuffer(std::uint32_t, void** buffer, std::uint32_t* size) override {
+        *buffer = nullptr;
+        *size = 16;
+        return kResOk;
+    }
+};
+
 TEST_F(RefusedArguments, TheStreamReaderRefusesCopiesWithoutAStreamOrReceptor) {
     IKelStreamReader* reader = make<IKelStreamReader>(kAgentClassId, IKelStreamReader::kIid);
     ASSERT_NE(reader, nullptr);
@@ -158,6 +185,13 @@ TEST_F(RefusedArguments, TheStreamReaderRefusesCopiesWithoutAStreamOrReceptor) {
         {"a receptor with no room", [&] {
              receptor->setBufferSize(0);
              return reader->CopyToReceptor(stream, receptor, 16);
+         }, kResBadParameter},
+        {"a receptor without a buffer", [&] {
+             auto* empty = new NoBufferReceptor();
+             const KelResult r = reader->CopyToReceptor(stream, empty, 16);
+             EXPECT_TRUE(empty->received().bytes.empty());
+             empty->Release();
+             return r;
          }, kResBadParameter},
     };
     check(cases, std::size(cases));
