@@ -6,10 +6,13 @@
 #include <lame/lame.h>
 #include <mpg123.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "conversion_encoders.h"
+#include "mpeg_bit_rates.h"
+#include "mpeg_info_frame.h"
 #include "pcm_reader.h"
 #include "streams.h"
 
@@ -55,6 +58,9 @@ KelResult DecodedFrames(std::FILE* file, std::uint32_t& frames) {
 }  // namespace
 
 KelResult EncodeMpeg(const PcmInput& input, std::int32_t outRate, std::int32_t kbps, EncodedOutput& out) {
+    // Only the bit rates of the MPEG table for the rate; LAME would quietly choose another.
+    const std::vector<int> allowed = EncodableMpegBitRates(outRate);
+    if (std::find(allowed.begin(), allowed.end(), kbps) == allowed.end()) return kResBadParameter;
     std::unique_ptr<lame_global_flags, LameDeleter> gf(lame_init());
     if (!gf) return kResOutOfMemory;
     lame_set_in_samplerate(gf.get(), input.rate);
@@ -90,24 +96,45 @@ KelResult EncodeMpeg(const PcmInput& input, std::int32_t outRate, std::int32_t k
     if (!WriteAll(out.file, mp3.data(), tail)) return IoFailure(errno);
 
     // The info frame LAME reserved at the start now gets its final contents.
+    // Where its frames are too small to hold it, LAME reserves none and
+    // writes none: then one at a bit rate that holds it goes before them.
     unsigned char tag[kTagBufferBytes];
     const std::size_t tagBytes = lame_get_lametag_frame(gf.get(), tag, sizeof(tag));
-    if (tagBytes == 0 || tagBytes > sizeof(tag)) return kResHostIo;
-    // The seeks write out what the file still holds back.
-    if (std::fseek(out.file, 0, SEEK_SET) != 0 || std::fwrite(tag, 1, tagBytes, out.file) != tagBytes)
+    if (tagBytes > sizeof(tag)) return kResHostIo;
+    if (tagBytes == 0) {
+        InfoFrameFacts facts;
+        facts.encoderDelay = lame_get_encoder_delay(gf.get());
+        facts.encoderPadding = lame_get_encoder_padding(gf.get());
+        facts.lowpassHz = lame_get_lowpassfreq(gf.get());
+        facts.bitRateKbps = kbps;
+        facts.version = get_lame_short_version();
+        const KelResult r = PutInfoFrameFirst(out.file, facts);  // replaces out.file
+        if (r != kResOk) return r;
+    } else if (std::fseek(out.file, 0, SEEK_SET) != 0 || std::fwrite(tag, 1, tagBytes, out.file) != tagBytes) {
+        // The seeks write out what the file still holds back.
         return IoFailure(errno);
+    }
     if (std::fseek(out.file, 0, SEEK_END) != 0) return IoFailure(errno);
     const long size = std::ftell(out.file);
     if (size < 0 || static_cast<unsigned long>(size) > 0xFFFFFFFFul) return kResHostTooLarge;
     out.size = static_cast<std::uint32_t>(size);
     out.rate = lame_get_out_samplerate(gf.get());
     out.bitRate = static_cast<std::uint32_t>(lame_get_brate(gf.get())) * 1000u;
-    if (out.rate == input.rate) {
+    // No samples are an empty sound, whatever LAME flushes.
+    if (out.rate == input.rate || reader.framesRead() == 0) {
         out.frames = reader.framesRead();
         return kResOk;
     }
-    // Resampled inside LAME: the decoder's own count is the exact one.
-    return DecodedFrames(out.file, out.frames);
+    // Resampled inside LAME: the source's length at the new rate, where the
+    // decoder gives that much (LAME's resampler gives a few frames more for
+    // the shortest sounds).
+    const KelResult r = DecodedFrames(out.file, out.frames);
+    if (r != kResOk) return r;
+    const std::uint64_t inFrames = reader.framesRead();
+    const std::uint64_t atRate = (inFrames * static_cast<std::uint64_t>(out.rate) + static_cast<std::uint64_t>(input.rate) - 1) /
+                                 static_cast<std::uint64_t>(input.rate);
+    if (atRate < out.frames) out.frames = static_cast<std::uint32_t>(atRate);
+    return kResOk;
 }
 
 }  // namespace hostkit

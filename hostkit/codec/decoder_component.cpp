@@ -14,7 +14,7 @@
 #include "codec_hooks.h"
 #include "faults.h"
 #include "host_object.h"
-#include "mpg123_output.h"
+#include "mpg123_core.h"
 #include "streams.h"
 
 namespace hostkit {
@@ -25,24 +25,11 @@ constexpr std::uint32_t kFeedBytes = 4096;
 
 class MpegDecoder : public HostObject<DecoderComponent> {
 public:
-    MpegDecoder() : HostObject("DecoderComponent") {
-        int error = MPG123_OK;
-        handle_ = mpg123_new(nullptr, &error);
-        if (handle_ == nullptr) return;
-        // Every frame decodes to its full length: no gapless trimming, and
-        // an info frame counts as a frame of silence, as the frame walk counts it.
-        mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_IGNORE_INFOFRAME, 0.0);
-        mpg123_param(handle_, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
-        AcceptSigned16Output(handle_);
-    }
-    ~MpegDecoder() override {
-        if (handle_ != nullptr) {
-            mpg123_close(handle_);
-            mpg123_delete(handle_);
-        }
-        stream_.reset();
-    }
-    bool made() const { return handle_ != nullptr; }
+    // Every frame decodes to its full length, an info frame as a frame of
+    // silence, as the module's frame walk counts them; the host's player
+    // places the sound in it.
+    MpegDecoder() : HostObject("DecoderComponent") {}
+    ~MpegDecoder() override { stream_.reset(); }
 
     KelResult KEL_CALL DecoderOpen(HostStream* stream, const KelGuid* argumentId, void*) override {
         if (FaultHit("Decoder::Open")) return FaultCode();
@@ -63,10 +50,10 @@ public:
         KelResult result = kResOk;
         while (got < out->capacity) {
             std::size_t done = 0;
-            const int e = mpg123_read(handle_, dst + got, out->capacity - got, &done);
+            const Mpg123Core::Step step = core_.read(dst + got, out->capacity - got, done);
             got += done;
-            if (e == MPG123_OK || e == MPG123_NEW_FORMAT) continue;
-            if (e == MPG123_NEED_MORE) {
+            if (step == Mpg123Core::Step::Decoded) continue;
+            if (step == Mpg123Core::Step::NeedMore) {
                 if (inputEnded_) {
                     result = kResEndOfData;
                     break;
@@ -78,7 +65,7 @@ public:
                 }
                 continue;
             }
-            result = e == MPG123_DONE ? kResEndOfData : kResHostBadFormat;
+            result = step == Mpg123Core::Step::Ended ? kResEndOfData : kResHostBadFormat;
             break;
         }
         *produced = static_cast<std::uint32_t>(got);
@@ -101,14 +88,15 @@ public:
 private:
     KelResult start(HostStream* stream) {
         stop();
-        if (mpg123_open_feed(handle_) != MPG123_OK) return kResHostIo;
+        const KelResult r = core_.openFeed();
+        if (r != kResOk) return r;
         stream_.share(stream);
         inputEnded_ = false;
         return kResOk;
     }
     void stop() {
         if (stream_ == nullptr) return;
-        mpg123_close(handle_);
+        core_.close();
         stream_.reset();
     }
     // One block from the stream into the decoder. The stream's end (a read
@@ -118,13 +106,14 @@ private:
         std::uint32_t n = 0;
         const KelResult r = stream_->Read(input_, kFeedBytes, &n);
         if (n > kFeedBytes) n = kFeedBytes;
-        if (n > 0 && mpg123_feed(handle_, input_, n) != MPG123_OK) return kResOutOfMemory;
+        const KelResult fed = core_.feed(input_, n);
+        if (fed != kResOk) return fed;
         if (r == kResEndOfData || (r == kResOk && n == 0)) inputEnded_ = true;
         else if (r != kResOk) return r;
         return kResOk;
     }
 
-    mpg123_handle* handle_ = nullptr;
+    Mpg123Core core_;
     KelRef<HostStream> stream_;
     bool inputEnded_ = false;
     unsigned char input_[kFeedBytes];
@@ -138,10 +127,6 @@ KelResult CreateMpegDecoder(Host&, const KelGuid* iid, void** out) {
     if (FaultHit("Decoder::Create")) return FaultCode();
     if (iid == nullptr || !GuidEqual(*iid, DecoderComponent::kIid)) return kResNoInterface;
     auto* decoder = new MpegDecoder();
-    if (!decoder->made()) {
-        decoder->Release();
-        return kResOutOfMemory;
-    }
     *out = static_cast<DecoderComponent*>(decoder);
     return kResOk;
 }

@@ -3,10 +3,10 @@
 #include <mpg123.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstring>
-#include <mutex>
+#include <vector>
 
-#include "mpg123_output.h"
 #include "streams.h"
 
 namespace hostkit {
@@ -14,17 +14,14 @@ namespace hostkit {
 namespace {
 
 constexpr int kMaxIdleReads = 64;
-
-void InitLibrary() {
-    static std::once_flag once;
-    std::call_once(once, [] { mpg123_init(); });
-}
+constexpr std::size_t kDropBytes = 16384;
+constexpr std::size_t kSampleBytes = 2;
 
 }  // namespace
 
 // The reader callbacks libmpg123 calls for the source's bytes.
 struct MpegSourceAccess {
-    static mpg123_ssize_t Read(void* self, void* buffer, std::size_t count) {
+    static ssize_t Read(void* self, void* buffer, std::size_t count) {
         MpegPcmDecoder* decoder = static_cast<MpegPcmDecoder*>(self);
         std::uint32_t ask = count > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(count);
         std::uint32_t got = 0;
@@ -35,7 +32,7 @@ struct MpegSourceAccess {
             decoder->sourceError_ = r;
             return -1;
         }
-        return static_cast<mpg123_ssize_t>(got);
+        return static_cast<ssize_t>(got);
     }
 
     static off_t Seek(void* self, off_t offset, int whence) {
@@ -65,68 +62,40 @@ struct MpegSourceAccess {
 MpegPcmDecoder::~MpegPcmDecoder() { close(); }
 
 void MpegPcmDecoder::close() {
-    if (handle_ != nullptr) {
-        mpg123_close(handle_);
-        mpg123_delete(handle_);
-        handle_ = nullptr;
-    }
+    core_.close();
     source_ = nullptr;
 }
 
 KelResult MpegPcmDecoder::open(HostStream* source) {
     close();
-    InitLibrary();
-    source_ = source;
     sourceError_ = kResOk;
     ended_ = false;
-    rate_ = 0;
-    channels_ = 0;
-    KelResult r = source->SetPosition(0);
+    KelResult r = ReadPlaybackTimeline(source, timeline_);
     if (r != kResOk) return r;
-    int error = MPG123_OK;
-    handle_ = mpg123_new(nullptr, &error);
-    if (handle_ == nullptr) return kResOutOfMemory;
-    mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
-    AcceptSigned16Output(handle_);
-    if (mpg123_replace_reader_handle(handle_, MpegSourceAccess::Read, MpegSourceAccess::Seek, nullptr) !=
-            MPG123_OK ||
-        mpg123_open_handle(handle_, this) != MPG123_OK) {
-        close();
-        return sourceError_ != kResOk ? sourceError_ : kResHostIo;
+    position_ = timeline_.decoderStart * kSampleBytes * timeline_.channels;
+    r = source->SetPosition(0);
+    if (r != kResOk) return r;
+    source_ = source;
+    r = core_.openReader(this, MpegSourceAccess::Read, MpegSourceAccess::Seek);
+    if (r != kResOk) {
+        source_ = nullptr;
+        return sourceError_ != kResOk ? sourceError_ : r;
     }
     return kResOk;
 }
 
-KelResult MpegPcmDecoder::noteFormat() {
-    long rate = 0;
-    int channels = 0;
-    int encoding = 0;
-    if (mpg123_getformat(handle_, &rate, &channels, &encoding) != MPG123_OK || encoding != kMpg123OutputEncoding)
-        return kResHostBadFormat;
-    if (rate_ == 0) {
-        rate_ = rate;
-        channels_ = channels;
-        return kResOk;
-    }
-    // One stream describes one format; a change part-way cannot be described.
-    return rate == rate_ && channels == channels_ ? kResOk : kResHostBadFormat;
-}
-
-KelResult MpegPcmDecoder::read(std::uint8_t* out, std::size_t size, std::size_t& done, bool& ended) {
+// Up to size bytes as the decoder gives them, every frame to its full length.
+KelResult MpegPcmDecoder::decode(std::uint8_t* out, std::size_t size, std::size_t& done) {
     done = 0;
-    ended = ended_;
-    if (handle_ == nullptr) return kResHostNotOpen;
     int idleReads = 0;
     while (done < size && !ended_) {
         std::size_t got = 0;
-        const int result = mpg123_read(handle_, out + done, size - done, &got);
+        const Mpg123Core::Step step = core_.read(out + done, size - done, got);
         done += got;
-        if (result == MPG123_NEW_FORMAT) {
-            const KelResult r = noteFormat();
-            if (r != kResOk) return r;
-        } else if (result == MPG123_DONE) {
+        if (step == Mpg123Core::Step::Changed) return kResHostBadFormat;
+        if (step == Mpg123Core::Step::Ended) {
             ended_ = true;
-        } else if (result != MPG123_OK) {
+        } else if (step != Mpg123Core::Step::Decoded) {
             if (sourceError_ != kResOk) return sourceError_;
             // Data the decoder cannot get past ends the sound there.
             ended_ = true;
@@ -135,6 +104,35 @@ KelResult MpegPcmDecoder::read(std::uint8_t* out, std::size_t size, std::size_t&
             ended_ = true;
         }
     }
+    return kResOk;
+}
+
+KelResult MpegPcmDecoder::read(std::uint8_t* out, std::size_t size, std::size_t& done, bool& ended) {
+    done = 0;
+    ended = ended_;
+    if (!core_.isOpen()) return kResHostNotOpen;
+    const std::uint64_t frameBytes = kSampleBytes * timeline_.channels;
+    // The lead-in goes first and is dropped.
+    const std::uint64_t leadIn = timeline_.leadIn * frameBytes;
+    std::vector<std::uint8_t> scratch;
+    while (!ended_ && position_ < leadIn) {
+        if (scratch.empty()) scratch.resize(kDropBytes);
+        std::size_t got = 0;
+        const KelResult r = decode(scratch.data(), static_cast<std::size_t>(std::min<std::uint64_t>(leadIn - position_, kDropBytes)), got);
+        if (r != kResOk) return r;
+        position_ += got;
+    }
+    std::size_t want = size;
+    if (timeline_.bounded) {
+        const std::uint64_t end = timeline_.end * frameBytes;
+        const std::uint64_t left = end > position_ ? end - position_ : 0;
+        if (left < want) want = static_cast<std::size_t>(left);
+        if (left == 0) ended_ = true;
+    }
+    const KelResult r = decode(out, want, done);
+    if (r != kResOk) return r;
+    position_ += done;
+    if (timeline_.bounded && position_ >= timeline_.end * frameBytes) ended_ = true;
     ended = ended_;
     return kResOk;
 }

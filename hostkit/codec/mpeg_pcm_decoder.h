@@ -1,15 +1,15 @@
-// A streaming libmpg123 decoder that reads MPEG audio frames from a host
-// stream and yields 16-bit signed native-order PCM. Gapless decoding is on:
-// when the data starts with an encoder info frame that records delay and
-// padding, the output is exactly the encoded sample frames.
+// A streaming decoder that reads the MPEG audio frames of QRB data from a
+// host stream and yields 16-bit signed native-order PCM on the playback
+// timeline: sample frame 0 is the sound's first, and the output stops where
+// the sound ends (see playback_timeline.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "kel/host_services.h"
-
-struct mpg123_handle_struct;
+#include "mpg123_core.h"
+#include "playback_timeline.h"
 
 namespace hostkit {
 
@@ -30,20 +30,21 @@ public:
     KelResult read(std::uint8_t* out, std::size_t size, std::size_t& done, bool& ended);
 
     // The output format, known once the first frame has been decoded.
-    bool hasFormat() const { return rate_ != 0; }
-    long rate() const { return rate_; }
-    int channels() const { return channels_; }
+    bool hasFormat() const { return core_.rate() != 0; }
+    long rate() const { return core_.rate(); }
+    int channels() const { return core_.channels(); }
 
 private:
     friend struct MpegSourceAccess;
-    KelResult noteFormat();
+    KelResult decode(std::uint8_t* out, std::size_t size, std::size_t& done);
 
-    mpg123_handle_struct* handle_ = nullptr;
+    Mpg123Core core_;
+    PlaybackTimeline timeline_;
     HostStream* source_ = nullptr;
     KelResult sourceError_ = kResOk;
     bool ended_ = false;
-    long rate_ = 0;
-    int channels_ = 0;
+    // Where the decoder stands, in decoded bytes of the timeline's count.
+    std::uint64_t position_ = 0;
 };
 
 }  // namespace hostkit

@@ -6,11 +6,13 @@
 #include <functional>
 
 #include "loader.h"
+#include "playback_timeline.h"
 
 namespace hostkit {
 
 struct PlayOptions {
-    // Decoded-byte offset at which delivery starts.
+    // Where delivery starts, in decoded bytes on the playback timeline (byte 0
+    // is the sound's first sample frame).
     std::uint32_t startByte = 0;
     // Size of each decoded block asked of the decompressor.
     std::uint32_t blockBytes = 16384;
@@ -22,6 +24,8 @@ using PcmSink = std::function<KelResult(const std::uint8_t* data, std::uint32_t 
 struct PlayReport {
     // The sound's description in decompressed terms.
     SoundFormatRecord decompressed{};
+    // Where the sound lies in the decoded frames.
+    PlaybackTimeline timeline{};
     std::uint64_t bytesDelivered = 0;
 };
 

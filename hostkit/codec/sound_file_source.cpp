@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -21,9 +22,10 @@ constexpr std::int32_t kMaxChannels = 2;
 // frames; nothing more of the sound is held.
 class SoundFileStream : public SizedReadStream {
 public:
-    SoundFileStream(SNDFILE* file, std::uint32_t frameBytes, std::uint32_t size)
+    // fileChannels: the file's channels, mixed down to two when more.
+    SoundFileStream(SNDFILE* file, std::uint32_t frameBytes, std::uint32_t size, int fileChannels)
         : SizedReadStream("SoundFileStream", size), file_(file), frameBytes_(frameBytes),
-          cache_(static_cast<std::size_t>(kCacheFrames) * frameBytes) {}
+          cache_(static_cast<std::size_t>(kCacheFrames) * frameBytes), fileChannels_(fileChannels) {}
     ~SoundFileStream() override { sf_close(file_); }
 
 protected:
@@ -47,7 +49,16 @@ private:
         if (at >= cacheStart_ && at < cacheStart_ + cacheBytes_) return kResOk;
         const sf_count_t frame = at / frameBytes_;
         if (sf_seek(file_, frame, SEEK_SET) < 0) return kResHostIo;
-        const sf_count_t got = sf_readf_short(file_, reinterpret_cast<short*>(cache_.data()), kCacheFrames);
+        sf_count_t got = 0;
+        if (fileChannels_ <= kMaxChannels) {
+            got = sf_readf_short(file_, reinterpret_cast<short*>(cache_.data()), kCacheFrames);
+        } else {
+            wide_.resize(static_cast<std::size_t>(kCacheFrames) * static_cast<std::size_t>(fileChannels_));
+            got = sf_readf_short(file_, wide_.data(), kCacheFrames);
+            auto* out = reinterpret_cast<std::int16_t*>(cache_.data());
+            for (sf_count_t f = 0; f < got; ++f)
+                MixDownToStereo(wide_.data() + f * fileChannels_, fileChannels_, out + f * kMaxChannels);
+        }
         if (got <= 0) return kResHostIo;
         cacheStart_ = static_cast<std::uint32_t>(frame) * frameBytes_;
         cacheBytes_ = static_cast<std::uint32_t>(got) * frameBytes_;
@@ -59,6 +70,8 @@ private:
     std::vector<std::uint8_t> cache_;
     std::uint32_t cacheStart_ = 0;
     std::uint32_t cacheBytes_ = 0;
+    int fileChannels_;
+    std::vector<short> wide_;
 };
 
 // Cue points with names as libsndfile reports them (AIFF markers and others).
@@ -78,12 +91,32 @@ void ReadLibraryCues(SNDFILE* file, std::vector<SourceAnchor>& anchors) {
 
 }  // namespace
 
+int SoundFileChannels(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) return 0;
+    sf_close(file);
+    return info.channels;
+}
+
+void MixDownToStereo(const std::int16_t* in, int channels, std::int16_t* out) {
+    constexpr double kOtherWeight = 0.5;
+    const int others = channels - kMaxChannels;
+    const double scale = 1.0 / (1.0 + kOtherWeight * others);
+    double shared = 0;
+    for (int c = kMaxChannels; c < channels; ++c) shared += kOtherWeight * in[c];
+    out[0] = static_cast<std::int16_t>(std::lround((in[0] + shared) * scale));
+    out[1] = static_cast<std::int16_t>(std::lround((in[1] + shared) * scale));
+}
+
 KelResult SoundFileSource::openSound(SoundFormatRecord& d, HostStream** stream, std::vector<SourceAnchor>& anchors) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path_.c_str(), SFM_READ, &info);
     if (file == nullptr) return kResHostNotFound;
-    const std::uint32_t frameBytes = 2u * static_cast<std::uint32_t>(info.channels);
-    if (info.channels <= 0 || info.channels > kMaxChannels || info.samplerate <= 0 || info.frames < 0 ||
+    const bool mixed = mix_ && info.channels > kMaxChannels;
+    const int channels = mixed ? kMaxChannels : info.channels;
+    const std::uint32_t frameBytes = 2u * static_cast<std::uint32_t>(channels);
+    if (channels <= 0 || channels > kMaxChannels || info.samplerate <= 0 || info.frames < 0 ||
         static_cast<std::uint64_t>(info.frames) * frameBytes > 0x7FFFFFFFu) {
         sf_close(file);
         return kResHostBadFormat;
@@ -100,9 +133,9 @@ KelResult SoundFileSource::openSound(SoundFormatRecord& d, HostStream** stream, 
     d.bytesPerSecond = static_cast<std::uint32_t>(info.samplerate) * frameBytes;
     d.bitsPerSample = kPcmBits;
     d.bytesPerSample = 2;
-    d.channels = info.channels;
+    d.channels = channels;
     d.bytesPerFrame = static_cast<std::int32_t>(frameBytes);
-    *stream = new SoundFileStream(file, frameBytes, d.dataSize);
+    *stream = new SoundFileStream(file, frameBytes, d.dataSize, info.channels);
     return kResOk;
 }
 

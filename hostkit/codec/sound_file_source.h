@@ -11,7 +11,10 @@ namespace hostkit {
 
 class SoundFileSource : public SourceReader {
 public:
-    explicit SoundFileSource(std::string path) : SourceReader("SoundFileSource"), path_(std::move(path)) {}
+    // With mixToStereo, a sound of more than two channels is mixed down to
+    // two (see MixDownToStereo); without, it is refused (kResHostBadFormat).
+    explicit SoundFileSource(std::string path, bool mixToStereo = false)
+        : SourceReader("SoundFileSource"), path_(std::move(path)), mix_(mixToStereo) {}
 
 protected:
     KelResult openSound(SoundFormatRecord& description, HostStream** stream,
@@ -19,7 +22,16 @@ protected:
 
 private:
     std::string path_;
+    bool mix_;
 };
+
+// The channel count of a sound file libsndfile reads, 0 when it cannot.
+int SoundFileChannels(const std::string& path);
+
+// One frame of `channels` samples mixed down to two: the first channel to
+// the left, the second to the right, every other one to both at half
+// weight, scaled so that full scale stays within range.
+void MixDownToStereo(const std::int16_t* in, int channels, std::int16_t* out);
 
 // Cue points of a WAV file: positions from the "cue " chunk, names from the
 // "labl" chunks of its "LIST"/"adtl" chunk. False when the file is no RIFF WAVE.

@@ -12,6 +12,7 @@
 #include "kel/ids.h"
 #include "kel/sound_services.h"
 #include "import_session.h"
+#include "playback_support.h"
 #include "qrb_builder_import.h"
 #include "streams.h"
 
@@ -28,41 +29,8 @@ using qrbtest::ImportRun;
 
 const char kLameVector[] = "vectors/l3-nonstandard-sin1k0db_lame_vbrtag.bit";
 
-struct Direct {
-    std::vector<std::uint8_t> pcm;
-    long rate = 0;
-    int channels = 0;
-};
-
-// libmpg123 decoding the vector file itself: 16-bit signed, gapless.
-Direct DecodeDirectly(const std::string& path) {
-    Direct out;
-    mpg123_init();
-    int error = 0;
-    mpg123_handle* mh = mpg123_new(nullptr, &error);
-    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
-    mpg123_format_none(mh);
-    const long* rates = nullptr;
-    std::size_t count = 0;
-    mpg123_rates(&rates, &count);
-    for (std::size_t i = 0; i < count; ++i) mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-    EXPECT_EQ(mpg123_open(mh, path.c_str()), MPG123_OK);
-    std::vector<unsigned char> buffer(8192);
-    for (;;) {
-        std::size_t done = 0;
-        const int r = mpg123_read(mh, buffer.data(), buffer.size(), &done);
-        out.pcm.insert(out.pcm.end(), buffer.begin(), buffer.begin() + done);
-        if (r == MPG123_NEW_FORMAT) {
-            int encoding = 0;
-            mpg123_getformat(mh, &out.rate, &out.channels, &encoding);
-        } else if (r != MPG123_OK) {
-            break;
-        }
-    }
-    mpg123_close(mh);
-    mpg123_delete(mh);
-    return out;
-}
+using qrbtest::DecodeDirectly;
+using qrbtest::Direct;
 
 // Sample frames an encoder info frame records: frames x 1152 - delay - padding.
 long RecordedFrames(const std::vector<std::uint8_t>& data) {

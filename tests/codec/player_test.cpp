@@ -1,12 +1,14 @@
 // The host's player over the module's decompressor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "codec_fixture.h"
 #include "codec_hooks.h"
 #include "host.h"
 #include "kel/ids.h"
+#include "mpeg_pcm_decoder.h"
 #include "playback_support.h"
 #include "player.h"
 
@@ -67,15 +69,88 @@ TEST_F(PlayerTest, PlaysTheWholeSoundAndFromAnOffset) {
     EXPECT_EQ(full.size(), frames_ * 2304);
     EXPECT_EQ(report.bytesDelivered, full.size());
     EXPECT_EQ(report.decompressed.dataSize, full.size());
-    for (std::uint32_t start : {1u, 2304u * 20 + 1234u, 2304u * 70 + 4u}) {
+    for (std::uint32_t start : {4u, 2304u * 20 + 1232u, 2304u * 70 + 4u}) {
         std::vector<std::uint8_t> rest;
         ASSERT_EQ(play(start, rest), kResOk) << start;
         ASSERT_EQ(rest.size(), full.size() - start) << "delivery starts exactly at the offset";
-        // Past the frames a restart disturbs, the same sound.
-        const std::size_t settled = (2304 - start % 2304) + 6 * 2304;
-        std::size_t far = 0;
-        for (std::size_t k = settled; k < rest.size(); ++k) far += rest[k] != full[start + k] ? 1 : 0;
-        EXPECT_LT(far * 50, rest.size()) << start;
+        // The frames before the start are decoded and dropped: the same sound from the first byte on.
+        EXPECT_TRUE(std::equal(rest.begin(), rest.end(), full.begin() + start)) << start;
+    }
+}
+
+struct TimelineCase {
+    const char* file;  // under tests/data
+    std::int32_t rate;
+    std::int32_t channels;
+    std::uint32_t samplesPerFrame;
+    bool infoFrame;
+};
+
+// With and without an info frame, and a stream whose reservoir reaches back
+// over many small frames.
+static const TimelineCase kTimelineCases[] = {
+    // LAME wrote no info frame here: its frames are too small for the tag.
+    {"mpeg/m25_12000_joint_lametag.mp3", 12000, 2, 576, false},
+    {"vectors/l3-nonstandard-sin1k0db_lame_vbrtag.bit", 44100, 2, 1152, true},
+    {"mpeg/m1_44100_mono.mp3", 44100, 1, 1152, false},
+    {"mpeg/m25_8000_mono.mp3", 8000, 1, 576, false},
+    {"vectors/M2L3_bitrate_22_all.bit", 22050, 2, 576, false},
+};
+
+TEST_F(PlayerTest, PlaysOnTheTimelineOfLibmpg123sGaplessDecodingFromAnyStart) {
+    for (const TimelineCase& c : kTimelineCases) {
+        SCOPED_TRACE(c.file);
+        const qrbtest::Direct gapless = qrbtest::DecodeDirectly(qrbtest::DataPath(c.file));
+        const std::uint32_t frameBytes = 2u * static_cast<std::uint32_t>(c.channels);
+        bytes_ = qrbtest::ReadDataFile(c.file);
+        SoundFormatRecord d{};
+        d.sampleRate = c.rate;
+        d.channels = c.channels;
+        d.bytesPerSample = 2;
+        d.bytesPerFrame = static_cast<std::int32_t>(frameBytes);
+        d.frameCount = static_cast<std::int32_t>(gapless.pcm.size() / frameBytes);
+        d.savedDataSize = static_cast<std::uint32_t>(bytes_.size());
+        d.sampleType = kAgentClassId;
+        d.compressionType = kDecompressorClassId;
+        description_.adopt(new FormatObject(d));
+        stream_.adopt(new hostkit::MemoryStream(bytes_));
+
+        std::vector<std::uint8_t> full;
+        PlayReport report;
+        ASSERT_EQ(play(0, full, &report, 7000), kResOk);
+        EXPECT_EQ(report.timeline.infoFrame, c.infoFrame);
+        EXPECT_EQ(full.size(), gapless.pcm.size());
+        EXPECT_TRUE(full == gapless.pcm) << "sample for sample as libmpg123's gapless decoding";
+        const std::uint64_t frames = full.size() / frameBytes;
+        for (std::uint64_t start : {std::uint64_t{c.samplesPerFrame} * 9, std::uint64_t{c.samplesPerFrame} * 20 + 71,
+                                    frames / 2 + 1, frames - 3}) {
+            ASSERT_LT(start, frames);
+            std::vector<std::uint8_t> rest;
+            ASSERT_EQ(play(static_cast<std::uint32_t>(start * frameBytes), rest), kResOk) << start;
+            ASSERT_EQ(rest.size(), full.size() - start * frameBytes) << start;
+            EXPECT_TRUE(std::equal(rest.begin(), rest.end(), full.begin() + static_cast<long>(start * frameBytes)))
+                << start;
+        }
+    }
+}
+
+TEST_F(PlayerTest, TheDecodingStreamIsOnTheSameTimeline) {
+    for (const TimelineCase& c : kTimelineCases) {
+        SCOPED_TRACE(c.file);
+        const qrbtest::Direct gapless = qrbtest::DecodeDirectly(qrbtest::DataPath(c.file));
+        bytes_ = qrbtest::ReadDataFile(c.file);
+        stream_.adopt(new hostkit::MemoryStream(bytes_));
+        hostkit::MpegPcmDecoder decoder;
+        ASSERT_EQ(decoder.open(stream_.get()), kResOk);
+        std::vector<std::uint8_t> pcm;
+        std::vector<std::uint8_t> block(3333);
+        for (bool ended = false; !ended;) {
+            std::size_t done = 0;
+            ASSERT_EQ(decoder.read(block.data(), block.size(), done, ended), kResOk);
+            pcm.insert(pcm.end(), block.begin(), block.begin() + static_cast<long>(done));
+        }
+        decoder.close();
+        EXPECT_TRUE(pcm == gapless.pcm);
     }
 }
 

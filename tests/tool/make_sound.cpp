@@ -1,7 +1,9 @@
 // qrb_make_sound: writes a short 16-bit WAV test sound (a tone gliding in
-// pitch, with a fade) and labelled cue points ("cue " and LIST/adtl/labl).
+// pitch, with a fade; or, with --bursts, silence with a burst of noise at
+// each cue point, every quarter second without cues) and labelled cue
+// points ("cue " and LIST/adtl/labl).
 //
-//   qrb_make_sound OUT.wav [--rate HZ] [--seconds S] [--channels N] [--cue FRAME:LABEL]...
+//   qrb_make_sound OUT.wav [--rate HZ] [--seconds S] [--channels N] [--bursts 1] [--cue FRAME:LABEL]...
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,8 +21,37 @@ constexpr double kAmplitude = 12000.0;
 constexpr double kLowHz = 330.0;
 constexpr double kHighHz = 660.0;
 
+constexpr std::uint32_t kMaxChannels = 8;
+constexpr double kBurstSeconds = 0.04;
+constexpr double kBurstSpacingSeconds = 0.25;
+constexpr std::uint32_t kNoiseMultiplier = 1664525u;
+constexpr std::uint32_t kNoiseIncrement = 1013904223u;
+
+// Silence with a burst of white noise at each onset (the cue points, or every
+// quarter second): a signal whose every shift shows.
+std::vector<std::int16_t> Bursts(std::uint32_t frames, std::uint32_t rate, std::uint32_t channels,
+                                 const std::vector<hostkit::SoundCue>& cues) {
+    std::vector<std::uint32_t> onsets;
+    for (const hostkit::SoundCue& c : cues) onsets.push_back(c.frame);
+    if (onsets.empty())
+        for (double t = kBurstSpacingSeconds / 2; t * rate < frames; t += kBurstSpacingSeconds)
+            onsets.push_back(static_cast<std::uint32_t>(t * rate));
+    const auto length = static_cast<std::uint32_t>(kBurstSeconds * rate);
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(frames) * channels, 0);
+    std::uint32_t seed = 1;
+    for (std::uint32_t onset : onsets)
+        for (std::uint32_t n = onset; n < onset + length && n < frames; ++n)
+            for (std::uint32_t c = 0; c < channels; ++c) {
+                seed = seed * kNoiseMultiplier + kNoiseIncrement;
+                const double unit = static_cast<double>(seed >> 8) / static_cast<double>(1u << 24) * 2.0 - 1.0;
+                samples[static_cast<std::size_t>(n) * channels + c] = static_cast<std::int16_t>(std::lround(kAmplitude * unit));
+            }
+    return samples;
+}
+
 int Usage() {
-    std::fprintf(stderr, "usage: qrb_make_sound OUT.wav [--rate HZ] [--seconds S] [--channels N] [--cue FRAME:LABEL]...\n");
+    std::fprintf(stderr, "usage: qrb_make_sound OUT.wav [--rate HZ] [--seconds S] [--channels N] [--bursts 1] "
+                         "[--cue FRAME:LABEL]...\n");
     return 2;
 }
 
@@ -31,6 +62,7 @@ int main(int argc, char** argv) {
     std::string out = argv[1];
     std::uint32_t rate = 22050, channels = 1;
     double seconds = 2.0;
+    bool bursts = false;
     std::vector<hostkit::SoundCue> cues;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
@@ -40,6 +72,8 @@ int main(int argc, char** argv) {
             rate = static_cast<std::uint32_t>(std::strtoul(v.c_str(), nullptr, 10));
         } else if (a == "--seconds") {
             seconds = std::strtod(v.c_str(), nullptr);
+        } else if (a == "--bursts") {
+            bursts = v != "0";
         } else if (a == "--channels") {
             channels = static_cast<std::uint32_t>(std::strtoul(v.c_str(), nullptr, 10));
         } else if (a == "--cue") {
@@ -50,11 +84,12 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    if (rate == 0 || channels == 0 || channels > 2 || !(seconds > 0)) return Usage();
+    if (rate == 0 || channels == 0 || channels > kMaxChannels || !(seconds > 0)) return Usage();
     const auto frames = static_cast<std::uint32_t>(seconds * rate);
     std::vector<std::int16_t> samples;
+    if (bursts) samples = Bursts(frames, rate, channels, cues);
     double phase = 0;
-    for (std::uint32_t n = 0; n < frames; ++n) {
+    for (std::uint32_t n = 0; n < frames && !bursts; ++n) {
         const double t = static_cast<double>(n) / frames;
         phase += 2 * kPi * (kLowHz + (kHighHz - kLowHz) * t) / rate;
         const double envelope = std::sin(kPi * t);

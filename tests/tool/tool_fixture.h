@@ -73,6 +73,9 @@ inline void ExpectOneFailureLine(const RunResult& r, const std::string& file) {
 struct WavFile {
     std::uint32_t dataBytes = 0;
     std::uint16_t channels = 0;
+    std::uint32_t rate = 0;
+    std::vector<std::int16_t> samples;  // 16-bit data, interleaved
+    std::uint64_t frames() const { return channels > 0 ? samples.size() / channels : 0; }
     std::vector<std::uint32_t> cuePositions;
     std::vector<std::string> labels;
 };

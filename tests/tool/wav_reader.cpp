@@ -21,8 +21,16 @@ WavFile ReadWav(const std::string& path) {
         const std::uint32_t size = Le32(b.data() + at + 4);
         const std::uint8_t* body = b.data() + at + 8;
         if (at + 8 + size > b.size()) break;
-        if (id == "fmt ") w.channels = static_cast<std::uint16_t>(body[2] | (body[3] << 8));
-        if (id == "data") w.dataBytes = size;
+        if (id == "fmt ") {
+            w.channels = static_cast<std::uint16_t>(body[2] | (body[3] << 8));
+            w.rate = Le32(body + 4);
+        }
+        if (id == "data") {
+            w.dataBytes = size;
+            w.samples.resize(size / 2);
+            for (std::size_t i = 0; i < w.samples.size(); ++i)
+                w.samples[i] = static_cast<std::int16_t>(body[2 * i] | (body[2 * i + 1] << 8));
+        }
         if (id == "cue ")
             for (std::uint32_t i = 0; i < Le32(body) && 4 + 24 * (i + 1) <= size; ++i)
                 w.cuePositions.push_back(Le32(body + 4 + 24 * i + 20));

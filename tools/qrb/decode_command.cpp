@@ -26,10 +26,10 @@ namespace {
 
 constexpr std::uint32_t kPcmSampleBytes = 2;
 constexpr std::uint64_t kSilenceFrames = 4096;
-// Sample frames of silence that may end a sound whose frames hold fewer
-// samples than it states (encoder delay and padding: a few MPEG frames). A
-// header that states more than that beyond its frames is refused, rather
-// than written out as gigabytes of silence.
+// Sample frames of silence that may end a sound whose frames hold a little
+// fewer samples than its header states (a few MPEG frames). A header that
+// states more than that beyond its frames is refused, rather than written
+// out as gigabytes of silence.
 constexpr std::uint64_t kMaxPadFrames = 8 * 1152;
 
 void RunDecode(const std::string& input, const std::string& output, double startSeconds) {

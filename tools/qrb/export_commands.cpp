@@ -1,5 +1,6 @@
 // qrb encode and qrb wrap: a sound file or an MP3's frames into a QRB file,
 // through the module's writer.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "kel/module_interfaces.h"
 #include "input_file.h"
 #include "mp3_source.h"
+#include "mpeg_bit_rates.h"
 #include "output_file.h"
 #include "platform.h"
 #include "progress.h"
@@ -31,12 +33,13 @@ constexpr std::int32_t kMinRate = 1000;
 constexpr std::int32_t kMaxRate = 192000;
 constexpr std::int32_t kMinKbps = 8;
 constexpr std::int32_t kMaxKbps = 320;
+constexpr int kQrbMaxChannels = 2;
 
 // A sound-file source whose data stream drives a progress bar.
 class ProgressSoundFileSource : public hostkit::SoundFileSource {
 public:
-    ProgressSoundFileSource(std::string path, Progress& progress)
-        : SoundFileSource(std::move(path)), progress_(progress) {}
+    ProgressSoundFileSource(std::string path, bool mix, Progress& progress)
+        : SoundFileSource(std::move(path), mix), progress_(progress) {}
 
 protected:
     KelResult openSound(SoundFormatRecord& description, HostStream** stream,
@@ -56,7 +59,24 @@ private:
 struct ExportSettings {
     std::optional<std::int32_t> rate;
     std::optional<std::int32_t> bitRateKbps;
+    bool mix = false;
 };
+
+// The rate and bit rate the conversion will use must be ones it encodes at:
+// a usage error names the ones it takes.
+void CheckEncodingRates(HostDict* options, const ExportSettings& settings) {
+    std::int32_t rate = 0;
+    if (settings.rate) rate = *settings.rate;
+    else if (options->Get(kDictTypeInt32, &rate, kInt32Bytes, kFrameRateOption) != kResOk) return;
+    const std::vector<int> bitRates = hostkit::EncodableMpegBitRates(rate);
+    if (bitRates.empty())
+        throw CLI::ValidationError("--rate", std::to_string(rate) + " Hz is no MPEG sample rate; the rates are " +
+                                                 hostkit::ListOfRates(hostkit::EncodableMpegRates()) + " Hz");
+    if (settings.bitRateKbps && std::find(bitRates.begin(), bitRates.end(), *settings.bitRateKbps) == bitRates.end())
+        throw CLI::ValidationError("--bitrate", std::to_string(*settings.bitRateKbps) + " kbit/s is not a bit rate at " +
+                                                    std::to_string(rate) + " Hz; the bit rates there are " +
+                                                    hostkit::ListOfRates(bitRates) + " kbit/s");
+}
 
 void Export(const std::string& input, const std::string& output, IKelReader* source, const ExportSettings& settings) {
     auto sourceRef = KelRef<IKelReader>::Adopt(source);
@@ -68,6 +88,7 @@ void Export(const std::string& input, const std::string& output, IKelReader* sou
     if (settings.rate || settings.bitRateKbps) {
         KelRef<HostDict> options;
         Check(writer->GetOptions(options.put()), output, "cannot read the writer's options");
+        CheckEncodingRates(options.get(), settings);
         if (settings.rate)
             Check(options->Put(kDictTypeInt32, &*settings.rate, kInt32Bytes, kFrameRateOption), output,
                   "cannot set the sample rate");
@@ -90,8 +111,12 @@ void Export(const std::string& input, const std::string& output, IKelReader* sou
 
 void RunEncode(const std::string& input, const std::string& output, const ExportSettings& settings) {
     CheckInputFile(input);
+    const int channels = hostkit::SoundFileChannels(input);
+    if (channels > kQrbMaxChannels && !settings.mix)
+        throw ToolError(input, "the sound has " + std::to_string(channels) +
+                                   " channels and QRB holds one or two (--mix mixes them down to stereo)");
     Progress progress("encoding", 0);
-    Export(input, output, new ProgressSoundFileSource(input, progress), settings);
+    Export(input, output, new ProgressSoundFileSource(input, settings.mix, progress), settings);
     progress.finish();
 }
 
@@ -112,9 +137,13 @@ void AddEncodeCommand(CLI::App& app) {
     cmd->add_option("-o,--output", *output, "The QRB file to write")->required();
     auto* rateOpt = cmd->add_option("--rate", *rate, "Sample rate of the QRB sound in Hz (default: the writer's, 22050)")
                         ->check(CLI::Range(kMinRate, kMaxRate));
-    auto* kbpsOpt = cmd->add_option("--bitrate", *kbps, "MPEG bit rate in kbit/s")->check(CLI::Range(kMinKbps, kMaxKbps));
+    auto* kbpsOpt = cmd->add_option("--bitrate", *kbps, "MPEG bit rate in kbit/s, one of the MPEG table for the rate")
+                        ->check(CLI::Range(kMinKbps, kMaxKbps));
+    auto mix = std::make_shared<bool>(false);
+    cmd->add_flag("--mix", *mix, "Mix a sound of more than two channels down to stereo");
     cmd->callback([=] {
         ExportSettings settings;
+        settings.mix = *mix;
         if (rateOpt->count() > 0) settings.rate = *rate;
         if (kbpsOpt->count() > 0) settings.bitRateKbps = *kbps;
         RunEncode(*input, *output, settings);

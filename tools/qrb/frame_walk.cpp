@@ -62,9 +62,11 @@ public:
             sampleRate_ = rate;
             channels_ = channels;
             minKbps_ = maxKbps_ = h.bitrateKbps;
+            firstBytes_ = size;
         } else {
             if (offset > end_) ++gaps_;
             mixIn(h.mpegVersion, h.layer, rate, channels, h.bitrateKbps, h.bitrateKbps);
+            mixInLater(h.bitrateKbps, h.bitrateKbps);
         }
         ++frames_;
         frameBytes_ += size;
@@ -87,6 +89,7 @@ public:
         if (next.firstOffset_ > end_) ++gaps_;
         gaps_ += next.gaps_;
         mixIn(next.version_, next.layer_, next.sampleRate_, next.channels_, next.minKbps_, next.maxKbps_);
+        mixInLater(next.minKbps_, next.maxKbps_);
         frames_ += next.frames_;
         frameBytes_ += next.frameBytes_;
         samplesPerChannel_ += next.samplesPerChannel_;
@@ -112,6 +115,9 @@ public:
         w.channels = channels_;
         w.minBitRateKbps = minKbps_;
         w.maxBitRateKbps = maxKbps_;
+        w.firstFrameBytes = firstBytes_;
+        w.laterMinBitRateKbps = laterMinKbps_;
+        w.laterMaxBitRateKbps = laterMaxKbps_;
         w.durationSeconds = 0.0;
         for (int v = 0; v < kMpegVersions; ++v)
             for (int r = 0; r < kMpegSampleRateIndexes; ++r)
@@ -130,6 +136,11 @@ private:
         minKbps_ = std::min(minKbps_, minKbps);
         maxKbps_ = std::max(maxKbps_, maxKbps);
     }
+    // The range of the frames after the first.
+    void mixInLater(std::int32_t minKbps, std::int32_t maxKbps) {
+        laterMinKbps_ = laterMinKbps_ == 0 ? minKbps : std::min(laterMinKbps_, minKbps);
+        laterMaxKbps_ = std::max(laterMaxKbps_, maxKbps);
+    }
 
     const FrameCallback* each_;
     std::uint64_t frames_ = 0;
@@ -143,6 +154,9 @@ private:
     std::int32_t channels_ = 0;
     std::int32_t minKbps_ = 0;
     std::int32_t maxKbps_ = 0;
+    std::uint32_t firstBytes_ = 0;
+    std::int32_t laterMinKbps_ = 0;
+    std::int32_t laterMaxKbps_ = 0;
     std::uint64_t samplesPerChannel_ = 0;
     std::uint64_t samples_[kMpegVersions][kMpegSampleRateIndexes] = {};
     std::int32_t rates_[kMpegVersions][kMpegSampleRateIndexes] = {};

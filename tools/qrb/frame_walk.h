@@ -40,6 +40,20 @@ struct FrameWalk {
     std::int32_t channels = 0;         // 1 or 2, 0 when mixed
     std::int32_t minBitRateKbps = 0;
     std::int32_t maxBitRateKbps = 0;
+    std::uint32_t firstFrameBytes = 0;
+    // Of the frames after the first (0 when there is only one).
+    std::int32_t laterMinBitRateKbps = 0;
+    std::int32_t laterMaxBitRateKbps = 0;
+
+    // An info frame first (an "Info" or "Xing" tag that a gapless decoder
+    // reads): the bit rates above are then those of the frames after it.
+    bool infoFrame = false;
+    std::int32_t infoFrameBitRateKbps = 0;
+    bool infoRecordsFrames = false;
+    std::uint64_t infoRecordedFrames = 0;
+    bool infoRecordsDelay = false;   // encoder delay and padding
+    std::uint32_t encoderDelay = 0;
+    std::uint32_t encoderPadding = 0;
     std::uint64_t samplesPerChannel = 0;
     double durationSeconds = 0.0;
     double averageBitRateKbps = 0.0;

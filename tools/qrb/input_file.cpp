@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "format/qrb_header.h"
 #include "kel/ref.h"
 #include "host_services_impl.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
+#include "playback_timeline.h"
 #include "streams.h"
 #include "tool_error.h"
 #include "tool_host.h"
@@ -80,7 +82,32 @@ FrameWalk WalkFileRegion(const std::string& path, std::uint32_t offset, std::uin
         if (r != kResOk) return nullptr;
         return new hostkit::RegionStream(file.get(), offset, size);
     };
-    return WalkFramesInParts(open, size, parts);
+    FrameWalk walk = WalkFramesInParts(open, size, parts);
+    NoteInfoFrame(path, offset, walk);
+    return walk;
+}
+
+void NoteInfoFrame(const std::string& path, std::uint32_t dataOffset, FrameWalk& walk) {
+    if (walk.frames == 0 || walk.firstFrameBytes == 0) return;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> frame(walk.firstFrameBytes);
+    in.seekg(static_cast<std::streamoff>(dataOffset) + walk.firstOffset);
+    in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
+    if (in.gcount() != static_cast<std::streamsize>(frame.size())) return;
+    const hostkit::PlaybackTimeline t = hostkit::TimelineOf(frame.data(), static_cast<std::uint32_t>(frame.size()));
+    if (!t.infoFrame) return;
+    walk.infoFrame = true;
+    walk.infoFrameBitRateKbps = t.infoFrameBitRateKbps;
+    walk.infoRecordsFrames = t.recordsFrames;
+    walk.infoRecordedFrames = t.recordedFrames;
+    walk.infoRecordsDelay = t.recordsDelay;
+    walk.encoderDelay = t.encoderDelay;
+    walk.encoderPadding = t.encoderPadding;
+    // The sound's bit rates are those of the frames after it.
+    if (walk.frames > 1) {
+        walk.minBitRateKbps = walk.laterMinBitRateKbps;
+        walk.maxBitRateKbps = walk.laterMaxBitRateKbps;
+    }
 }
 
 ImportedSound::ImportedSound(const std::string& path) {

@@ -31,6 +31,9 @@ std::uint32_t ImportedDataOffset(const HeaderView& header);
 // over a file stream of its own; throws a ToolError when the file cannot be
 // opened.
 FrameWalk WalkFileRegion(const std::string& path, std::uint32_t offset, std::uint32_t size);
+// Notes in walk whether the first frame of the data at dataOffset is an info
+// frame, and what it records; WalkFileRegion does it.
+void NoteInfoFrame(const std::string& path, std::uint32_t dataOffset, FrameWalk& walk);
 
 // One import of a QRB file through the module's reader.
 class ImportedSound {

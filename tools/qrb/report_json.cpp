@@ -31,6 +31,16 @@ nlohmann::ordered_json MpegJson(const FrameWalk& w) {
     m["firstFrameOffset"] = w.frames > 0 ? nlohmann::ordered_json(w.firstOffset) : nullptr;
     m["bytesNotFrames"] = w.junkBytes();
     m["gaps"] = w.gaps;
+    if (w.infoFrame) {
+        nlohmann::ordered_json info;
+        info["bitRateKbps"] = w.infoFrameBitRateKbps;
+        info["recordedFrames"] = w.infoRecordsFrames ? nlohmann::ordered_json(w.infoRecordedFrames) : nullptr;
+        info["encoderDelay"] = w.infoRecordsDelay ? nlohmann::ordered_json(w.encoderDelay) : nullptr;
+        info["encoderPadding"] = w.infoRecordsDelay ? nlohmann::ordered_json(w.encoderPadding) : nullptr;
+        m["infoFrame"] = info;
+    } else {
+        m["infoFrame"] = nullptr;
+    }
     if (w.lastFrameCut)
         m["cutLastFrame"] = {{"offset", w.cutFrameOffset}, {"size", w.cutFrameSize}, {"held", w.cutFrameHeld}};
     else

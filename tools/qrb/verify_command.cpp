@@ -23,6 +23,11 @@ std::vector<std::string> Problems(const std::string& path) {
         walk = WalkFileRegion(path, static_cast<std::uint32_t>(header.dataOffset),
                               static_cast<std::uint32_t>(header.dataSize));
     std::vector<std::string> problems = VerifyProblems(header, walked ? &walk : nullptr);
+    // An info frame that counts other frames than follow it puts a gapless decoder off the sound.
+    if (walked && walk.infoFrame && walk.infoRecordsFrames && !walk.beyondReach &&
+        walk.infoRecordedFrames != walk.frames - 1)
+        problems.push_back("the info frame records " + std::to_string(walk.infoRecordedFrames) + " frames but " +
+                           std::to_string(walk.frames - 1) + " follow it");
     try {
         ImportedSound sound(path);
     } catch (const ToolError& e) {
