@@ -8,9 +8,14 @@ file(GLOB QRB_FUZZ_TARGET_SOURCES CONFIGURE_DEPENDS ${QRB_FUZZ_DIR}/targets/*.cp
 file(GLOB QRB_FUZZ_SUPPORT_SOURCES CONFIGURE_DEPENDS ${QRB_FUZZ_DIR}/support/*.cpp)
 set(QRB_FUZZ_LIBS qrb_module qrbhost)
 set(QRB_FUZZ_DEFINITIONS QRB_TEST_DATA="${QRB_TEST_DATA}")
-# What `qrb info` and `qrb verify` compute, when the tool is in the tree.
+# What `qrb info` and `qrb verify` compute, when the tool is in the tree:
+# the tool's analysis library where the tool is built, else its sources (the
+# fuzz build leaves the tool out).
 set(QRB_FUZZ_TOOL_ANALYSIS ${CMAKE_SOURCE_DIR}/tools/qrb/analysis.cpp)
-if(EXISTS ${QRB_FUZZ_TOOL_ANALYSIS})
+if(TARGET qrb_analysis)
+  list(APPEND QRB_FUZZ_LIBS qrb_analysis)
+  list(APPEND QRB_FUZZ_DEFINITIONS QRB_FUZZ_WITH_TOOL=1)
+elseif(EXISTS ${QRB_FUZZ_TOOL_ANALYSIS})
   list(APPEND QRB_FUZZ_SUPPORT_SOURCES ${QRB_FUZZ_TOOL_ANALYSIS} ${CMAKE_SOURCE_DIR}/tools/qrb/frame_walk.cpp)
   list(APPEND QRB_FUZZ_DEFINITIONS QRB_FUZZ_WITH_TOOL=1)
 endif()
