@@ -19,35 +19,21 @@ constexpr std::uint32_t kNoFailure = 0xFFFFFFFFu;
 
 // Delivers its bytes in the pieces given, each read answered with kResOk
 // (a piece of 0 included); past the last piece it reports kResEndOfData.
-class PieceStream : public hostkit::StreamBase {
+class PieceStream : public hostkit::MemoryStream {
 public:
     PieceStream(std::vector<std::uint8_t> bytes, std::vector<std::uint32_t> pieces)
-        : StreamBase("PieceStream"), bytes_(std::move(bytes)), pieces_(std::move(pieces)) {}
+        : MemoryStream(std::move(bytes)), pieces_(std::move(pieces)) {}
     KelResult KEL_CALL Read(void* buffer, std::uint32_t count, std::uint32_t* actual) override {
         *actual = 0;
         if (next_ == pieces_.size()) return kResEndOfData;
         const std::uint32_t piece = std::min(count, pieces_[next_++]);
-        std::memcpy(buffer, bytes_.data() + position_, piece);
-        position_ += piece;
-        *actual = piece;
-        return kResOk;
-    }
-    KelResult KEL_CALL Write(const void*, std::uint32_t, std::uint32_t*) override { return kResNotImplemented; }
-    KelResult KEL_CALL GetPosition(std::uint32_t* position) override {
-        *position = position_;
-        return kResOk;
-    }
-    KelResult KEL_CALL SetPosition(std::uint32_t) override { return kResNotImplemented; }
-    KelResult KEL_CALL GetEnd(std::uint32_t* end) override {
-        *end = static_cast<std::uint32_t>(bytes_.size());
-        return kResOk;
+        if (piece == 0) return kResOk;
+        return MemoryStream::Read(buffer, piece, actual);
     }
 
 private:
-    std::vector<std::uint8_t> bytes_;
     std::vector<std::uint32_t> pieces_;
     std::size_t next_ = 0;
-    std::uint32_t position_ = 0;
 };
 
 // A conversion into plain 16-bit samples (or compressed data) of dataSize
