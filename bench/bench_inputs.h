@@ -13,6 +13,7 @@ struct BenchInput {
     std::string label;
     std::string path;
     std::shared_ptr<std::vector<std::uint8_t>> bytes;  // the whole file, read once
+    std::int64_t walkFrames = -1;  // the frames the walk should find, from libmpg123's count
 };
 
 // Copies of the input's bytes that together hold at least kColdBytes (the

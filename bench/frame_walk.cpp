@@ -6,24 +6,56 @@
 namespace qrbbench {
 
 namespace {
-constexpr std::uint64_t kMonoSampleBytes = 2;
-constexpr std::uint64_t kStereoSampleBytes = 4;
+
+constexpr std::uint32_t kMonoSampleBytes = 2;
+constexpr std::uint32_t kStereoSampleBytes = 4;
+constexpr std::uint32_t kBitsPerByte = 8;
+
+// The walk, handing each frame's header to onFrame.
+template <typename OnFrame>
+void Walk(HostStream* stream, OnFrame&& onFrame) {
+    if (stream->SetPosition(0) != kResOk) return;
+    CQrbBitReader reader(stream);
+    MpegFrameHeader header{};
+    while (LocateFrame(reader, header) == kResOk) {
+        onFrame(header);
+        reader.SeekBit(header.nextFrameBit);
+    }
+}
+
+std::uint32_t DecodedBytes(const MpegFrameHeader& header) {
+    return header.samplesPerFrame *
+           (header.channelMode == static_cast<std::uint32_t>(kChannelModeSingle) ? kMonoSampleBytes
+                                                                                  : kStereoSampleBytes);
+}
+
 }  // namespace
 
 WalkResult WalkFrames(HostStream* stream) {
     WalkResult result;
-    if (stream->SetPosition(0) != kResOk) return result;
-    CQrbBitReader reader(stream);
-    MpegFrameHeader header{};
-    while (LocateFrame(reader, header) == kResOk) {
+    Walk(stream, [&result](const MpegFrameHeader& header) {
         ++result.frames;
-        result.decodedBytes += header.samplesPerFrame * (header.channelMode == static_cast<std::uint32_t>(
-                                                                                   kChannelModeSingle)
-                                                             ? kMonoSampleBytes
-                                                             : kStereoSampleBytes);
-        reader.SeekBit(header.nextFrameBit);
-    }
+        result.decodedBytes += DecodedBytes(header);
+    });
     return result;
+}
+
+std::vector<FrameSpan> ListFrames(HostStream* stream) {
+    std::vector<FrameSpan> frames;
+    Walk(stream, [&frames](const MpegFrameHeader& header) {
+        frames.push_back(FrameSpan{header.frameStartBit / kBitsPerByte, DecodedBytes(header)});
+    });
+    return frames;
+}
+
+FramePlace PlaceOf(const std::vector<FrameSpan>& frames, std::uint64_t offset) {
+    std::uint64_t before = 0;
+    for (const FrameSpan& frame : frames) {
+        if (offset < before + frame.decodedBytes)
+            return FramePlace{true, frame.startByte, static_cast<std::uint32_t>(offset - before)};
+        before += frame.decodedBytes;
+    }
+    return FramePlace{};
 }
 
 }  // namespace qrbbench

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "kel/host_services.h"
 
@@ -14,5 +15,21 @@ struct WalkResult {
 };
 
 WalkResult WalkFrames(HostStream* stream);
+
+// One frame the walk found: where it starts and what it decodes to.
+struct FrameSpan {
+    std::uint32_t startByte = 0;
+    std::uint32_t decodedBytes = 0;
+};
+// Every frame the walk finds, in order.
+std::vector<FrameSpan> ListFrames(HostStream* stream);
+
+// The frame that holds a decoded offset and the offset's place in it.
+struct FramePlace {
+    bool found = false;
+    std::uint32_t startByte = 0;
+    std::uint32_t offsetInFrame = 0;
+};
+FramePlace PlaceOf(const std::vector<FrameSpan>& frames, std::uint64_t offset);
 
 }  // namespace qrbbench

@@ -2,8 +2,6 @@
 // over memory and over a file, beside libmpg123 counting the same frames, and
 // side by side with a plain copy of the same bytes and the decompressor's seek.
 #include <benchmark/benchmark.h>
-#include <mpg123.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -12,12 +10,24 @@
 
 #include "bench_inputs.h"
 #include "frame_walk.h"
+#include "mpg123_frames.h"
 #include "seek_bench.h"
+#include "faults.h"
 #include "streams.h"
 
 namespace {
 
 using qrbbench::BenchInput;
+
+// True when the walk found the frames libmpg123 counts; otherwise the run
+// ends with the two counts as its error.
+bool WalkedAll(benchmark::State& state, const BenchInput& input, std::uint32_t frames) {
+    if (static_cast<std::int64_t>(frames) == input.walkFrames) return true;
+    const std::string error = "the walk found " + std::to_string(frames) + " frames; libmpg123 counts " +
+                              std::to_string(input.walkFrames) + " before the last";
+    state.SkipWithError(error.c_str());
+    return false;
+}
 
 void SetFrameCounters(benchmark::State& state, std::uint64_t frames, std::size_t bytes) {
     state.counters["frames"] = static_cast<double>(frames);
@@ -36,6 +46,7 @@ void WalkMemory(benchmark::State& state, const BenchInput& input) {
         frames = qrbbench::WalkFrames(streams[next]).frames;
         next = (next + 1) % streams.size();
         benchmark::DoNotOptimize(frames);
+        if (!WalkedAll(state, input, frames)) break;
     }
     for (auto* stream : streams) stream->Release();
     SetFrameCounters(state, frames, input.bytes->size());
@@ -54,6 +65,7 @@ void WalkFile(benchmark::State& state, const BenchInput& input) {
         benchmark::DoNotOptimize(frames);
         stream->Close();
         stream->Release();
+        if (!WalkedAll(state, input, frames)) break;
     }
     SetFrameCounters(state, frames, input.bytes->size());
 }
@@ -79,22 +91,27 @@ void WalkCopySeek(benchmark::State& state, const BenchInput& input) {
             std::size_t k = 0;
             for (auto _ : state) {
                 const auto t0 = Clock::now();
-                benchmark::DoNotOptimize(qrbbench::WalkFrames(streams[k]).frames);
+                const std::uint32_t frames = qrbbench::WalkFrames(streams[k]).frames;
+                benchmark::DoNotOptimize(frames);
                 const auto t1 = Clock::now();
                 const std::vector<std::uint8_t>& other = *copies[(k + 1) % copies.size()];
                 std::memcpy(target.data(), other.data(), other.size());
                 benchmark::ClobberMemory();
                 const auto t2 = Clock::now();
-                if (!seeker.seek(streams[k])) {
-                    state.SkipWithError("SeekDecompress failed");
+                if (!seeker.seek(streams[k], error)) {
+                    state.SkipWithError(error.c_str());
                     break;
                 }
                 const auto t3 = Clock::now();
+                if (!WalkedAll(state, input, frames)) break;
                 walkSeconds += std::chrono::duration<double>(t1 - t0).count();
                 copySeconds += std::chrono::duration<double>(t2 - t1).count();
                 seekSeconds += std::chrono::duration<double>(t3 - t2).count();
                 k = (k + 1) % streams.size();
             }
+            // The last copy made is of the input's bytes, like every copy.
+            if (!state.error_occurred() && std::memcmp(target.data(), input.bytes->data(), target.size()) != 0)
+                state.SkipWithError("the copy's bytes differ from the input's");
         }
     }
     for (auto* stream : streams) stream->Release();
@@ -107,26 +124,11 @@ void WalkCopySeek(benchmark::State& state, const BenchInput& input) {
     state.counters["seek_ms"] = mean(seekSeconds);
 }
 
-struct Mpg123Handle {
-    Mpg123Handle() {
-        int err = MPG123_OK;
-        handle = mpg123_new(nullptr, &err);
-        if (handle != nullptr) mpg123_param(handle, MPG123_FLAGS, MPG123_QUIET, 0);
-    }
-    ~Mpg123Handle() {
-        if (handle != nullptr) {
-            mpg123_close(handle);
-            mpg123_delete(handle);
-        }
-    }
-    mpg123_handle* handle = nullptr;
-};
-
 // libmpg123 fed the bytes from memory, walking frame by frame without decoding.
 void Mpg123FeedFrames(benchmark::State& state, const BenchInput& input) {
     std::uint64_t frames = 0;
     for (auto _ : state) {
-        Mpg123Handle h;
+        qrbbench::Mpg123Handle h;
         if (h.handle == nullptr || mpg123_open_feed(h.handle) != MPG123_OK ||
             mpg123_feed(h.handle, input.bytes->data(), input.bytes->size()) != MPG123_OK) {
             state.SkipWithError("libmpg123 refused the feed");
@@ -150,7 +152,7 @@ void Mpg123FeedFrames(benchmark::State& state, const BenchInput& input) {
 void Mpg123FileScan(benchmark::State& state, const BenchInput& input) {
     off_t frames = 0;
     for (auto _ : state) {
-        Mpg123Handle h;
+        qrbbench::Mpg123Handle h;
         if (h.handle == nullptr || mpg123_open(h.handle, input.path.c_str()) != MPG123_OK ||
             mpg123_scan(h.handle) != MPG123_OK) {
             state.SkipWithError("libmpg123 cannot scan the file");
@@ -178,6 +180,34 @@ static const BenchRow kRows[] = {
     {"WalkCopySeek", WalkCopySeek},
 };
 
+// The host streams of a benchmark named by --cut-streams=NAME[,NAME...]
+// deliver nothing from their kCutFromRead-th read on, as streams that end
+// early would; scripts/bench's own test sees the checks catch it.
+constexpr char kCutFlag[] = "--cut-streams=";
+constexpr std::uint64_t kCutFromRead = 8;
+
+struct CutStreams {
+    CutStreams() {
+        hostkit::Faults::instance().failFrom(kCutFromRead, hostkit::FaultKind::Empty, kResOk, "HostStream::Read");
+    }
+    ~CutStreams() { hostkit::Faults::instance().reset(); }
+};
+
+std::string TakeCutStreams(int& argc, char** argv) {
+    std::string names;
+    int kept = 1;
+    const std::size_t flagLength = std::strlen(kCutFlag);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], kCutFlag, flagLength) == 0)
+            names += "," + std::string(argv[i] + flagLength);
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return names + ",";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -191,13 +221,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qrb_bench: name at least one --input=LABEL=PATH (an MP3 file)\n");
         return 2;
     }
+    const std::string cut = TakeCutStreams(argc, argv);
+    for (BenchInput& input : inputs) input.walkFrames = qrbbench::WalkFramesOf(qrbbench::Mpg123FrameCount(*input.bytes));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     for (const BenchInput& input : inputs) {
         for (const BenchRow& row : kRows) {
-            benchmark::RegisterBenchmark((std::string(row.name) + "/" + input.label).c_str(), row.run, input)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+            const std::string name = std::string(row.name) + "/" + input.label;
+            benchmark::internal::Benchmark* registered =
+                cut.find("," + std::string(row.name) + ",") == std::string::npos
+                    ? benchmark::RegisterBenchmark(name.c_str(), row.run, input)
+                    : benchmark::RegisterBenchmark(name.c_str(), [run = row.run](benchmark::State& state,
+                                                                                 const BenchInput& in) {
+                          CutStreams cutStreams;
+                          run(state, in);
+                      }, input);
+            registered->Unit(benchmark::kMillisecond)->UseRealTime();
         }
     }
     benchmark::RunSpecifiedBenchmarks();

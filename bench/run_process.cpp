@@ -4,7 +4,8 @@
 // wall time in seconds and the largest peak resident memory in KiB, taken
 // from the children's resource usage. With --vs, runs the two commands in
 // turn, so that a busy machine weighs on both alike, and prints a line for
-// each. Exits 1 when a run fails.
+// each; --stdout then takes the first command's output only. Exits 1 when a
+// run fails, naming the command that failed.
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
     std::vector<long> peaks(commands.size(), 0);
     for (int n = 0; n < repeat; ++n) {
         for (std::size_t c = 0; c < commands.size(); ++c) {
-            const Run run = RunOnce(commands[c], stdoutPath);
+            const Run run = RunOnce(commands[c], c == 0 ? stdoutPath : "/dev/null");
             if (!run.ok) {
                 std::fprintf(stderr, "qrb_bench_run: %s failed\n", commands[c][0]);
                 return 1;

@@ -1,11 +1,11 @@
 #include "seek_bench.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "codec_hooks.h"
-#include "frame_walk.h"
 #include "kel/ids.h"
 #include "loader.h"
 
@@ -15,6 +15,7 @@ namespace {
 
 // One second of 44.1 kHz stereo in decoded 16-bit bytes.
 constexpr std::uint64_t kSecondBytes = 44100 * 4;
+constexpr std::size_t kMessageBytes = 160;
 
 std::unique_ptr<hostkit::HostSession>& Session() {
     static std::unique_ptr<hostkit::HostSession> session;
@@ -37,9 +38,16 @@ bool LastSecondSeeker::begin(const std::vector<hostkit::MemoryStream*>& streams,
         error = "no decompressor";
         return false;
     }
-    const WalkResult walk = WalkFrames(streams.front());
-    frames_ = walk.frames;
-    offset_ = static_cast<std::uint32_t>(walk.decodedBytes > kSecondBytes ? walk.decodedBytes - kSecondBytes : 0);
+    const std::vector<FrameSpan> walked = ListFrames(streams.front());
+    std::uint64_t decodedBytes = 0;
+    for (const FrameSpan& frame : walked) decodedBytes += frame.decodedBytes;
+    frames_ = static_cast<std::uint32_t>(walked.size());
+    offset_ = static_cast<std::uint32_t>(decodedBytes > kSecondBytes ? decodedBytes - kSecondBytes : 0);
+    expected_ = PlaceOf(walked, offset_);
+    if (!expected_.found) {
+        error = "the walk finds no frame to seek to";
+        return false;
+    }
     for (auto* stream : streams) {
         if (decompressor_->BeginDecompress(nullptr, stream, nullptr, nullptr) != kResOk) {
             error = "BeginDecompress failed";
@@ -50,11 +58,21 @@ bool LastSecondSeeker::begin(const std::vector<hostkit::MemoryStream*>& streams,
     return true;
 }
 
-bool LastSecondSeeker::seek(hostkit::MemoryStream* stream) {
+bool LastSecondSeeker::seek(hostkit::MemoryStream* stream, std::string& error) {
     std::uint32_t inFrame = 0;
-    const bool ok = decompressor_->SeekDecompress(offset_, stream, nullptr, &inFrame) == kResOk;
-    benchmark::DoNotOptimize(inFrame);
-    return ok;
+    const KelResult r = decompressor_->SeekDecompress(offset_, stream, nullptr, &inFrame);
+    std::uint32_t position = 0;
+    if (r == kResOk && stream->GetPosition(&position) == kResOk && position == expected_.startByte &&
+        inFrame == expected_.offsetInFrame)
+        return true;
+    char text[kMessageBytes];
+    if (r != kResOk)
+        std::snprintf(text, sizeof text, "SeekDecompress failed (0x%08X)", static_cast<unsigned>(r));
+    else
+        std::snprintf(text, sizeof text, "the seek landed at byte %u offset %u; the walk gives byte %u offset %u",
+                      position, inFrame, expected_.startByte, expected_.offsetInFrame);
+    error = text;
+    return false;
 }
 
 LastSecondSeeker::~LastSecondSeeker() {
@@ -75,8 +93,8 @@ void SeekLastSecond(benchmark::State& state, const BenchInput& input) {
         } else {
             std::size_t next = 0;
             for (auto _ : state) {
-                if (!seeker.seek(streams[next])) {
-                    state.SkipWithError("SeekDecompress failed");
+                if (!seeker.seek(streams[next], error)) {
+                    state.SkipWithError(error.c_str());
                     break;
                 }
                 next = (next + 1) % streams.size();

@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "bench_inputs.h"
+#include "frame_walk.h"
 #include "kel/module_interfaces.h"
 #include "streams.h"
 
 namespace qrbbench {
 
 // The module's decompressor begun on streams of the same data, seeking any
-// of them to the start of the data's last second.
+// of them to the start of the data's last second, and checking that each
+// seek lands on the frame and offset that the one-pass walk gives for it.
 class LastSecondSeeker {
 public:
     LastSecondSeeker() = default;
@@ -25,7 +27,8 @@ public:
     // False, with the reason, when the module, its decompressor or the
     // beginning fails.
     bool begin(const std::vector<hostkit::MemoryStream*>& streams, std::string& error);
-    bool seek(hostkit::MemoryStream* stream);
+    // False, with the reason, when the seek fails or lands elsewhere.
+    bool seek(hostkit::MemoryStream* stream, std::string& error);
     std::uint32_t frames() const { return frames_; }
 
 private:
@@ -33,6 +36,7 @@ private:
     HostStream* begun_ = nullptr;
     std::uint32_t offset_ = 0;
     std::uint32_t frames_ = 0;
+    FramePlace expected_;
 };
 
 void SeekLastSecond(benchmark::State& state, const BenchInput& input);

@@ -1,6 +1,8 @@
 // The host's conversion of a sound into export data under the writer's
-// options: QRB data passes through unchanged; 16-bit PCM becomes MPEG audio
-// (LAME) or plain samples, resampled to "PrefFrameRate".
+// options: 16-bit PCM becomes MPEG audio (LAME) or plain samples, resampled
+// to "PrefFrameRate". QRB data passes through in the core.
+#include <cstring>
+
 #include "kel/ids.h"
 #include "codec_hooks.h"
 #include "conversion_encoders.h"
@@ -38,10 +40,6 @@ KelResult ReadOptions(HostDict* options, ConversionOptions& out) {
     return kResOk;
 }
 
-bool IsQrbData(const SoundFormatRecord& d) {
-    return GuidEqual(d.sampleType, kAgentClassId) && GuidEqual(d.compressionType, kDecompressorClassId);
-}
-
 }  // namespace
 
 KelResult OpenHostConversionStream(Host&, const SoundFormatRecord* input, HostStream* source,
@@ -53,11 +51,6 @@ KelResult OpenHostConversionStream(Host&, const SoundFormatRecord* input, HostSt
     if (!GuidEqual(*sampleType, kAgentClassId)) return kResHostBadFormat;
     // Input and output may be the same record.
     const SoundFormatRecord in = *input;
-    if (IsQrbData(in)) {
-        *output = in;
-        *stream = new PassThroughStream(source);
-        return kResOk;
-    }
     if (!GuidIsNull(in.compressionType) || in.bitsPerSample != kPcmBits || in.channels <= 0 ||
         in.channels > kMaxChannels || in.sampleRate <= 0 || in.frameCount < 0)
         return kResHostBadFormat;
@@ -93,6 +86,10 @@ KelResult OpenHostConversionStream(Host&, const SoundFormatRecord* input, HostSt
     out.channels = in.channels;
     // Loop points of the source do not survive a change of form.
     out.loopStartBytes = out.loopStartFrames = out.loopEndBytes = out.loopEndFrames = 0;
+    // The compressor's private area describes the new data alone: its size,
+    // and no loop points in milliseconds either.
+    std::memset(&out.savedDataSize, 0, kSoundFormatPrivateBytes);
+    out.savedDataSize = encoded.size;
     *output = out;
     *stream = new SpoolStream(encoded.file, encoded.size);
     return kResOk;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kel/ref.h"
 #include "kel/ids.h"
 #include "codec_hooks.h"
 #include "faults.h"
@@ -72,13 +73,9 @@ SoundFormatRecord DecodedDescription(const SoundFormatRecord& input, std::uint32
 
 class DecodingStream : public SizedReadStream {
 public:
-    DecodingStream(HostStream* source, std::uint32_t size) : SizedReadStream("DecodingStream", size), source_(source) {
-        source_->AddRef();
-    }
-    ~DecodingStream() override {
-        decoder_.close();
-        source_->Release();
-    }
+    DecodingStream(HostStream* source, std::uint32_t size)
+        : SizedReadStream("DecodingStream", size), source_(KelRef<HostStream>::Share(source)) {}
+    ~DecodingStream() override { decoder_.close(); }
 
 protected:
     KelResult readAt(std::uint8_t* out, std::uint32_t count, std::uint32_t& got) override {
@@ -107,7 +104,7 @@ private:
     KelResult restart() {
         rewind();
         started_ = false;
-        const KelResult r = decoder_.open(source_);
+        const KelResult r = decoder_.open(source_.get());
         if (r != kResOk) return r;
         started_ = true;
         return kResOk;
@@ -128,7 +125,7 @@ private:
         return r;
     }
 
-    HostStream* source_;
+    KelRef<HostStream> source_;
     bool started_ = false;
     MpegPcmDecoder decoder_;
 };

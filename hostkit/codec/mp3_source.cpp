@@ -1,3 +1,4 @@
+#include "kel/ref.h"
 #include "mp3_source.h"
 
 #include <mpg123.h>
@@ -164,14 +165,10 @@ KelResult Mp3Source::openSound(SoundFormatRecord& d, HostStream** stream, std::v
     d.channels = channels;
     d.bytesPerFrame = 2 * channels;
 
-    auto* file = new FileStream(path_, FileStream::Mode::Read);
+    auto file = KelRef<FileStream>::Adopt(new FileStream(path_, FileStream::Mode::Read));
     r = file->Open(kOpenRead, 0);
-    if (r != kResOk) {
-        file->Release();
-        return r;
-    }
-    *stream = new RegionStream(file, frames.offset, frames.size);
-    file->Release();
+    if (r != kResOk) return r;
+    *stream = new RegionStream(file.get(), frames.offset, frames.size);
     return kResOk;
 }
 

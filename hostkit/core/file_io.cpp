@@ -46,6 +46,17 @@ bool RawFile::open(const std::string& path, bool write) {
     return fd_ >= 0;
 }
 
+bool RawFile::duplicate(const RawFile& other) {
+    close();
+    if (other.fd_ < 0) return false;
+#if defined(_WIN32)
+    fd_ = _dup(other.fd_);
+#else
+    fd_ = fcntl(other.fd_, F_DUPFD_CLOEXEC, 0);
+#endif
+    return fd_ >= 0;
+}
+
 bool RawFile::close() {
     if (fd_ < 0) return true;
 #if defined(_WIN32)

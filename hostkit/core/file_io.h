@@ -18,6 +18,9 @@ public:
 
     // Opens for reading, or creates/truncates for reading and writing.
     bool open(const std::string& path, bool write);
+    // Opens the file that other has open, through a descriptor of its own
+    // that stays open whatever other does afterwards.
+    bool duplicate(const RawFile& other);
     // False when closing reported an error.
     bool close();
     bool isOpen() const { return fd_ >= 0; }

@@ -49,19 +49,16 @@ bool Registry::compressorFor(const KelGuid& sampleType, KelGuid& decompressorCla
 }
 
 Host::Host()
-    : allocator_(new CountingAllocator()),
-      callback_(new HostKitCallback(*this)),
-      registrar_(new HostKitRegistrar(*this)) {
-    LiveObjects::instance().pin(allocator_);
-    LiveObjects::instance().pin(callback_);
-    LiveObjects::instance().pin(registrar_);
+    : allocator_(KelRef<CountingAllocator>::Adopt(new CountingAllocator())),
+      callback_(KelRef<HostCallback>::Adopt(new HostKitCallback(*this))),
+      registrar_(KelRef<HostRegistrar>::Adopt(new HostKitRegistrar(*this))) {
+    LiveObjects::instance().pin(allocator_.get());
+    LiveObjects::instance().pin(callback_.get());
+    LiveObjects::instance().pin(registrar_.get());
 }
 
-Host::~Host() {
-    registrar_->Release();
-    callback_->Release();
-    allocator_->Release();
-}
+// The members go in the reverse of their order: registrar, callback, allocator.
+Host::~Host() = default;
 
 void Host::setComponentFile(const KelGuid& classId, const std::string& path) {
     for (auto& file : componentFiles_) {
@@ -189,15 +186,7 @@ KelResult HostKitSupportFiles::GetSupportFile(const KelGuid* classId, void* entr
     return kResOk;
 }
 
-FileRef::~FileRef() {
-    if (lastReadStream_ != nullptr) lastReadStream_->Release();
-}
-
-void FileRef::noteReadStream(HostStream* stream) {
-    if (stream != nullptr) stream->AddRef();
-    if (lastReadStream_ != nullptr) lastReadStream_->Release();
-    lastReadStream_ = stream;
-}
+void FileRef::noteReadStream(HostStream* stream) { lastReadStream_.share(stream); }
 
 KelResult HostKitFileAccess::NewReadStream(IKelUnknown* file, KelOpenSpec* openSpec, HostStream** stream) {
     if (stream == nullptr) return kResBadParameter;
@@ -207,16 +196,13 @@ KelResult HostKitFileAccess::NewReadStream(IKelUnknown* file, KelOpenSpec* openS
     if (ref == nullptr || openSpec == nullptr) return kResBadParameter;
     const std::uint16_t qrb = host_.registry().formatCode(kKelCfFormat_QRB);
     if (qrb == 0 || openSpec->formatCode != qrb) return kResHostBadFormat;
-    FileStream* opened = new FileStream(ref->path(), FileStream::Mode::Read);
+    auto opened = KelRef<FileStream>::Adopt(new FileStream(ref->path(), FileStream::Mode::Read));
     if (ref->opensReadStreams()) {
         const KelResult r = opened->Open(kOpenRead, 0);
-        if (r != kResOk) {
-            opened->Release();
-            return r;
-        }
+        if (r != kResOk) return r;
     }
-    ref->noteReadStream(opened);
-    *stream = opened;
+    ref->noteReadStream(opened.get());
+    *stream = opened.detach();
     return kResOk;
 }
 

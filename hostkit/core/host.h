@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kel/host_services.h"
+#include "kel/ref.h"
 #include "kel/registrar.h"
 #include "kel/sound_services.h"
 #include "allocator.h"
@@ -62,10 +63,10 @@ public:
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
-    CountingAllocator* allocator() const { return allocator_; }
-    HostCallback* callback() const { return callback_; }
+    CountingAllocator* allocator() const { return allocator_.get(); }
+    HostCallback* callback() const { return callback_.get(); }
     Registry& registry() { return registry_; }
-    HostRegistrar* registrar() const { return registrar_; }
+    HostRegistrar* registrar() const { return registrar_.get(); }
 
     void setCodecs(std::unique_ptr<CodecHooks> codecs) {
         codecs_ = std::move(codecs);
@@ -84,9 +85,9 @@ public:
     void noteHandle(int delta) { liveHandles_ = static_cast<std::size_t>(static_cast<long long>(liveHandles_) + delta); }
 
 private:
-    CountingAllocator* allocator_;
-    HostCallback* callback_;
-    HostRegistrar* registrar_;
+    KelRef<CountingAllocator> allocator_;
+    KelRef<HostCallback> callback_;
+    KelRef<HostRegistrar> registrar_;
     Registry registry_;
     std::unique_ptr<CodecHooks> codecs_;
     std::vector<std::pair<KelGuid, std::string>> componentFiles_;
@@ -98,7 +99,6 @@ private:
 class FileRef : public HostObject<IKelUnknown> {
 public:
     explicit FileRef(std::string path) : HostObject("FileRef"), path_(std::move(path)) {}
-    ~FileRef() override;
     const std::string& path() const { return path_; }
 
     // Read streams handed out on this file come already open, as a host
@@ -108,7 +108,7 @@ public:
     // The last read stream handed out on this file; the reference keeps it
     // for inspection until the next one or the file reference's end.
     void noteReadStream(HostStream* stream);
-    HostStream* lastReadStream() const { return lastReadStream_; }
+    HostStream* lastReadStream() const { return lastReadStream_.get(); }
     // The system's error number of the first failure to open, write or
     // close the file, since a write stream handed out on this file last
     // opened it; 0 when there was none.
@@ -118,7 +118,7 @@ public:
 private:
     std::string path_;
     bool openReadStreams_ = false;
-    HostStream* lastReadStream_ = nullptr;
+    KelRef<HostStream> lastReadStream_;
     std::shared_ptr<int> writeError_ = std::make_shared<int>(0);
 };
 

@@ -69,11 +69,7 @@ KelResult AnchorReceptor::EndAnchors() {
 bool AnchorReceptor::answers(const KelGuid& iid) const { return GuidEqual(iid, IKelReceptorAnchor::kIid); }
 
 SoundReceptorState::SoundReceptorState(ReceptorMode chosen, bool withAnchors)
-    : mode(chosen), anchor(withAnchors ? new AnchorReceptor() : nullptr) {}
-
-SoundReceptorState::~SoundReceptorState() {
-    if (anchor != nullptr) anchor->Release();
-}
+    : mode(chosen), anchor(KelRef<AnchorReceptor>::Adopt(withAnchors ? new AnchorReceptor() : nullptr)) {}
 
 KelResult SoundReceptorState::negotiate(std::int32_t rateCount, std::int32_t* rates, std::int32_t sizeCount,
                                         std::int32_t* sizes, std::int32_t sampleTypeCount, KelGuid* sampleTypes,
@@ -115,7 +111,7 @@ KelResult SoundReceptorState::queryAnchor(const KelGuid& iid, void** out) {
     if (!GuidEqual(iid, IKelReceptorAnchor::kIid) || anchor == nullptr) return kResNoInterface;
     if (FaultHit("Receptor::QueryInterface")) return FaultCode();
     anchor->AddRef();
-    *out = static_cast<IKelReceptorAnchor*>(anchor);
+    *out = static_cast<IKelReceptorAnchor*>(anchor.get());
     return kResOk;
 }
 
@@ -123,18 +119,12 @@ StreamSoundReceptor::StreamSoundReceptor(ReceptorMode mode, bool withAnchors, st
     : SoundReceptor("StreamSoundReceptor", IKelReceptorSoundStream::kIid, mode, withAnchors),
       readChunk_(readChunk > 0 ? readChunk : 1) {}
 
-StreamSoundReceptor::~StreamSoundReceptor() {
-    if (kept_ != nullptr) kept_->Release();
-}
-
 KelResult StreamSoundReceptor::SetStream(HostStream* stream) {
     if (FaultHit("Receptor::SetStream")) return FaultCode();
     if (stream == nullptr) return kResBadParameter;
     ++streams_;
     if (keep_) {
-        stream->AddRef();
-        if (kept_ != nullptr) kept_->Release();
-        kept_ = stream;
+        kept_.share(stream);
         return kResOk;
     }
     return drain(stream);
@@ -142,9 +132,8 @@ KelResult StreamSoundReceptor::SetStream(HostStream* stream) {
 
 KelResult StreamSoundReceptor::readKept() {
     if (kept_ == nullptr) return kResBadParameter;
-    const KelResult r = drain(kept_);
-    kept_->Release();
-    kept_ = nullptr;
+    const KelResult r = drain(kept_.get());
+    kept_.reset();
     return r;
 }
 

@@ -10,6 +10,7 @@
 
 #include "kel/receptors.h"
 #include "kel/ids.h"
+#include "kel/ref.h"
 #include "host_object.h"
 
 namespace hostkit {
@@ -70,7 +71,6 @@ struct ReceivedSound {
 class SoundReceptorState {
 public:
     SoundReceptorState(ReceptorMode mode, bool withAnchors);
-    ~SoundReceptorState();
     SoundReceptorState(const SoundReceptorState&) = delete;
     SoundReceptorState& operator=(const SoundReceptorState&) = delete;
 
@@ -82,7 +82,7 @@ public:
 
     ReceptorMode mode;
     ReceivedSound received;
-    AnchorReceptor* anchor = nullptr;  // owned, or null
+    KelRef<AnchorReceptor> anchor;  // or null
 };
 
 // What both sound receptor kinds share: the mode choice, the collected
@@ -107,7 +107,7 @@ public:
     }
 
     const ReceivedSound& received() const { return state_.received; }
-    AnchorReceptor* anchorReceptor() const { return state_.anchor; }
+    AnchorReceptor* anchorReceptor() const { return state_.anchor.get(); }
 
 protected:
     bool answers(const KelGuid& iid) const override { return GuidEqual(iid, iid_); }
@@ -121,14 +121,13 @@ class StreamSoundReceptor : public SoundReceptor<IKelReceptorSoundStream> {
 public:
     // readChunk: bytes per Read when draining the stream in SetStream.
     explicit StreamSoundReceptor(ReceptorMode mode, bool withAnchors = true, std::uint32_t readChunk = 4096);
-    ~StreamSoundReceptor() override;
 
     KelResult KEL_CALL SetStream(HostStream* stream) override;
 
     // When set, SetStream keeps the stream (with its own reference) instead
     // of reading it; readKept() reads it later and lets it go.
     void keepStream(bool keep) { keep_ = keep; }
-    HostStream* keptStream() const { return kept_; }
+    HostStream* keptStream() const { return kept_.get(); }
     KelResult readKept();
 
     int streams() const { return streams_; }
@@ -138,7 +137,7 @@ private:
 
     std::uint32_t readChunk_;
     bool keep_ = false;
-    HostStream* kept_ = nullptr;
+    KelRef<HostStream> kept_;
     int streams_ = 0;
 };
 

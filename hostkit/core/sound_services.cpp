@@ -5,15 +5,26 @@
 #include "kel/ids.h"
 #include "faults.h"
 #include "host_services_impl.h"
+#include "pass_through_stream.h"
 
 namespace hostkit {
 
 RegionStream::RegionStream(HostStream* source, std::uint32_t offset, std::uint32_t size)
-    : SizedReadStream("RegionStream", size), source_(source), offset_(offset) {
-    source_->AddRef();
-}
+    : SizedReadStream("RegionStream", size), source_(KelRef<HostStream>::Share(source)), offset_(offset) {}
 
-RegionStream::~RegionStream() { source_->Release(); }
+KelResult RegionStream::Open(HostStream* source, std::uint32_t offset, std::uint32_t size, HostStream** stream) {
+    *stream = nullptr;
+    StreamBase* base = AsHostObject<StreamBase>(source);
+    KelRef<HostStream> reader;
+    const KelResult r = base != nullptr ? base->openReader(reader.put()) : kResNotImplemented;
+    if (r == kResNotImplemented) {
+        *stream = new RegionStream(source, offset, size);
+        return kResOk;
+    }
+    if (r != kResOk) return r;
+    *stream = new RegionStream(reader.get(), offset, size);
+    return kResOk;
+}
 
 KelResult RegionStream::readAt(std::uint8_t* out, std::uint32_t count, std::uint32_t& got) {
     const KelResult r = source_->SetPosition(offset_ + position());
@@ -93,6 +104,17 @@ KelResult HostKitSoundServices::OpenConversionStream(const SoundFormatRecord* in
     if (stream == nullptr) return kResBadParameter;
     *stream = nullptr;
     if (FaultHit("SoundServices::OpenConversionStream")) return FaultCode();
+    if (input == nullptr || sourceStream == nullptr || sampleType == nullptr || output == nullptr)
+        return kResBadParameter;
+    // Data of the asked sample type, in the compression registered for it,
+    // is already what the conversion would make: it passes unchanged.
+    KelGuid compression{};
+    if (GuidEqual(*sampleType, input->sampleType) && host_.registry().compressorFor(*sampleType, compression) &&
+        GuidEqual(compression, input->compressionType)) {
+        *output = *input;
+        *stream = new PassThroughStream(sourceStream);
+        return kResOk;
+    }
     if (host_.codecs() == nullptr) return kResNotImplemented;
     return host_.codecs()->openConversionStream(host_, input, sourceStream, sampleType, options, output, stream);
 }
@@ -110,8 +132,7 @@ KelResult HostKitSoundServices::OpenDataStream(const SoundFormatRecord* descript
     const std::uint32_t offset = description->dataOffset < end ? description->dataOffset : end;
     const std::uint32_t room = end - offset;
     const std::uint32_t size = description->dataSize < room ? description->dataSize : room;
-    *stream = new RegionStream(sourceStream, offset, size);
-    return kResOk;
+    return RegionStream::Open(sourceStream, offset, size, stream);
 }
 
 }  // namespace hostkit

@@ -1,3 +1,4 @@
+#include "kel/ref.h"
 #include "source_reader.h"
 
 #include "kel/ids.h"
@@ -8,8 +9,8 @@ namespace hostkit {
 namespace {
 
 KelResult DeliverAnchors(IKelReceptorSoundStream* receptor, const std::vector<SourceAnchor>& anchors) {
-    IKelReceptorAnchor* anchorReceptor = nullptr;
-    KelResult r = receptor->QueryInterface(&IKelReceptorAnchor::kIid, reinterpret_cast<void**>(&anchorReceptor));
+    KelRef<IKelReceptorAnchor> anchorReceptor;
+    KelResult r = anchorReceptor.queryFrom(receptor);
     // A receptor without an anchor interface takes the sound without anchors.
     if (r == kResNoInterface) return kResOk;
     if (r != kResOk) return r;
@@ -20,14 +21,12 @@ KelResult DeliverAnchors(IKelReceptorSoundStream* receptor, const std::vector<So
     if (r == kResOk) r = anchorReceptor->BeginAnchors(&beginWord, &beginWord);
     for (const SourceAnchor& anchor : anchors) {
         if (r != kResOk) break;
-        Dict* dict = new Dict();
+        auto dict = KelRef<Dict>::Adopt(new Dict());
         r = dict->Put(kDictTypeInt32, &anchor.frame, kDictInt32Size, "Anchor_FrameStart");
         if (r == kResOk) r = dict->Put(kDictTypeText, anchor.label.c_str(), 0, "Anchor_Label");
-        if (r == kResOk) r = anchorReceptor->PutAnchor(dict);
-        dict->Release();
+        if (r == kResOk) r = anchorReceptor->PutAnchor(dict.get());
     }
     if (r == kResOk) r = anchorReceptor->EndAnchors();
-    anchorReceptor->Release();
     return r;
 }
 
@@ -66,13 +65,11 @@ KelResult SourceReader::Import(IKelUnknown* receptor, const KelGuid* iid) {
     if (receptor == nullptr || iid == nullptr || !GuidEqual(*iid, IKelReceptorSoundStream::kIid))
         return kResBadParameter;
     SoundFormatRecord description{};
-    HostStream* stream = nullptr;
+    KelRef<HostStream> stream;
     std::vector<SourceAnchor> anchors;
-    KelResult r = openSound(description, &stream, anchors);
+    KelResult r = openSound(description, stream.put(), anchors);
     if (r != kResOk) return r;
-    r = DeliverSound(static_cast<IKelReceptorSoundStream*>(receptor), description, stream, anchors);
-    stream->Release();
-    return r;
+    return DeliverSound(static_cast<IKelReceptorSoundStream*>(receptor), description, stream.get(), anchors);
 }
 
 }  // namespace hostkit

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "faults.h"
+#include "kel/ref.h"
 
 namespace hostkit {
 
@@ -189,6 +190,21 @@ KelResult FileStream::onOpen(std::uint32_t) {
     pending_.clear();
     writeFailure_ = kResOk;
     mapping_ = mode_ == Mode::Read && mapAllowed_ && RawFile::mapAlignment() != 0;
+    return kResOk;
+}
+
+KelResult FileStream::openReader(HostStream** reader) {
+    *reader = nullptr;
+    if (FaultHit("FileStream::OpenReader")) return FaultCode();
+    if (!file_.isOpen()) return kResHostNotOpen;
+    if (mode_ != Mode::Read) return kResNotImplemented;
+    auto copy = KelRef<FileStream>::Adopt(new FileStream(path_, Mode::Read));
+    if (!copy->file_.duplicate(file_)) return kResHostIo;
+    copy->end_ = end_;
+    copy->mapAllowed_ = mapAllowed_;
+    copy->mapping_ = mapAllowed_ && RawFile::mapAlignment() != 0;
+    copy->markOpen();
+    *reader = copy.detach();
     return kResOk;
 }
 

@@ -28,6 +28,15 @@ public:
     KelResult KEL_CALL Skipped1() override { return kResNotImplemented; }
     KelResult KEL_CALL Flush() override;
 
+    // A new stream over the same bytes that reads on its own: open, and
+    // unaffected by what happens to this stream afterwards (closed or
+    // released). One reference for the caller; kResNotImplemented where
+    // this kind of stream cannot make one.
+    virtual KelResult openReader(HostStream** reader) {
+        *reader = nullptr;
+        return kResNotImplemented;
+    }
+
     bool isOpen() const { return open_; }
     int opens() const { return opens_; }
     int closes() const { return closes_; }
@@ -106,6 +115,8 @@ public:
     KelResult KEL_CALL SetPosition(std::uint32_t position) override;
     KelResult KEL_CALL GetEnd(std::uint32_t* end) override;
     KelResult KEL_CALL Flush() override;
+    // Read streams: a stream of its own over the same open file.
+    KelResult openReader(HostStream** reader) override;
 
     const std::string& path() const { return path_; }
     // Read streams: whether reads come from a mapped window (for tests).

@@ -27,7 +27,21 @@ KelResult Write16(HostStream* file, std::uint16_t value) {
     return WriteBytes(file, bytes, sizeof(bytes));
 }
 
-std::uint32_t LoopWord(std::uint32_t word) { return word == 0 ? kQrbNoLoopMs : word; }
+constexpr std::uint64_t kMsPerSecond = 1000;
+
+// A loop point in milliseconds, 0 (none) stored as -1. Compressed QRB data
+// keeps its loop points as milliseconds in the compressor's private words,
+// where the reader stores them and the compression info takes them from;
+// its public loop words count bytes of the compressed data. Plain samples
+// count them in sample frames at the data's own rate.
+std::uint32_t LoopField(const SoundFormatRecord& d, std::uint32_t savedMs, std::uint32_t frames) {
+    std::uint32_t ms = savedMs;
+    if (GuidIsNull(d.compressionType))
+        ms = d.sampleRate > 0 ? static_cast<std::uint32_t>(frames * kMsPerSecond /
+                                                           static_cast<std::uint64_t>(d.sampleRate))
+                              : 0;
+    return ms == 0 ? kQrbNoLoopMs : ms;
+}
 
 }  // namespace
 
@@ -39,8 +53,8 @@ KelResult WriteQrbHeader(HostStream* file, const SoundFormatRecord& d, std::uint
         d.bytesPerSecond * 8u,  // bitRate
         d.carriedWord,
         static_cast<std::uint32_t>(d.frameCount),
-        LoopWord(d.loopStartBytes),
-        LoopWord(d.loopEndBytes),
+        LoopField(d, d.savedLoopStartMs, d.loopStartFrames),
+        LoopField(d, d.savedLoopEndMs, d.loopEndFrames),
     };
     for (std::uint32_t value : leading) {
         const KelResult r = Write32(file, value);

@@ -162,4 +162,70 @@ TEST_P(ExportSweep, EveryFailureIsReportedAndTheFileHoldsWhatWasWrittenBefore) {
 INSTANTIATE_TEST_SUITE_P(Faults, ExportSweep, ::testing::ValuesIn(kExports),
                          [](const ::testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
 
+// A QRB file exported again with the module's reader as the writer's
+// source: the data passes the host's conversion unchanged, read through the
+// data stream the reader made after the reader has closed its file.
+Outcome RunReexport(hostkit::HostSession& session) {
+    Outcome out;
+    session.host().refuseHandlesAbove(kHandleLimit);
+    qrbtest::ImportQrbSpec spec;
+    spec.sampleRate = kRate;
+    spec.frameCount = kRate * 2;
+    spec.loopStartMs = 500;
+    spec.loopEndMs = 1500;
+    spec.anchors = {{0, "start"}, {1000, "caf\xE9"}};
+    spec.data = Pattern(kDataBytes);
+    const std::string in = qrbtest::ScratchPath("fault_reexport_in.qrb");
+    qrbtest::WriteFileBytes(in, qrbtest::BuildImportQrb(spec));
+    const std::string path = qrbtest::ScratchPath("fault_reexport_out.qrb");
+    IKelReader* reader = nullptr;
+    out.result = session.module().get(kAgentClassId, IKelReader::kIid, &reader);
+    if (out.result != kResOk) return out;
+    auto* inFile = new hostkit::FileRef(in);
+    out.result = reader->SetFile(inFile);
+    IKelWriter* writer = nullptr;
+    if (out.result == kResOk) out.result = session.module().get(kAgentClassId, IKelWriter::kIid, &writer);
+    if (out.result == kResOk) out.result = writer->SetSource(reader);
+    if (out.result == kResOk) {
+        auto* outFile = new hostkit::FileRef(path);
+        out.result = writer->ExportToFile(outFile);
+        outFile->Release();
+        out.output = qrbtest::ReadFileBytes(path);
+    }
+    if (writer != nullptr) writer->Release();
+    inFile->Release();
+    reader->Release();
+    return out;
+}
+
+std::optional<Expect> ReexportExpect(const Site& site) {
+    if (site.is("HostMemory::NewHandle")) return qrbfault::ExpectSuccess();
+    // The written file's Flush and Close, and the reader's Close of the
+    // file it read, are reported as they fail.
+    if (site.is("HostStream::Flush") || site.is("HostStream::Close")) return qrbfault::ExpectCode(site.code);
+    // A short read of the header ends the import; a short read of the data
+    // is delivered as it is and the rest read next.
+    if (site.is("HostStream::Read") && site.kind == FaultKind::Short)
+        return qrbfault::ExpectCodeOrSuccess(kResEndOfData);
+    return std::nullopt;
+}
+
+TEST(ReexportSweep, EveryFailureIsReportedAndTheFileHoldsWhatWasWrittenBefore) {
+    Scenario s;
+    s.name = "reexport through the reader";
+    s.run = [](hostkit::HostSession& session) { return RunReexport(session); };
+    s.expect = ReexportExpect;
+    s.checkOutput = [](const Site& site, const Expect& expect, const Outcome& clean, const Outcome& run) {
+        // A read that succeeds empty may leave the header with other
+        // values (the module takes the counts of reads on trust).
+        if (expect.verdict == qrbfault::Verdict::Any) return;
+        if (run.result == kResOk) {
+            EXPECT_TRUE(run.output == clean.output) << "a tolerated failure changed the file";
+        } else {
+            qrbfault::ExpectWrittenPrefix(site, expect, clean, run);
+        }
+    };
+    qrbfault::Sweep(s);
+}
+
 }  // namespace

@@ -33,8 +33,8 @@ TEST_F(ExportTest, HeaderComesFromTheConvertedDescription) {
         d.sampleRate = 22050;
         d.bytesPerSecond = 16000;
         d.frameCount = 500;
-        d.loopStartBytes = 0;
-        d.loopEndBytes = 500;
+        d.savedLoopStartMs = 0;
+        d.savedLoopEndMs = 500;
         d.bytesPerSample = 0x10002;
         d.channels = 0x20001;
         d.compressionType = kDecompressorClassId;
@@ -72,6 +72,46 @@ TEST_F(ExportTest, HeaderComesFromTheConvertedDescription) {
     const std::vector<std::uint32_t> pieces{4, 4, 4, 4, 4, 4, 4, 4, 2, 2, 4, 4, 2, 2, 8, 4, 4, 256, 4};
     ASSERT_GE(file.writeSizes.size(), pieces.size());
     EXPECT_EQ(std::vector<std::uint32_t>(file.writeSizes.begin(), file.writeSizes.begin() + 19), pieces);
+}
+
+struct LoopCase {
+    const char* name;
+    bool compressed;
+    std::uint32_t savedStartMs, savedEndMs;
+    std::uint32_t startFrames, endFrames;
+    std::uint32_t startBytes, endBytes;
+    std::uint32_t writtenStart, writtenEnd;
+};
+
+TEST_F(ExportTest, LoopFieldsHoldMilliseconds) {
+    // Compressed data keeps its loop points as milliseconds in the private
+    // words; its public words count bytes of the data and are not written.
+    // Plain samples count them in sample frames at the data's rate (22050).
+    const LoopCase cases[] = {
+        {"compressed, a loop read from a file", true, 5000, 10000, 20000, 40000, 40000, 80000, 5000, 10000},
+        {"compressed, no loop", true, 0, 0, 20000, 40000, 40000, 80000, 0xFFFFFFFFu, 0xFFFFFFFFu},
+        {"compressed, only an end", true, 0, 250, 0, 0, 0, 0, 0xFFFFFFFFu, 250},
+        {"plain, frames at the rate", false, 7, 7, 22050, 33075, 44100, 66150, 1000, 1500},
+        {"plain, a frame short of a millisecond", false, 0, 0, 22, 0, 44, 0, 0xFFFFFFFFu, 0xFFFFFFFFu},
+    };
+    for (const LoopCase& c : cases) {
+        conversion_->describe = [&c](SoundFormatRecord& d) {
+            d.sampleRate = 22050;
+            d.compressionType = c.compressed ? kDecompressorClassId : kNullGuid;
+            d.savedLoopStartMs = c.savedStartMs;
+            d.savedLoopEndMs = c.savedEndMs;
+            d.loopStartFrames = c.startFrames;
+            d.loopEndFrames = c.endFrames;
+            d.loopStartBytes = c.startBytes;
+            d.loopEndBytes = c.endBytes;
+            d.dataSize = 2;
+        };
+        conversion_->bytes = {1, 2};
+        RecordingFile file;
+        ASSERT_EQ(writeQrb(qrbtest::PcmDescription(22050, 1, 2), nullptr, file), kResOk) << c.name;
+        EXPECT_EQ(BigEndian32(file.bytes(), 24), c.writtenStart) << c.name;
+        EXPECT_EQ(BigEndian32(file.bytes(), 28), c.writtenEnd) << c.name;
+    }
 }
 
 TEST_F(ExportTest, AnchorsUseTheSourceRateAndCutLabels) {

@@ -13,7 +13,8 @@ using nlohmann::json;
 TEST(ToolHelp, ProgramAndEveryCommandHaveHelpAndTheProgramAVersion) {
     const RunResult top = Qrb({"--help"});
     EXPECT_EQ(top.exitCode, 0);
-    for (const char* command : {"info", "encode", "wrap", "decode", "extract", "verify", "plot", "module"}) {
+    for (const char* command :
+         {"info", "encode", "wrap", "decode", "extract", "verify", "plot", "module", "anchors", "repair"}) {
         EXPECT_NE(top.out.find(command), std::string::npos) << command;
         const RunResult r = Qrb({command, "--help"});
         EXPECT_EQ(r.exitCode, 0) << command;
@@ -42,6 +43,8 @@ TEST(ToolUsage, UsageErrorsExitTwoWithTheCommandsUsageLine) {
         {{"decode", "in.qrb", "-o", "x.wav", "--start", "-1"}, "Usage: qrb decode"},
         {{"plot", "in.qrb", "-o", "x.png", "--width", "0"}, "Usage: qrb plot"},
         {{"extract", "in.qrb"}, "Usage: qrb extract"},
+        {{"anchors"}, "Usage: qrb anchors"},
+        {{"repair", "in.qrb"}, "Usage: qrb repair"},
     };
     for (const UsageCase& c : cases) {
         const RunResult r = Qrb(c.args);

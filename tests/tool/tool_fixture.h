@@ -50,6 +50,18 @@ protected:
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return path(name + ".qrb");
     }
+    // A true header for the frames of the conformance stream kMonoStream
+    // (5.4 s of 32 kHz mono MPEG-1 Layer III), for files made elsewhere.
+    static constexpr const char* kMonoStream = "l3-he_32khz.bit";
+    qrbtest::ImportQrbSpec monoStreamSpec() const {
+        qrbtest::ImportQrbSpec spec;
+        spec.sampleRate = 32000;
+        spec.bitRate = 32000;
+        spec.frameCount = 172800;
+        spec.channels = 1;
+        spec.data = ReadFileBytes(vector(kMonoStream));
+        return spec;
+    }
     nlohmann::json infoJson(const std::string& file, bool frames = false) {
         std::vector<std::string> args{"info", "--json", file};
         if (frames) args.push_back("--frames");

@@ -121,4 +121,41 @@ TEST_F(FileStreamTest, InjectedReadFaultsStillApply) {
     EXPECT_EQ(Bytes(got.begin(), got.begin() + 50), Bytes(bytes.begin() + 10, bytes.begin() + 60));
 }
 
+// A reader made from a read stream reads the file on its own: it stays
+// open when the stream it was made from is closed and released. A write
+// stream, or a closed one, makes none.
+TEST_F(FileStreamTest, AReaderOfItsOwnOutlivesTheStreamItWasMadeFrom) {
+    const Bytes bytes = Pattern(FileStream::kReadBlockBytes + 999, 3);
+    const std::string path = WriteFile("file_stream_own_reader.bin", bytes);
+    for (const bool mapped : {true, false}) {
+        SCOPED_TRACE(mapped);
+        auto* s = new FileStream(path, FileStream::Mode::Read);
+        if (!mapped) s->disableMapping();
+        ASSERT_EQ(s->Open(hostkit::kOpenRead, 0), kResOk);
+        KelRef<HostStream> reader;
+        ASSERT_EQ(s->openReader(reader.put()), kResOk);
+        ASSERT_EQ(s->Close(), kResOk);
+        s->Release();
+        Bytes got(bytes.size() + 10);
+        std::uint32_t count = 0;
+        ASSERT_EQ(reader->SetPosition(5), kResOk);
+        EXPECT_EQ(reader->Read(got.data(), static_cast<std::uint32_t>(got.size()), &count), kResEndOfData);
+        ASSERT_EQ(count, bytes.size() - 5);
+        EXPECT_TRUE(std::equal(bytes.begin() + 5, bytes.end(), got.begin()));
+        std::uint32_t end = 0;
+        ASSERT_EQ(reader->GetEnd(&end), kResOk);
+        EXPECT_EQ(end, bytes.size());
+    }
+    auto closed = KelRef<FileStream>::Adopt(new FileStream(path, FileStream::Mode::Read));
+    HostStream* none = nullptr;
+    EXPECT_EQ(closed->openReader(&none), hostkit::kResHostNotOpen);
+    EXPECT_EQ(none, nullptr);
+    auto written = KelRef<FileStream>::Adopt(new FileStream(qrbtest::ScratchPath("file_stream_own_reader.out"),
+                                                            FileStream::Mode::Write));
+    ASSERT_EQ(written->Open(hostkit::kOpenWrite, 0), kResOk);
+    EXPECT_EQ(written->openReader(&none), kResNotImplemented);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(written->Close(), kResOk);
+}
+
 }  // namespace

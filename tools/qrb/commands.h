@@ -13,6 +13,8 @@ void AddExtractCommand(CLI::App& app);
 void AddVerifyCommand(CLI::App& app);
 void AddPlotCommand(CLI::App& app);
 void AddModuleCommand(CLI::App& app);
+void AddAnchorsCommand(CLI::App& app);
+void AddRepairCommand(CLI::App& app);
 
 // Ends a command with this exit code after it has reported what it found.
 struct CommandStatus {

@@ -265,6 +265,14 @@ void FinishWalk(FrameWalk& w, FrameTally& tally, HostStream* walked) {
 
 }  // namespace
 
+bool FrameFitsAt(HostStream* data, std::uint32_t at, std::uint32_t end, std::uint32_t& size) {
+    // The header alone, with the sync bits straight after it: what follows
+    // the frame in the data (bytes that are not frames) must not decide.
+    if (end <= at || end - at < kQrbWord32Bytes) return false;
+    MpegFrameHeader header{};
+    return MeasureLastFrame(data, at, kQrbWord32Bytes, header, size) && size <= end - at;
+}
+
 FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const FrameCallback& each) {
     FrameWalk w = StartWalk(dataSize);
     if (dataStream == nullptr || w.examinedBytes == 0) return w;

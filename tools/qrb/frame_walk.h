@@ -68,6 +68,11 @@ using FrameCallback = std::function<void(const FrameInfo&)>;
 // position 0); each whole frame goes to `each` when given.
 FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const FrameCallback& each = {});
 
+// True with its size when a frame header stands at `at` in data and its
+// frame ends by `end`, whether or not a frame follows to confirm it (the
+// walk counts a frame only where the next one begins).
+bool FrameFitsAt(HostStream* data, std::uint32_t at, std::uint32_t end, std::uint32_t& size);
+
 // A new reference to a stream of the data alone (position 0 is its first
 // byte), or nullptr when none can be opened.
 using DataStreamOpener = std::function<HostStream*()>;

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "analysis.h"
 #include "commands.h"
 #include "input_file.h"
+#include "label_text.h"
 #include "report_json.h"
 #include "tool_error.h"
 
@@ -52,7 +54,7 @@ void PrintText(const std::string& path, const ordered_json& j, const FrameWalk& 
     line("anchors", std::to_string(j["anchors"].size()));
     for (const auto& a : j["anchors"])
         std::printf("    %8u ms  frame %-9d \"%s\"\n", a["timeMs"].get<std::uint32_t>(), a["frame"].get<std::int32_t>(),
-                    Printable(a["label"].get<std::string>()).c_str());
+                    PrintableText(a["label"].get<std::string>()).c_str());
     if (w.frames == 0) {
         line("mpeg", "no frames");
     } else {
@@ -84,13 +86,14 @@ void PrintText(const std::string& path, const ordered_json& j, const FrameWalk& 
 
 // Prints one file's report; the frame list is printed as a second walk
 // finds it, so that no list of a long file is held in memory.
-bool InfoOne(const std::string& path, bool json, bool frames, bool& firstInArray, bool inArray) {
+bool InfoOne(const std::string& path, bool json, bool frames, const LabelCodec& labels, bool& firstInArray,
+             bool inArray) {
     try {
         const std::uint64_t size = CheckInputFile(path);
         const HeaderView header = ReadHeaderOf(path, size);
         ImportedSound sound(path);
         const FrameWalk walk = WalkFileRegion(path, ImportedDataOffset(header), sound.dataSize());
-        const ordered_json j = InfoJson(path, header, sound.description(), sound.anchors(), walk);
+        const ordered_json j = InfoJson(path, header, sound.description(), sound.anchors(), walk, labels);
         if (inArray) std::cout << (firstInArray ? "[\n" : ",\n");
         firstInArray = false;
         if (!json) {
@@ -125,13 +128,19 @@ bool InfoOne(const std::string& path, bool json, bool frames, bool& firstInArray
     }
 }
 
-void RunInfo(const std::vector<std::string>& files, bool json, bool frames) {
+void RunInfo(const std::vector<std::string>& files, bool json, bool frames, const std::string& encoding) {
+    std::unique_ptr<LabelCodec> labels;
+    try {
+        labels = std::make_unique<LabelCodec>(encoding);
+    } catch (const ToolError& e) {
+        throw CLI::ValidationError("--label-encoding", e.what());
+    }
     bool ok = true;
     bool firstInArray = true;
     const bool inArray = json && files.size() > 1;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!json && i > 0) std::cout << "\n";
-        ok = InfoOne(files[i], json, frames, firstInArray, inArray) && ok;
+        ok = InfoOne(files[i], json, frames, *labels, firstInArray, inArray) && ok;
         if (json && !inArray && ok) std::cout << "\n";
     }
     if (inArray) std::cout << (firstInArray ? "[]\n" : "\n]\n");
@@ -147,7 +156,12 @@ void AddInfoCommand(CLI::App& app) {
     cmd->add_option("FILE", *files, "QRB files")->required();
     auto* json = cmd->add_flag("--json", "Print JSON: an object for one file, an array for several");
     auto* frames = cmd->add_flag("--frames", "List every frame's offset in the data and its size");
-    cmd->callback([files, json, frames] { RunInfo(*files, json->count() > 0, frames->count() > 0); });
+    auto encoding = std::make_shared<std::string>(kDefaultLabelEncoding);
+    cmd->add_option("--label-encoding", *encoding,
+                    "The code page of the anchor labels, by iconv's names (default WINDOWS-1252)");
+    cmd->callback([files, json, frames, encoding] {
+        RunInfo(*files, json->count() > 0, frames->count() > 0, *encoding);
+    });
 }
 
 }  // namespace qrbtool

@@ -110,15 +110,12 @@ void NoteInfoFrame(const std::string& path, std::uint32_t dataOffset, FrameWalk&
     }
 }
 
-ImportedSound::ImportedSound(const std::string& path) {
+ImportedSound::ImportedSound(const std::string& path, hostkit::ReceptorMode mode) {
     hostkit::HostSession& session = Session();
     KelResult r = session.module().get(kAgentClassId, IKelReader::kIid, &reader_);
     Check(r, path, "the module has no reader");
     file_ = new hostkit::FileRef(path);
-    // The host opens the file itself, so the data stream the receptor keeps
-    // stays readable after the import.
-    file_->openReadStreams(true);
-    receptor_ = new hostkit::StreamSoundReceptor(hostkit::ReceptorMode::Plain, true);
+    receptor_ = new hostkit::StreamSoundReceptor(mode, true);
     receptor_->keepStream(true);
     r = reader_->SetFile(file_);
     if (r == kResOk) r = reader_->Import(static_cast<IKelReceptorSoundStream*>(receptor_), &IKelReceptorSoundStream::kIid);
@@ -134,12 +131,8 @@ ImportedSound::~ImportedSound() { release(); }
 void ImportedSound::release() {
     if (receptor_ != nullptr) receptor_->Release();
     receptor_ = nullptr;
-    if (file_ != nullptr) {
-        if (auto* stream = dynamic_cast<hostkit::StreamBase*>(file_->lastReadStream()))
-            if (stream->isOpen()) stream->Close();
-        file_->Release();
-        file_ = nullptr;
-    }
+    if (file_ != nullptr) file_->Release();
+    file_ = nullptr;
     if (reader_ != nullptr) reader_->Release();
     reader_ = nullptr;
 }

@@ -38,15 +38,17 @@ void NoteInfoFrame(const std::string& path, std::uint32_t dataOffset, FrameWalk&
 // One import of a QRB file through the module's reader.
 class ImportedSound {
 public:
-    // Throws a ToolError when the module cannot import the file.
-    explicit ImportedSound(const std::string& path);
+    // Throws a ToolError when the module cannot import the file. Plain
+    // mode hands over the data bytes as stored, Decode mode decoded samples.
+    explicit ImportedSound(const std::string& path, hostkit::ReceptorMode mode = hostkit::ReceptorMode::Plain);
     ~ImportedSound();
     ImportedSound(const ImportedSound&) = delete;
     ImportedSound& operator=(const ImportedSound&) = delete;
 
     const SoundFormatRecord& description() const { return receptor_->received().description; }
     std::vector<hostkit::ReceivedAnchor> anchors() const;
-    // The data stream the reader handed over (the data bytes alone).
+    // The data stream the reader handed over (the data bytes alone, or the
+    // decoded samples).
     HostStream* data() const { return receptor_->keptStream(); }
     std::uint32_t dataSize() const;
 

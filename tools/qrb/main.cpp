@@ -1,4 +1,4 @@
-// qrb: inspect, encode, wrap, decode, extract and verify QRB files.
+// qrb: inspect, encode, wrap, decode, extract, verify, edit and repair QRB files.
 #include <cstdio>
 #include <exception>
 
@@ -26,7 +26,7 @@ std::string UsageLine(const CLI::App* app, const std::string& parents = std::str
 
 int main(int argc, char** argv) {
     qrbtool::InstallSignalHandlers();
-    CLI::App app{"qrb: inspect, encode, wrap, decode, extract and verify QRB sound files", "qrb"};
+    CLI::App app{"qrb: inspect, encode, wrap, decode, extract, verify, edit and repair QRB sound files", "qrb"};
     app.set_version_flag("--version", std::string("qrb ") + QRB_VERSION);
     app.require_subcommand(1);
     // Usage errors: the error, then the usage line of the command.
@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
     qrbtool::AddDecodeCommand(app);
     qrbtool::AddExtractCommand(app);
     qrbtool::AddVerifyCommand(app);
+    qrbtool::AddAnchorsCommand(app);
+    qrbtool::AddRepairCommand(app);
     qrbtool::AddPlotCommand(app);
     qrbtool::AddModuleCommand(app);
 

@@ -51,7 +51,8 @@ nlohmann::ordered_json MpegJson(const FrameWalk& w) {
 }
 
 nlohmann::ordered_json InfoJson(const std::string& path, const HeaderView& h, const SoundFormatRecord& d,
-                                const std::vector<hostkit::ReceivedAnchor>& anchors, const FrameWalk& walk) {
+                                const std::vector<hostkit::ReceivedAnchor>& anchors, const FrameWalk& walk,
+                                const LabelCodec& labels) {
     nlohmann::ordered_json j;
     j["file"] = path;
     j["version"] = h.version;
@@ -75,7 +76,7 @@ nlohmann::ordered_json InfoJson(const std::string& path, const HeaderView& h, co
             timeMs = h.anchors[i].timeMs;
         else if (d.sampleRate > 0)
             timeMs = static_cast<std::uint32_t>(anchors[i].frame * kMsPerSecond / d.sampleRate);
-        list.push_back({{"timeMs", timeMs}, {"frame", anchors[i].frame}, {"label", anchors[i].label}});
+        list.push_back({{"timeMs", timeMs}, {"frame", anchors[i].frame}, {"label", labels.text(anchors[i].label)}});
     }
     j["anchors"] = list;
     j["mpeg"] = MpegJson(walk);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis.h"
+#include "label_text.h"
 #include "kel/sound_format.h"
 #include "receptors.h"
 
@@ -15,7 +16,9 @@ nlohmann::ordered_json MpegJson(const FrameWalk& walk);
 
 // Fields the description carries come from it; version, headerLength,
 // bitRate, codecClassId, notice and the anchors' times from the raw header.
+// Labels are text decoded from their code page.
 nlohmann::ordered_json InfoJson(const std::string& path, const HeaderView& header, const SoundFormatRecord& description,
-                                const std::vector<hostkit::ReceivedAnchor>& anchors, const FrameWalk& walk);
+                                const std::vector<hostkit::ReceivedAnchor>& anchors, const FrameWalk& walk,
+                                const LabelCodec& labels);
 
 }  // namespace qrbtool

@@ -1,0 +1,166 @@
+// qrb repair on damaged files: the output is a file verify calls clean whose
+// data is exactly the whole frames (as ffprobe lists them for the stream),
+// with the anchors and loop points that fall inside the sound.
+#include <fstream>
+#include <functional>
+
+#include "format/big_endian.h"
+#include "tool_fixture.h"
+
+namespace qrbtooltest {
+namespace {
+
+using nlohmann::json;
+
+struct Frame {
+    std::uint32_t offset, size;
+};
+
+// The frames ffprobe found in a stream (tests/data/frames).
+std::vector<Frame> StreamFrames(const std::string& stream) {
+    std::ifstream in(std::string(QRB_VECTORS) + "/../frames/" + stream + ".frames");
+    std::vector<Frame> frames;
+    Frame f{};
+    while (in >> f.offset >> f.size) frames.push_back(f);
+    return frames;
+}
+
+std::vector<std::uint8_t> Bytes(const std::vector<std::uint8_t>& b, std::size_t from, std::size_t to) {
+    return std::vector<std::uint8_t>(b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(to));
+}
+void Append(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& b) { to.insert(to.end(), b.begin(), b.end()); }
+std::vector<std::uint8_t> Junk(std::size_t n) { return std::vector<std::uint8_t>(n, 0x55); }
+
+struct Damage {
+    const char* name;
+    // Changes the spec of a clean file; the data is the whole stream.
+    std::function<void(qrbtest::ImportQrbSpec&, const std::vector<Frame>&)> damage;
+    // The frames (indices into the stream's) the repaired file holds.
+    std::size_t keptFrames;  // the first n; 0 for all
+    const char* reported;    // a word of the line that says what changed
+    std::vector<std::uint32_t> anchorTimes;
+    std::uint32_t loopStart, loopEnd;
+};
+
+const Damage kDamages[] = {
+    {"junk between frames",
+     [](qrbtest::ImportQrbSpec& s, const std::vector<Frame>& f) {
+         std::vector<std::uint8_t> d = Bytes(s.data, 0, f[10].offset);
+         Append(d, Junk(50));
+         Append(d, Bytes(s.data, f[10].offset, f[60].offset));
+         Append(d, Junk(3));
+         Append(d, Bytes(s.data, f[60].offset, s.data.size()));
+         s.data = d;
+     },
+     0, "between frames", {0, 1000}, 500, 4000},
+    {"cut last frame",
+     [](qrbtest::ImportQrbSpec& s, const std::vector<Frame>& f) { s.data.resize(f.back().offset + f.back().size / 2); },
+     149, "cut last frame", {0, 1000}, 500, 4000},
+    {"junk before and after the frames",
+     [](qrbtest::ImportQrbSpec& s, const std::vector<Frame>&) {
+         std::vector<std::uint8_t> d = Junk(77);
+         Append(d, s.data);
+         Append(d, Junk(20));
+         s.data = d;
+     },
+     0, "before the first frame", {0, 1000}, 500, 4000},
+    {"wrong counts and rates",
+     [](qrbtest::ImportQrbSpec& s, const std::vector<Frame>&) {
+         s.frameCount = 999;
+         s.bitRate = 7;
+         s.sampleRate = 44100;
+         s.channels = 2;
+     },
+     0, "frameCount", {0, 1000}, 500, 4000},
+    {"header length past the anchor table",
+     [](qrbtest::ImportQrbSpec& s, const std::vector<Frame>&) { s.gapBytes = 100; }, 0, "headerLength", {0, 1000}, 500,
+     4000},
+    {"header length inside the anchor table",
+     [](qrbtest::ImportQrbSpec& s, const std::vector<Frame>&) { s.headerLength = 320; }, 0, "headerLength", {0, 1000},
+     500, 4000},
+    {"anchor count past the file",
+     [](qrbtest::ImportQrbSpec& s, const std::vector<Frame>&) { s.anchorCount = 0x7FFFFFFF; }, 0, "anchorCount",
+     {0, 1000}, 500, 4000},
+    {"anchor and loop end past the end",
+     [](qrbtest::ImportQrbSpec& s, const std::vector<Frame>&) {
+         s.anchors.push_back({99999, "late"});
+         s.loopEndMs = 99999;
+     },
+     0, "past the end", {0, 1000}, 500, 0},
+    {"old generation",
+     [](qrbtest::ImportQrbSpec& s, const std::vector<Frame>&) {
+         s.version = 2;
+         s.anchors.clear();
+         s.frameCount = 999;
+     },
+     0, "generation 3", {}, 500, 4000},
+};
+
+class ToolRepair : public ToolTest {};
+
+TEST_F(ToolRepair, DamagedFilesBecomeCleanWithExactlyTheWholeFrames) {
+    const std::vector<std::uint8_t> stream = monoStreamSpec().data;
+    const std::vector<Frame> frames = StreamFrames(kMonoStream);
+    ASSERT_EQ(frames.size(), 150u);
+    const std::string clean = wrapped(kMonoStream);
+    const json cleanInfo = infoJson(clean);
+    for (const Damage& c : kDamages) {
+        SCOPED_TRACE(c.name);
+        qrbtest::ImportQrbSpec spec = monoStreamSpec();
+        spec.loopStartMs = 500;
+        spec.loopEndMs = 4000;
+        spec.anchors = {{0, "start"}, {1000, "one second"}};
+        c.damage(spec, frames);
+        const std::string damaged = path("damaged.qrb");
+        WriteFileBytes(damaged, qrbtest::BuildImportQrb(spec));
+        const std::vector<std::uint8_t> before = ReadFileBytes(damaged);
+        EXPECT_NE(Qrb({"verify", damaged}).exitCode, 0);
+
+        const std::string out = path("repaired.qrb");
+        const RunResult r = Qrb({"repair", damaged, "-o", out});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.out.find(c.reported), std::string::npos) << r.out;
+        for (const std::string& line : Lines(r.out)) EXPECT_EQ(line.rfind(damaged + ": ", 0), 0u) << line;
+        EXPECT_EQ(ReadFileBytes(damaged), before) << "repair leaves its input as it was";
+        const RunResult v = Qrb({"verify", out});
+        EXPECT_EQ(v.exitCode, 0) << v.out;
+
+        const std::size_t kept = c.keptFrames == 0 ? frames.size() : c.keptFrames;
+        const std::vector<std::uint8_t> expected = Bytes(stream, 0, frames[kept - 1].offset + frames[kept - 1].size);
+        const RunResult x = Qrb({"extract", out, "-o", path("frames.mp3")});
+        ASSERT_EQ(x.exitCode, 0) << x.err;
+        EXPECT_EQ(ReadFileBytes(path("frames.mp3")), expected);
+
+        const json j = infoJson(out);
+        EXPECT_EQ(j["sampleRate"], cleanInfo["sampleRate"]);
+        EXPECT_EQ(j["channels"], cleanInfo["channels"]);
+        EXPECT_EQ(j["headerLength"], 320 + 36 * c.anchorTimes.size());
+        EXPECT_EQ(j["mpeg"]["frames"], kept);
+        ASSERT_EQ(j["anchors"].size(), c.anchorTimes.size());
+        for (std::size_t i = 0; i < c.anchorTimes.size(); ++i) EXPECT_EQ(j["anchors"][i]["timeMs"], c.anchorTimes[i]);
+        EXPECT_EQ(j["loopStartMs"], c.loopStart);
+        EXPECT_EQ(j["loopEndMs"], c.loopEnd);
+    }
+}
+
+TEST_F(ToolRepair, AFileWithoutFramesGivesOneLineAndNoOutput) {
+    qrbtest::ImportQrbSpec spec;
+    spec.sampleRate = 32000;
+    spec.data = Junk(5000);
+    const std::string damaged = path("noframes.qrb");
+    WriteFileBytes(damaged, qrbtest::BuildImportQrb(spec));
+    const RunResult r = Qrb({"repair", damaged, "-o", path("out.qrb")});
+    ExpectOneFailureLine(r, damaged);
+    EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"noframes.qrb"});
+}
+
+TEST_F(ToolRepair, ACleanFileIsWrittenAgainUnchanged) {
+    const std::string clean = encodedWithCues();
+    const RunResult r = Qrb({"repair", clean, "-o", path("again.qrb")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, clean + ": nothing to repair\n");
+    EXPECT_EQ(ReadFileBytes(path("again.qrb")), ReadFileBytes(clean));
+}
+
+}  // namespace
+}  // namespace qrbtooltest

@@ -1,0 +1,22 @@
+// The whole frames of a file as one stream: runs of bytes at their offsets
+// in the file, read one after the other.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kel/host_services.h"
+
+namespace qrbtool {
+
+struct FrameRun {
+    std::uint32_t fileOffset = 0;
+    std::uint32_t size = 0;
+};
+
+// A new stream (one reference for the caller) of the runs of the file at
+// path; throws a ToolError when the file cannot be opened.
+HostStream* OpenFrameRunsStream(const std::string& path, const std::vector<FrameRun>& runs);
+
+}  // namespace qrbtool

@@ -1,0 +1,41 @@
+// Anchor labels are bytes in the host's code page. On the command line, in
+// JSON and in label files they are UTF-8 text: decoded from and encoded into
+// a code page by iconv's names (Windows-1252 unless told otherwise).
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace qrbtool {
+
+// The host's usual code page.
+inline constexpr char kDefaultLabelEncoding[] = "WINDOWS-1252";
+
+class LabelCodec {
+public:
+    // Throws a ToolError (file "--label-encoding") when iconv does not know the name.
+    explicit LabelCodec(const std::string& encoding = kDefaultLabelEncoding);
+    ~LabelCodec();
+    LabelCodec(const LabelCodec&) = delete;
+    LabelCodec& operator=(const LabelCodec&) = delete;
+
+    const std::string& encoding() const { return encoding_; }
+    // The label's text. A byte the code page leaves undefined stands for
+    // the control character of its value (0x80 to 0x9F) or U+FFFD.
+    std::string text(const std::string& bytes) const;
+    // The label's bytes; false when the text is not UTF-8 or holds a
+    // character the code page cannot write. Control characters U+0080 to
+    // U+009F that the code page lacks are written as their byte.
+    bool bytes(const std::string& text, std::string& out) const;
+
+private:
+    std::string encoding_;
+    struct Converters;
+    std::unique_ptr<Converters> converters_;
+};
+
+// UTF-8 text made fit for one line: control characters, backslashes and
+// bytes that are not UTF-8 become \xNN; other characters stay as they are.
+std::string PrintableText(const std::string& text);
+
+}  // namespace qrbtool
