@@ -162,15 +162,20 @@ TEST_F(RefusedArguments, TheClassFormNeedsEveryPlace) {
     expectAllReleased();
 }
 
-// Answers every GetBuffer with a size but no buffer.
-class NoBufferReceptor : public hostkit::BufferSoundReceptor {
+// Answers every GetBuffer with a size but no buffer, or a buffer of no bytes.
+class UselessBufferReceptor : public hostkit::BufferSoundReceptor {
 public:
-    NoBufferReceptor() : BufferSoundReceptor(hostkit::ReceptorMode::Plain) {}
+    explicit UselessBufferReceptor(bool withBuffer)
+        : BufferSoundReceptor(hostkit::ReceptorMode::Plain), withBuffer_(withBuffer) {}
     KelResult KEL_CALL GetBuffer(std::uint32_t, void** buffer, std::uint32_t* size) override {
-        *buffer = nullptr;
-        *size = 16;
+        *buffer = withBuffer_ ? &byte_ : nullptr;
+        *size = withBuffer_ ? 0 : 16;
         return kResOk;
     }
+
+private:
+    bool withBuffer_;
+    std::uint8_t byte_ = 0;
 };
 
 TEST_F(RefusedArguments, TheStreamReaderRefusesCopiesWithoutAStreamOrReceptor) {
@@ -187,10 +192,17 @@ TEST_F(RefusedArguments, TheStreamReaderRefusesCopiesWithoutAStreamOrReceptor) {
              return reader->CopyToReceptor(stream, receptor, 16);
          }, kResBadParameter},
         {"a receptor without a buffer", [&] {
-             auto* empty = new NoBufferReceptor();
-             const KelResult r = reader->CopyToReceptor(stream, empty, 16);
-             EXPECT_TRUE(empty->received().bytes.empty());
-             empty->Release();
+             auto* useless = new UselessBufferReceptor(false);
+             const KelResult r = reader->CopyToReceptor(stream, useless, 16);
+             EXPECT_TRUE(useless->received().bytes.empty());
+             useless->Release();
+             return r;
+         }, kResBadParameter},
+        {"a receptor with a buffer of no bytes", [&] {
+             auto* useless = new UselessBufferReceptor(true);
+             const KelResult r = reader->CopyToReceptor(stream, useless, 16);
+             EXPECT_TRUE(useless->received().bytes.empty());
+             useless->Release();
              return r;
          }, kResBadParameter},
     };
