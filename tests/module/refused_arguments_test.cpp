@@ -183,6 +183,13 @@ TEST_F(RefusedArguments, TheStreamReaderRefusesCopiesWithoutAStreamOrReceptor) {
     ASSERT_NE(reader, nullptr);
     auto* stream = new hostkit::MemoryStream(std::vector<std::uint8_t>(64, 0x5A));
     auto* receptor = new hostkit::BufferSoundReceptor(hostkit::ReceptorMode::Plain);
+    const auto copyInto = [&](bool withBuffer) {
+        auto* useless = new UselessBufferReceptor(withBuffer);
+        const KelResult r = reader->CopyToReceptor(stream, useless, 16);
+        EXPECT_TRUE(useless->received().bytes.empty());
+        useless->Release();
+        return r;
+    };
     const Case cases[] = {
         {"no stream", [&] { return reader->CopyToReceptor(nullptr, receptor, 16); }, kResBadParameter},
         {"no receptor", [&] { return reader->CopyToReceptor(stream, nullptr, 16); }, kResBadParameter},
@@ -191,20 +198,8 @@ TEST_F(RefusedArguments, TheStreamReaderRefusesCopiesWithoutAStreamOrReceptor) {
              receptor->setBufferSize(0);
              return reader->CopyToReceptor(stream, receptor, 16);
          }, kResBadParameter},
-        {"a receptor without a buffer", [&] {
-             auto* useless = new UselessBufferReceptor(false);
-             const KelResult r = reader->CopyToReceptor(stream, useless, 16);
-             EXPECT_TRUE(useless->received().bytes.empty());
-             useless->Release();
-             return r;
-         }, kResBadParameter},
-        {"a receptor with a buffer of no bytes", [&] {
-             auto* useless = new UselessBufferReceptor(true);
-             const KelResult r = reader->CopyToReceptor(stream, useless, 16);
-             EXPECT_TRUE(useless->received().bytes.empty());
-             useless->Release();
-             return r;
-         }, kResBadParameter},
+        {"a receptor without a buffer", [&] { return copyInto(false); }, kResBadParameter},
+        {"a receptor with a buffer of no bytes", [&] { return copyInto(true); }, kResBadParameter},
     };
     check(cases, std::size(cases));
     EXPECT_TRUE(receptor->received().bytes.empty());
