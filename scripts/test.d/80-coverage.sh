@@ -3,6 +3,9 @@
 # coverage of module/, hostkit/ and tools/ as gcovr counts it, leaving out the
 # branches the compiler adds for exceptions and those it proves never taken.
 # Every line and branch not run: build/coverage/report/index.html.
+# Its long walks under counters take minutes, so it is not part of the
+# default run: scripts/test --only coverage.
+QRB_OPTIONAL_PARTS="${QRB_OPTIONAL_PARTS:-} coverage"
 COVERAGE_FOLDERS=(module hostkit tools)
 
 part_coverage() {
