@@ -1,17 +1,14 @@
-# A short run of every fuzz target (clang and libFuzzer).
+# A short run of every fuzz target, side by side (clang and libFuzzer).
 part_fuzz() {
-  ensure_packages "${NATIVE_PACKAGES[@]}" clang-14 libclang-rt-14-dev python3
+  ensure_packages "${NATIVE_PACKAGES[@]}" clang-14 libclang-rt-14-dev
   mkdir -p "$ROOT/build"
-  local seconds="${QRB_FUZZ_SECONDS:-20}" target status=0
-  for target in $("$ROOT/scripts/fuzz" --list); do
-    echo "fuzz $target for ${seconds}s"
-    if "$ROOT/scripts/fuzz" "$target" "$seconds" > "$ROOT/build/fuzz-$target.log" 2>&1; then
-      echo "fuzz: $target clean (${seconds}s)" >> "$SUMMARY_FILE"
-    else
-      tail -40 "$ROOT/build/fuzz-$target.log"
-      echo "fuzz: $target FINDING (see build/fuzz/findings/$target)" >> "$SUMMARY_FILE"
-      status=1
-    fi
+  local seconds="${QRB_FUZZ_SECONDS:-20}" log target rc=0
+  log="$(mktemp)"
+  "$ROOT/scripts/fuzz" --all "$seconds" | tee "$log" || rc=1
+  grep -E ": (clean|FINDING)" "$log" | sed "s/^/fuzz: /" >> "$SUMMARY_FILE" || true
+  for target in $(grep -E ": FINDING" "$log" | cut -d: -f1); do
+    tail -40 "$ROOT/build/fuzz/logs/$target.log"
   done
-  return $status
+  rm -f "$log"
+  return $rc
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <mpg123.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -275,6 +276,65 @@ TEST_F(ExportCodecTest, ConversionRefusesWhatItCannotMake) {
         auto* source = new hostkit::SoundFileSource(wav);
         EXPECT_NE(exportFile(source, qrbtest::ScratchPath("refuse.qrb"), options), kResOk);
         source->Release();
+    }
+}
+
+// Plain exports in the forms the conversion makes besides 16 bits at the
+// source's rate: 8-bit unsigned samples, each the high byte of the sample
+// moved up by half the range, and samples resampled to another rate, whose
+// clicks stay where they were in time.
+TEST_F(ExportCodecTest, PlainExportsAtEightBitsAndAtAnotherRate) {
+    const std::int32_t rate = 22050;
+    constexpr std::uint32_t kFrames = 22050;
+    constexpr std::uint32_t kClickEvery = 2205;  // every 100 ms
+    // Noise at a low level with a click every 100 ms.
+    std::vector<std::int16_t> samples(kFrames);
+    std::uint32_t seed = 12345;
+    for (std::uint32_t i = 0; i < kFrames; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        samples[i] = static_cast<std::int16_t>(static_cast<std::int32_t>((seed >> 16) & 0x1FF) - 256);
+        if (i % kClickEvery == kClickEvery / 2) samples[i] = 30000;
+    }
+    const std::string wav = qrbtest::ScratchPath("plain_forms.wav");
+    WriteWav(wav, rate, samples, {});
+    const auto plain = [](std::int32_t bits, std::int32_t outRate) {
+        return [bits, outRate](hostkit::Dict& d) {
+            d.Put(kDictTypeGuid, &kNullGuid, 16, "PrefCompressor");
+            d.Put(kDictTypeInt32, &bits, 4, "PrefBitsSample");
+            d.Put(kDictTypeInt32, &outRate, 4, "PrefFrameRate");
+        };
+    };
+
+    const std::string eight = qrbtest::ScratchPath("plain8.qrb");
+    auto* source = new hostkit::SoundFileSource(wav);
+    ASSERT_EQ(exportFile(source, eight, plain(8, rate)), kResOk);
+    source->Release();
+    const QrbFile q8 = ParseQrb(qrbtest::ReadFileBytes(eight));
+    EXPECT_EQ(q8.bytesPerSample, 1u);
+    EXPECT_EQ(q8.sampleRate, static_cast<std::uint32_t>(rate));
+    ASSERT_EQ(q8.data.size(), samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        ASSERT_EQ(q8.data[i], static_cast<std::uint8_t>((samples[i] + 32768) >> 8)) << i;
+
+    const std::int32_t half = rate / 2;
+    const std::string resampled = qrbtest::ScratchPath("plain_half.qrb");
+    source = new hostkit::SoundFileSource(wav);
+    ASSERT_EQ(exportFile(source, resampled, plain(16, half)), kResOk);
+    source->Release();
+    const QrbFile qh = ParseQrb(qrbtest::ReadFileBytes(resampled));
+    EXPECT_EQ(qh.sampleRate, static_cast<std::uint32_t>(half));
+    EXPECT_EQ(qh.frameCount, kFrames / 2);
+    ASSERT_EQ(qh.data.size(), kFrames);
+    std::vector<std::int16_t> out(kFrames / 2);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<std::int16_t>((qh.data[2 * i] << 8) | qh.data[2 * i + 1]);
+    // Each click is the loudest sample near half its position.
+    for (std::uint32_t click = kClickEvery / 2; click < kFrames; click += kClickEvery) {
+        const std::size_t from = click / 2 - 20, to = click / 2 + 20;
+        const auto loudest = std::max_element(out.begin() + static_cast<std::ptrdiff_t>(from),
+                                              out.begin() + static_cast<std::ptrdiff_t>(to));
+        EXPECT_NEAR(static_cast<double>(loudest - out.begin()), click / 2.0, 1.0) << "click at " << click;
+        EXPECT_GT(*loudest, 8000) << "click at " << click;
     }
 }
 

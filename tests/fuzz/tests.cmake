@@ -1,6 +1,6 @@
 # Fuzzing: libFuzzer targets (configure with -DQRB_FUZZ=ON and clang), and
-# the replay of every input that once broke one (always built, so the
-# regressions run in the default ctest without clang).
+# the replay of every target's seed inputs and of every input that once broke
+# one (always built, so they run in the default ctest without clang).
 option(QRB_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 
 set(QRB_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
@@ -8,9 +8,14 @@ file(GLOB QRB_FUZZ_TARGET_SOURCES CONFIGURE_DEPENDS ${QRB_FUZZ_DIR}/targets/*.cp
 file(GLOB QRB_FUZZ_SUPPORT_SOURCES CONFIGURE_DEPENDS ${QRB_FUZZ_DIR}/support/*.cpp)
 set(QRB_FUZZ_LIBS qrb_module qrbhost)
 set(QRB_FUZZ_DEFINITIONS QRB_TEST_DATA="${QRB_TEST_DATA}")
-# What `qrb info` and `qrb verify` compute, when the tool is in the tree.
+# What `qrb info` and `qrb verify` compute, when the tool is in the tree:
+# the tool's analysis library where the tool is built, else its sources (the
+# fuzz build leaves the tool out).
 set(QRB_FUZZ_TOOL_ANALYSIS ${CMAKE_SOURCE_DIR}/tools/qrb/analysis.cpp)
-if(EXISTS ${QRB_FUZZ_TOOL_ANALYSIS})
+if(TARGET qrb_analysis)
+  list(APPEND QRB_FUZZ_LIBS qrb_analysis)
+  list(APPEND QRB_FUZZ_DEFINITIONS QRB_FUZZ_WITH_TOOL=1)
+elseif(EXISTS ${QRB_FUZZ_TOOL_ANALYSIS})
   list(APPEND QRB_FUZZ_SUPPORT_SOURCES ${QRB_FUZZ_TOOL_ANALYSIS} ${CMAKE_SOURCE_DIR}/tools/qrb/frame_walk.cpp)
   list(APPEND QRB_FUZZ_DEFINITIONS QRB_FUZZ_WITH_TOOL=1)
 endif()
@@ -33,6 +38,10 @@ if(QRB_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "QRB_FUZZ needs clang (libFuzzer)")
   endif()
+  # The seed inputs scripts/fuzz starts every run from.
+  add_executable(fuzz_seeds ${QRB_FUZZ_DIR}/make_seeds.cpp ${QRB_FUZZ_DIR}/support/seeds.cpp)
+  target_include_directories(fuzz_seeds PRIVATE ${QRB_FUZZ_DIR}/support)
+  target_compile_definitions(fuzz_seeds PRIVATE QRB_TEST_DATA="${QRB_TEST_DATA}")
   foreach(source ${QRB_FUZZ_TARGET_SOURCES})
     get_filename_component(name ${source} NAME_WE)
     add_executable(fuzz_${name} ${source} ${QRB_FUZZ_SUPPORT_SOURCES})

@@ -26,6 +26,14 @@ namespace {
 constexpr int kTimeoutSeconds = 120;
 constexpr int kPollMs = 5;
 
+// A run that takes longer has hung. Builds that run many times slower
+// (coverage counters, memcheck) give more through QRB_TOOL_TIMEOUT.
+int TimeoutSeconds() {
+    const char* given = std::getenv("QRB_TOOL_TIMEOUT");
+    const int seconds = given != nullptr ? std::atoi(given) : 0;
+    return seconds > 0 ? seconds : kTimeoutSeconds;
+}
+
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -57,7 +65,7 @@ RunResult Spawn(const std::string& program, const std::vector<std::string>& args
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     bool acted = !meanwhile;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(TimeoutSeconds());
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) break;

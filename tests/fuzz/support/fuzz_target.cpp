@@ -36,4 +36,10 @@ FuzzBody Find(const std::string& name) {
     return it == Bodies().end() ? nullptr : it->second;
 }
 
+std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (const auto& entry : Bodies()) names.push_back(entry.first);
+    return names;
+}
+
 }  // namespace qrbfuzz

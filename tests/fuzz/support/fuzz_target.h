@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qrbfuzz {
 
@@ -25,6 +26,8 @@ struct Registration {
 };
 // The body registered under name, or null.
 FuzzBody Find(const std::string& name);
+// The names of every registered body, sorted.
+std::vector<std::string> Names();
 
 }  // namespace qrbfuzz
 

@@ -1,0 +1,137 @@
+// The host kit's dictionary as the module meets it: each kind of entry is
+// handed back as it was put, a request the entry cannot answer gets its own
+// code and leaves the buffer alone, and entries that hold objects keep and
+// let go of their references.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "dict.h"
+#include "fake_streams.h"
+#include "streams.h"
+
+namespace {
+
+using hostkit::Dict;
+
+class HostDictTest : public qrbtest::StreamTest {};
+
+constexpr KelGuid kGuidA{0x11111111, 0x2222, 0x3333, {4, 4, 4, 4, 4, 4, 4, 4}};
+constexpr KelGuid kGuidB{0x55555555, 0x6666, 0x7777, {8, 8, 8, 8, 8, 8, 8, 8}};
+
+TEST_F(HostDictTest, RequestsAnEntryCannotAnswerAreRefusedWithTheirCodes) {
+    auto* dict = new Dict();
+    const std::int32_t number = 41;
+    ASSERT_EQ(dict->Put(kDictTypeInt32, &number, kDictInt32Size, "number"), kResOk);
+    ASSERT_EQ(dict->Put(kDictTypeText, "label", 0, "text"), kResOk);
+    const KelGuid list[] = {kGuidA, kGuidB};
+    ASSERT_EQ(dict->Put(kDictTypeGuidList, list, sizeof(list), "list"), kResOk);
+    char buffer[64];
+    const struct {
+        const char* name;
+        std::function<KelResult()> call;
+        KelResult expected;
+    } cases[] = {
+        {"get without a key", [&] { return dict->Get(kDictTypeInt32, buffer, sizeof(buffer), nullptr); }, kResBadParameter},
+        {"get without a buffer", [&] { return dict->Get(kDictTypeInt32, nullptr, 4, "number"); }, kResBadParameter},
+        {"get of a missing key", [&] { return dict->Get(kDictTypeInt32, buffer, 4, "none"); }, hostkit::kResHostNotFound},
+        {"get as another type", [&] { return dict->Get(kDictTypeText, buffer, sizeof(buffer), "number"); }, hostkit::kResHostWrongType},
+        {"get of text into no room", [&] { return dict->Get(kDictTypeText, buffer, 0, "text"); }, kResBadParameter},
+        {"get of a list into too little room", [&] { return dict->Get(kDictTypeGuidList, buffer, 16, "list"); }, kResBadParameter},
+        {"put without a key", [&] { return dict->Put(kDictTypeInt32, &number, 4, nullptr); }, kResBadParameter},
+        {"put without data", [&] { return dict->Put(kDictTypeInt32, nullptr, 4, "other"); }, kResBadParameter},
+        {"put of an unknown type", [&] { return dict->Put(99, &number, 4, "other"); }, kResBadParameter},
+        {"put of a number of the wrong size", [&] { return dict->Put(kDictTypeInt32, &number, 2, "other"); }, kResBadParameter},
+        {"put of a list cut inside a GUID", [&] { return dict->Put(kDictTypeGuidList, list, 20, "other"); }, kResBadParameter},
+        {"entry past the last", [&] {
+             std::uint32_t type = 0;
+             const char* key = nullptr;
+             return dict->GetEntry(3, &type, 0, &key);
+         }, kResIndexOutOfRange},
+    };
+    for (const auto& c : cases) {
+        std::memset(buffer, 0x5A, sizeof(buffer));
+        EXPECT_EQ(c.call(), c.expected) << c.name;
+        EXPECT_EQ(buffer[0], 0x5A) << c.name << ": the buffer was written";
+    }
+    // Nothing refused was stored.
+    std::uint32_t count = 0;
+    ASSERT_EQ(dict->Count(&count), kResOk);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(dict->find("other"), nullptr);
+    dict->Release();
+}
+
+TEST_F(HostDictTest, EachKindComesBackAsItWasPut) {
+    auto* dict = new Dict();
+    const std::int32_t number = -7;
+    ASSERT_EQ(dict->Put(kDictTypeInt32, &number, kDictInt32Size, "number"), kResOk);
+    ASSERT_EQ(dict->Put(kDictTypeGuid, &kGuidA, kDictGuidSize, "guid"), kResOk);
+    // Text with its length given stops there; a short buffer gets what fits.
+    ASSERT_EQ(dict->Put(kDictTypeText, "label and more", 5, "text"), kResOk);
+    const KelGuid list[] = {kGuidA, kGuidB};
+    ASSERT_EQ(dict->Put(kDictTypeGuidList, list, sizeof(list), "list"), kResOk);
+
+    std::int32_t gotNumber = 0;
+    EXPECT_EQ(dict->Get(kDictTypeInt32, &gotNumber, sizeof(gotNumber), "number"), kResOk);
+    EXPECT_EQ(gotNumber, number);
+    char text[16];
+    EXPECT_EQ(dict->Get(kDictTypeText, text, sizeof(text), "text"), kResOk);
+    EXPECT_STREQ(text, "label");
+    EXPECT_EQ(dict->Get(kDictTypeText, text, 3, "text"), kResOk);
+    EXPECT_STREQ(text, "la");
+    KelGuid gotList[2] = {};
+    EXPECT_EQ(dict->Get(kDictTypeGuidList, gotList, sizeof(gotList), "list"), kResOk);
+    EXPECT_EQ(gotList[1], kGuidB);
+
+    // The host-side readers answer only an entry of their own kind.
+    std::int32_t i = 0;
+    std::string s;
+    KelGuid g{};
+    EXPECT_FALSE(dict->getInt("text", i));
+    EXPECT_FALSE(dict->getText("number", s));
+    EXPECT_FALSE(dict->getGuid("number", g));
+    EXPECT_FALSE(dict->getGuid("none", g));
+    EXPECT_TRUE(dict->getGuidList("number").empty());
+    EXPECT_TRUE(dict->getGuidList("none").empty());
+    EXPECT_EQ(dict->getGuidList("list").size(), 2u);
+    EXPECT_TRUE(dict->getGuid("guid", g));
+    EXPECT_EQ(g, kGuidA);
+    EXPECT_EQ(dict->getObject("number"), nullptr);
+    dict->Release();
+}
+
+TEST_F(HostDictTest, AnObjectEntryHoldsItsObjectUntilReplacedOrTheDictionaryGoes) {
+    auto* dict = new Dict();
+    auto* first = new hostkit::MemoryStream();
+    auto* second = new hostkit::MemoryStream();
+    IKelUnknown* pointer = first;
+    ASSERT_EQ(dict->Put(kDictTypeInterface, &pointer, kDictInterfaceSize, "object"), kResOk);
+    EXPECT_EQ(first->refCount(), 2u);
+    EXPECT_EQ(dict->getObject("object"), first);
+    void* tooSmall[1] = {};
+    EXPECT_EQ(dict->Get(kDictTypeInterface, tooSmall, kDictInterfaceSize - 1, "object"), kResBadParameter);
+    // Put again under the same key: the old object is let go, the order kept.
+    const std::int32_t number = 3;
+    ASSERT_EQ(dict->Put(kDictTypeInt32, &number, kDictInt32Size, "after"), kResOk);
+    pointer = second;
+    ASSERT_EQ(dict->Put(kDictTypeInterface, &pointer, kDictInterfaceSize, "object"), kResOk);
+    EXPECT_EQ(first->refCount(), 1u);
+    EXPECT_EQ(second->refCount(), 2u);
+    ASSERT_EQ(dict->entries().size(), 2u);
+    EXPECT_EQ(dict->entries()[0]->key, "object");
+    // A null object may stand in an entry too.
+    pointer = nullptr;
+    ASSERT_EQ(dict->Put(kDictTypeInterface, &pointer, kDictInterfaceSize, "object"), kResOk);
+    EXPECT_EQ(second->refCount(), 1u);
+    EXPECT_EQ(dict->getObject("object"), nullptr);
+    pointer = first;
+    ASSERT_EQ(dict->Put(kDictTypeInterface, &pointer, kDictInterfaceSize, "again"), kResOk);
+    dict->Release();
+    EXPECT_EQ(first->refCount(), 1u) << "the dictionary kept a reference";
+    first->Release();
+    second->Release();
+}
+
+}  // namespace
