@@ -1,0 +1,126 @@
+// The host's conversion refuses, before it encodes anything, what it cannot
+// make: a call without its records or streams, another sample type, input
+// that is not 16-bit PCM of one or two channels, and options it cannot honour
+// (no rate or bit rate, an unknown compressor, a sample size the output
+// cannot have). Each refusal hands out no stream and leaves the output record.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "codec_hooks.h"
+#include "dict.h"
+#include "fake_streams.h"
+#include "host.h"
+#include "kel/ids.h"
+#include "streams.h"
+
+namespace {
+
+constexpr KelGuid kUnknownCompressor{0x0BADF00D, 0x0007, 0x0008, {9, 9, 9, 9, 9, 9, 9, 9}};
+
+class ConversionArgumentsTest : public qrbtest::StreamTest {
+protected:
+    void SetUp() override {
+        StreamTest::SetUp();
+        host_ = std::make_unique<hostkit::Host>();
+        host_->setCodecs(hostkit::MakeCodecHooks());
+    }
+    void TearDown() override {
+        host_.reset();
+        StreamTest::TearDown();
+    }
+    static SoundFormatRecord Pcm() {
+        SoundFormatRecord d{};
+        d.bitsPerSample = 16;
+        d.channels = 2;
+        d.sampleRate = 44100;
+        d.frameCount = 4;
+        return d;
+    }
+    std::unique_ptr<hostkit::Host> host_;
+};
+
+TEST_F(ConversionArgumentsTest, WhatCannotBeConvertedIsRefusedBeforeEncoding) {
+    auto* source = new hostkit::MemoryStream(std::vector<std::uint8_t>(16, 0));
+    const KelGuid agent = kAgentClassId;
+    const SoundFormatRecord pcm = Pcm();
+    struct InputCase {
+        const char* name;
+        void (*change)(SoundFormatRecord&);
+    };
+    static const InputCase kInputs[] = {
+        {"compressed input", [](SoundFormatRecord& d) { d.compressionType = kDecompressorClassId; }},
+        {"8-bit input", [](SoundFormatRecord& d) { d.bitsPerSample = 8; }},
+        {"no channels", [](SoundFormatRecord& d) { d.channels = 0; }},
+        {"three channels", [](SoundFormatRecord& d) { d.channels = 3; }},
+        {"no sample rate", [](SoundFormatRecord& d) { d.sampleRate = 0; }},
+        {"a negative length", [](SoundFormatRecord& d) { d.frameCount = -1; }},
+    };
+    struct OptionCase {
+        const char* name;
+        const char* key;
+        std::int32_t value;
+        const KelGuid* compressor;
+        KelResult expected;
+    };
+    static const OptionCase kOptions[] = {
+        {"no rate", "PrefFrameRate", 0, nullptr, kResBadParameter},
+        {"no bit rate", hostkit::kHostKitBitRateOption, -8, nullptr, kResBadParameter},
+        {"8-bit MPEG audio", "PrefBitsSample", 8, nullptr, hostkit::kResHostBadFormat},
+        {"24-bit plain samples", "PrefBitsSample", 24, &kNullGuid, hostkit::kResHostBadFormat},
+        {"an unknown compressor", nullptr, 0, &kUnknownCompressor, hostkit::kResHostBadFormat},
+    };
+
+    HostStream* stream = nullptr;
+    SoundFormatRecord out{};
+    out.sampleRate = 12345;
+    const auto convert = [&](const SoundFormatRecord* in, HostStream* from, const KelGuid* type, HostDict* options,
+                             SoundFormatRecord* output) {
+        return host_->codecs()->openConversionStream(*host_, in, from, type, options, output, &stream);
+    };
+    const struct {
+        const char* name;
+        std::function<KelResult()> call;
+        KelResult expected;
+    } calls[] = {
+        {"no place", [&] { return host_->codecs()->openConversionStream(*host_, &pcm, source, &agent, nullptr, &out, nullptr); }, kResBadParameter},
+        {"no input", [&] { return convert(nullptr, source, &agent, nullptr, &out); }, kResBadParameter},
+        {"no source", [&] { return convert(&pcm, nullptr, &agent, nullptr, &out); }, kResBadParameter},
+        {"no sample type", [&] { return convert(&pcm, source, nullptr, nullptr, &out); }, kResBadParameter},
+        {"no output", [&] { return convert(&pcm, source, &agent, nullptr, nullptr); }, kResBadParameter},
+        {"another sample type", [&] { return convert(&pcm, source, &kNullGuid, nullptr, &out); }, hostkit::kResHostBadFormat},
+        {"options that are no dictionary", [&] {
+             return convert(&pcm, source, &agent, reinterpret_cast<HostDict*>(static_cast<IKelUnknown*>(source)), &out);
+         }, kResBadParameter},
+    };
+    for (const auto& c : calls) {
+        EXPECT_EQ(c.call(), c.expected) << c.name;
+        EXPECT_EQ(stream, nullptr) << c.name;
+    }
+    for (const auto& c : kInputs) {
+        SoundFormatRecord in = Pcm();
+        c.change(in);
+        EXPECT_EQ(convert(&in, source, &agent, nullptr, &out), hostkit::kResHostBadFormat) << c.name;
+        EXPECT_EQ(stream, nullptr) << c.name;
+    }
+    for (const auto& c : kOptions) {
+        auto* options = new hostkit::Dict();
+        if (c.key != nullptr) {
+            ASSERT_EQ(options->Put(kDictTypeInt32, &c.value, kDictInt32Size, c.key), kResOk);
+        }
+        if (c.compressor != nullptr) {
+            ASSERT_EQ(options->Put(kDictTypeGuid, c.compressor, kDictGuidSize, "PrefCompressor"), kResOk);
+        }
+        EXPECT_EQ(convert(&pcm, source, &agent, options, &out), c.expected) << c.name;
+        EXPECT_EQ(stream, nullptr) << c.name;
+        options->Release();
+    }
+    EXPECT_EQ(out.sampleRate, 12345) << "a refused conversion wrote the output record";
+    EXPECT_EQ(source->reads(), 0) << "a refused conversion read the source";
+    EXPECT_EQ(source->refCount(), 1u);
+    source->Release();
+}
+
+}  // namespace
