@@ -1,5 +1,7 @@
-// The host's conversion refuses, before it encodes anything, what it cannot
-// make: a call without its records or streams, another sample type, input
+// The host's decoding refuses, before it reads any data, a call without its
+// records or streams and a compression no decompressor is registered with
+// for the sample type. The host's conversion refuses, before it encodes
+// anything, what it cannot make: a call without its records or streams, another sample type, input
 // that is not 16-bit PCM of one or two channels, and options it cannot honour
 // (no rate or bit rate, an unknown compressor, a sample size the output
 // cannot have). Each refusal hands out no stream and leaves the output record.
@@ -14,6 +16,7 @@
 #include "fake_streams.h"
 #include "host.h"
 #include "kel/ids.h"
+#include "kel/module_interfaces.h"
 #include "streams.h"
 
 namespace {
@@ -121,6 +124,46 @@ TEST_F(ConversionArgumentsTest, WhatCannotBeConvertedIsRefusedBeforeEncoding) {
     EXPECT_EQ(source->reads(), 0) << "a refused conversion read the source";
     EXPECT_EQ(source->refCount(), 1u);
     source->Release();
+}
+
+TEST_F(ConversionArgumentsTest, DecodingIsRefusedWithoutItsArgumentsOrARegisteredCompression) {
+    constexpr KelGuid kSampleType{0x0BADF00D, 0x0005, 0x0006, {7, 7, 7, 7, 7, 7, 7, 7}};
+    hostkit::Dict* entry = host_->registry().entry(kDecompressorClassId, IKelSoundDecompress::kIid, true);
+    ASSERT_EQ(entry->Put(kDictTypeGuid, &kSampleType, kDictGuidSize, "CompressorFormat"), kResOk);
+    auto* data = new hostkit::MemoryStream(std::vector<std::uint8_t>(64, 0));
+    SoundFormatRecord in{};
+    in.sampleType = kSampleType;
+    SoundFormatRecord other = in;
+    other.sampleType = kAgentClassId;
+    SoundFormatRecord out{};
+    out.sampleRate = 12345;
+    const KelGuid registered = kDecompressorClassId;
+    HostStream* stream = nullptr;
+    const auto decode = [&](const KelGuid* compression, const SoundFormatRecord* input, HostStream* from,
+                            SoundFormatRecord* output) {
+        return host_->codecs()->openDecodingStream(*host_, compression, input, from, output, &stream);
+    };
+    const struct {
+        const char* name;
+        std::function<KelResult()> call;
+        KelResult expected;
+    } cases[] = {
+        {"no place", [&] { return host_->codecs()->openDecodingStream(*host_, &registered, &in, data, &out, nullptr); }, kResBadParameter},
+        {"no compression", [&] { return decode(nullptr, &in, data, &out); }, kResBadParameter},
+        {"no input", [&] { return decode(&registered, nullptr, data, &out); }, kResBadParameter},
+        {"no data", [&] { return decode(&registered, &in, nullptr, &out); }, kResBadParameter},
+        {"no output", [&] { return decode(&registered, &in, data, nullptr); }, kResBadParameter},
+        {"the null compression", [&] { return decode(&kNullGuid, &in, data, &out); }, hostkit::kResHostBadFormat},
+        {"another compression", [&] { return decode(&kAgentClassId, &in, data, &out); }, hostkit::kResHostBadFormat},
+        {"a sample type without a decompressor", [&] { return decode(&registered, &other, data, &out); }, hostkit::kResHostBadFormat},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.call(), c.expected) << c.name;
+        EXPECT_EQ(stream, nullptr) << c.name;
+    }
+    EXPECT_EQ(out.sampleRate, 12345) << "a refused decoding wrote the output record";
+    EXPECT_EQ(data->reads(), 0) << "a refused decoding read the data";
+    data->Release();
 }
 
 }  // namespace
