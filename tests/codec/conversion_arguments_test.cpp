@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "codec_fixture.h"
 #include "codec_hooks.h"
 #include "dict.h"
 #include "fake_streams.h"
@@ -23,17 +24,8 @@ namespace {
 
 constexpr KelGuid kUnknownCompressor{0x0BADF00D, 0x0007, 0x0008, {9, 9, 9, 9, 9, 9, 9, 9}};
 
-class ConversionArgumentsTest : public qrbtest::StreamTest {
+class ConversionArgumentsTest : public qrbtest::CodecHostTest {
 protected:
-    void SetUp() override {
-        StreamTest::SetUp();
-        host_ = std::make_unique<hostkit::Host>();
-        host_->setCodecs(hostkit::MakeCodecHooks());
-    }
-    void TearDown() override {
-        host_.reset();
-        StreamTest::TearDown();
-    }
     static SoundFormatRecord Pcm() {
         SoundFormatRecord d{};
         d.bitsPerSample = 16;
@@ -42,7 +34,6 @@ protected:
         d.frameCount = 4;
         return d;
     }
-    std::unique_ptr<hostkit::Host> host_;
 };
 
 TEST_F(ConversionArgumentsTest, WhatCannotBeConvertedIsRefusedBeforeEncoding) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "codec_fixture.h"
 #include "codec_hooks.h"
 #include "decoder_component.h"
 #include "fake_streams.h"
@@ -20,23 +21,13 @@ namespace {
 
 using hostkit::DecoderOutputBuffer;
 
-class DecoderComponentMisuseTest : public qrbtest::StreamTest {
+class DecoderComponentMisuseTest : public qrbtest::CodecHostTest {
 protected:
-    void SetUp() override {
-        StreamTest::SetUp();
-        host_ = std::make_unique<hostkit::Host>();
-        host_->setCodecs(hostkit::MakeCodecHooks());
-    }
-    void TearDown() override {
-        host_.reset();
-        StreamTest::TearDown();
-    }
     DecoderComponent* makeDecoder() {
         void* out = nullptr;
         EXPECT_EQ(host_->callback()->CreateInstance(&kDecoderClassId, &DecoderComponent::kIid, &out), kResOk);
         return static_cast<DecoderComponent*>(out);
     }
-    std::unique_ptr<hostkit::Host> host_;
 };
 
 TEST_F(DecoderComponentMisuseTest, OnlyTheDecoderInterfaceIsMade) {

@@ -10,8 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "fake_streams.h"
-#include "host.h"
+#include "host_fixture.h"
 #include "host_services_impl.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
@@ -25,16 +24,8 @@ constexpr KelGuid kUnknownIid{0x0BADF00D, 0x0001, 0x0002, {3, 3, 3, 3, 3, 3, 3, 
 constexpr KelGuid kAgentFormatIid{0x0BADF00D, 0x0009, 0x0002, {3, 3, 3, 3, 3, 3, 3, 9}};
 constexpr std::uint16_t kNoFormatCode = 0xFFFF;
 
-class HostCallbackServicesTest : public qrbtest::StreamTest {
+class HostCallbackServicesTest : public qrbtest::HostTest {
 protected:
-    void SetUp() override {
-        StreamTest::SetUp();
-        host_ = std::make_unique<Host>();
-    }
-    void TearDown() override {
-        host_.reset();
-        StreamTest::TearDown();
-    }
     template <class Iface>
     Iface* make(const KelGuid& classId) {
         void* out = nullptr;
@@ -47,7 +38,6 @@ protected:
         EXPECT_EQ(entry->Put(kDictTypeText, kKelCfFormat_QRB, 0, "Format"), kResOk);
         return host_->registry().formatCode(kKelCfFormat_QRB);
     }
-    std::unique_ptr<Host> host_;
 };
 
 TEST_F(HostCallbackServicesTest, ClassesAndInterfacesTheHostLacksAreRefused) {

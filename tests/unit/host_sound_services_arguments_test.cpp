@@ -7,8 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "fake_streams.h"
-#include "host.h"
+#include "host_fixture.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "kel/sound_services.h"
@@ -18,25 +17,14 @@ namespace {
 
 constexpr KelGuid kSampleType{0x0BADF00D, 0x0005, 0x0006, {7, 7, 7, 7, 7, 7, 7, 7}};
 
-class HostSoundServicesArgumentsTest : public qrbtest::StreamTest {
+class HostSoundServicesArgumentsTest : public qrbtest::SoundServicesTest {
 protected:
     void SetUp() override {
-        StreamTest::SetUp();
-        host_ = std::make_unique<hostkit::Host>();
-        ASSERT_EQ(host_->callback()->CreateInstance(&kSoundServicesClassId, &SoundServices::kIid,
-                                                    reinterpret_cast<void**>(&services_)),
-                  kResOk);
+        SoundServicesTest::SetUp();
         // A decompressor registered for kSampleType, as a module registers its own.
         hostkit::Dict* entry = host_->registry().entry(kDecompressorClassId, IKelSoundDecompress::kIid, true);
         ASSERT_EQ(entry->Put(kDictTypeGuid, &kSampleType, kDictGuidSize, "CompressorFormat"), kResOk);
     }
-    void TearDown() override {
-        if (services_ != nullptr) services_->Release();
-        host_.reset();
-        StreamTest::TearDown();
-    }
-    std::unique_ptr<hostkit::Host> host_;
-    SoundServices* services_ = nullptr;
 };
 
 TEST_F(HostSoundServicesArgumentsTest, EachMissingArgumentAloneIsRefused) {
