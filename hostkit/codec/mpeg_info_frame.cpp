@@ -93,13 +93,6 @@ bool CopyFrames(std::FILE* from, std::FILE* to, AudioFacts& facts) {
 
 }  // namespace
 
-std::uint32_t InfoFrameBytes(const std::uint8_t* firstHeader) {
-    MpegHeader h;
-    std::uint32_t bytes = 0;
-    if (!ParseMpegHeader(firstHeader, h) || h.layer != 3 || BitRateIndexFor(h, bytes) == 0) return 0;
-    return bytes;
-}
-
 KelResult PutInfoFrameFirst(std::FILE*& file, const InfoFrameFacts& facts) {
     std::uint8_t first[kMpegHeaderBytes];
     if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0 ||

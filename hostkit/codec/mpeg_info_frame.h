@@ -19,11 +19,6 @@ struct InfoFrameFacts {
     const char* version = "";   // the encoder's version, as "3.100"
 };
 
-// The frame's size in bytes for the stream whose first frame header is
-// given: at the lowest bit rate of the table whose frame holds the tag, 0
-// when none does.
-std::uint32_t InfoFrameBytes(const std::uint8_t* firstHeader);
-
 // Puts an info frame before the MPEG frames of file (a temporary file, read
 // and written) and replaces file with a new temporary file that holds both;
 // the old one is closed. On failure file is left as it was.

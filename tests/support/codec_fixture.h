@@ -1,7 +1,8 @@
-// The session fixture with the codec adapters in the host.
+// The session and host fixtures with the codec adapters in the host.
 #pragma once
 
 #include "codec_hooks.h"
+#include "host_fixture.h"
 #include "session_fixture.h"
 
 namespace qrbtest {
@@ -9,6 +10,14 @@ namespace qrbtest {
 class CodecSessionTest : public SessionTest {
 protected:
     std::unique_ptr<hostkit::CodecHooks> makeCodecs() override { return hostkit::MakeCodecHooks(); }
+};
+
+class CodecHostTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        host_->setCodecs(hostkit::MakeCodecHooks());
+    }
 };
 
 }  // namespace qrbtest

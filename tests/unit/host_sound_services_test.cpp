@@ -7,31 +7,14 @@
 
 #include <functional>
 
-#include "fake_streams.h"
-#include "host.h"
+#include "host_fixture.h"
 #include "kel/ids.h"
 #include "kel/sound_services.h"
 #include "streams.h"
 
 namespace {
 
-class HostSoundServicesTest : public qrbtest::StreamTest {
-protected:
-    void SetUp() override {
-        StreamTest::SetUp();
-        host_ = std::make_unique<hostkit::Host>();
-        ASSERT_EQ(host_->callback()->CreateInstance(&kSoundServicesClassId, &SoundServices::kIid,
-                                                    reinterpret_cast<void**>(&services_)),
-                  kResOk);
-    }
-    void TearDown() override {
-        if (services_ != nullptr) services_->Release();
-        host_.reset();
-        StreamTest::TearDown();
-    }
-    std::unique_ptr<hostkit::Host> host_;
-    SoundServices* services_ = nullptr;
-};
+class HostSoundServicesTest : public qrbtest::SoundServicesTest {};
 
 TEST_F(HostSoundServicesTest, CallsWithoutTheirPlacesOrObjectsAreRefused) {
     SoundFormatRecord d{};

@@ -1,0 +1,110 @@
+// The host's decoder component called wrongly: asked for another interface,
+// opened without its stream or argument, decoding or restarting before it
+// is open, into a buffer that is not there. Each is refused with its code
+// and counts no bytes; input that holds no frames ends the decoding, and a
+// failing read of the input is passed on.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "codec_fixture.h"
+#include "codec_hooks.h"
+#include "decoder_component.h"
+#include "fake_streams.h"
+#include "host.h"
+#include "kel/decoder.h"
+#include "kel/ids.h"
+#include "streams.h"
+
+namespace {
+
+using hostkit::DecoderOutputBuffer;
+
+class DecoderComponentMisuseTest : public qrbtest::CodecHostTest {
+protected:
+    DecoderComponent* makeDecoder() {
+        void* out = nullptr;
+        EXPECT_EQ(host_->callback()->CreateInstance(&kDecoderClassId, &DecoderComponent::kIid, &out), kResOk);
+        return static_cast<DecoderComponent*>(out);
+    }
+};
+
+TEST_F(DecoderComponentMisuseTest, OnlyTheDecoderInterfaceIsMade) {
+    void* out = &out;
+    EXPECT_EQ(host_->codecs()->createDecoder(*host_, &DecoderComponent::kIid, nullptr), kResBadParameter);
+    EXPECT_EQ(host_->codecs()->createDecoder(*host_, nullptr, &out), kResNoInterface);
+    EXPECT_EQ(out, nullptr);
+    out = &out;
+    EXPECT_EQ(host_->callback()->CreateInstance(&kDecoderClassId, &SoundServices::kIid, &out), kResNoInterface);
+    EXPECT_EQ(out, nullptr);
+}
+
+TEST_F(DecoderComponentMisuseTest, CallsWithoutTheirStreamArgumentOrBufferAreRefused) {
+    DecoderComponent* decoder = makeDecoder();
+    ASSERT_NE(decoder, nullptr);
+    auto* stream = new hostkit::MemoryStream(std::vector<std::uint8_t>(64, 0));
+    std::vector<std::uint8_t> bytes(256, 0x5A);
+    DecoderOutputBuffer buffer{bytes.data(), static_cast<std::uint32_t>(bytes.size())};
+    DecoderOutputBuffer missing{nullptr, 16};
+    DecoderOutputBuffer none{nullptr, 0};
+    std::uint32_t produced = 99;
+    const struct {
+        const char* name;
+        std::function<KelResult()> call;
+        KelResult expected;
+    } cases[] = {
+        {"open without a stream", [&] { return decoder->DecoderOpen(nullptr, &kDecoderArgumentId, nullptr); }, kResBadParameter},
+        {"open without an argument", [&] { return decoder->DecoderOpen(stream, nullptr, nullptr); }, kResBadParameter},
+        {"open with another argument", [&] { return decoder->DecoderOpen(stream, &kCompressorId, nullptr); }, kResBadParameter},
+        {"decode before open", [&] { return decoder->DecoderDecode(&buffer, &produced); }, hostkit::kResHostNotOpen},
+        {"decode of nothing before open", [&] { return decoder->DecoderDecode(&none, &produced); }, hostkit::kResHostNotOpen},
+        {"restart before open", [&] { return decoder->DecoderOp4(); }, hostkit::kResHostNotOpen},
+        {"decode into no buffer", [&] { return decoder->DecoderDecode(nullptr, &produced); }, kResBadParameter},
+        {"decode without a count", [&] { return decoder->DecoderDecode(&buffer, nullptr); }, kResBadParameter},
+        {"decode into a buffer without bytes", [&] { return decoder->DecoderDecode(&missing, &produced); }, kResBadParameter},
+    };
+    for (const auto& c : cases) {
+        produced = 99;
+        EXPECT_EQ(c.call(), c.expected) << c.name;
+        EXPECT_TRUE(produced == 0 || produced == 99) << c.name;
+        EXPECT_EQ(bytes[0], 0x5A) << c.name;
+    }
+    EXPECT_EQ(stream->refCount(), 1u) << "a refused open kept the stream";
+    EXPECT_EQ(stream->reads(), 0);
+    EXPECT_EQ(decoder->DecoderClose(nullptr, nullptr), kResOk) << "closing a decoder never opened";
+    stream->Release();
+    decoder->Release();
+}
+
+TEST_F(DecoderComponentMisuseTest, InputWithoutFramesEndsAndAFailingReadIsPassedOn) {
+    DecoderComponent* decoder = makeDecoder();
+    ASSERT_NE(decoder, nullptr);
+    std::vector<std::uint8_t> out(4608);
+    DecoderOutputBuffer buffer{out.data(), static_cast<std::uint32_t>(out.size())};
+    std::uint32_t produced = 99;
+
+    auto* junk = new qrbtest::ChunkedStream(std::vector<std::uint8_t>(3000, 0x00), 500);
+    ASSERT_EQ(decoder->DecoderOpen(junk, &kDecoderArgumentId, nullptr), kResOk);
+    EXPECT_EQ(decoder->DecoderDecode(&buffer, &produced), kResEndOfData);
+    EXPECT_EQ(produced, 0u);
+    // A restart reads the same stream again, from where it stands: at its end.
+    ASSERT_EQ(decoder->DecoderOp4(), kResOk);
+    EXPECT_EQ(decoder->DecoderDecode(&buffer, &produced), kResEndOfData);
+    EXPECT_EQ(produced, 0u);
+    ASSERT_EQ(decoder->DecoderClose(junk, nullptr), kResOk);
+    EXPECT_EQ(junk->refCount(), 1u) << "a closed decoder kept its stream";
+    junk->Release();
+
+    auto* failing = new hostkit::MemoryStream(std::vector<std::uint8_t>(3000, 0x00));
+    ASSERT_EQ(decoder->DecoderOpen(failing, &kDecoderArgumentId, nullptr), kResOk);
+    hostkit::Faults::instance().failCall(1, hostkit::FaultKind::Fail, hostkit::kResInjected, "HostStream::Read");
+    EXPECT_EQ(decoder->DecoderDecode(&buffer, &produced), hostkit::kResInjected);
+    EXPECT_EQ(produced, 0u);
+    hostkit::Faults::instance().reset();
+    decoder->Release();
+    EXPECT_EQ(failing->refCount(), 1u) << "a released decoder kept its stream";
+    failing->Release();
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// A sound file of more channels than two is refused unless it is to be
+// mixed down, and then every frame arrives as the mix of its channels; a
+// file that is not there is not found.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <sndfile.h>
+
+#include "fake_streams.h"
+#include "kel/ids.h"
+#include "receptors.h"
+#include "session_fixture.h"
+#include "sound_file_source.h"
+#include "streams.h"
+
+namespace {
+
+constexpr int kChannels = 3;
+constexpr int kFrames = 64;
+constexpr int kRate = 8000;
+
+// Samples that differ in every channel and frame, a burst of noise rather than a tone.
+std::vector<std::int16_t> ThreeChannelSamples() {
+    std::vector<std::int16_t> s(kChannels * kFrames);
+    std::uint32_t x = 12345;
+    for (auto& v : s) {
+        x = x * 1103515245u + 12345u;
+        v = static_cast<std::int16_t>((x >> 16) & 0x7FFF) - 0x4000;
+    }
+    return s;
+}
+
+std::string WriteThreeChannelWav(const std::vector<std::int16_t>& samples) {
+    const std::string path = qrbtest::ScratchPath("three-channels.wav");
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = kChannels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    EXPECT_NE(f, nullptr);
+    EXPECT_EQ(sf_writef_short(f, samples.data(), kFrames), kFrames);
+    sf_close(f);
+    return path;
+}
+
+class SoundFileChannelsTest : public qrbtest::StreamTest {};
+
+TEST_F(SoundFileChannelsTest, MoreThanTwoChannelsAreRefusedOrMixedAsAsked) {
+    const std::vector<std::int16_t> samples = ThreeChannelSamples();
+    const std::string path = WriteThreeChannelWav(samples);
+    EXPECT_EQ(hostkit::SoundFileChannels(path), kChannels);
+
+    auto* refusing = new hostkit::SoundFileSource(path, false);
+    auto* receptor = new hostkit::StreamSoundReceptor(hostkit::ReceptorMode::Plain, false);
+    EXPECT_EQ(refusing->Import(receptor, &IKelReceptorSoundStream::kIid), hostkit::kResHostBadFormat);
+    EXPECT_TRUE(receptor->received().bytes.empty());
+    receptor->Release();
+    refusing->Release();
+
+    auto* mixing = new hostkit::SoundFileSource(path, true);
+    receptor = new hostkit::StreamSoundReceptor(hostkit::ReceptorMode::Plain, false);
+    ASSERT_EQ(mixing->Import(receptor, &IKelReceptorSoundStream::kIid), kResOk);
+    EXPECT_EQ(receptor->received().description.channels, 2);
+    const std::vector<std::uint8_t>& bytes = receptor->received().bytes;
+    ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kFrames) * 2 * sizeof(std::int16_t));
+    for (int i = 0; i < kFrames; ++i) {
+        const std::int16_t* in = &samples[static_cast<std::size_t>(i) * kChannels];
+        // First channel left, second right, the third to both at half weight, scaled by 1 / 1.5.
+        const long left = std::lround((in[0] + 0.5 * in[2]) / 1.5);
+        const long right = std::lround((in[1] + 0.5 * in[2]) / 1.5);
+        std::int16_t got[2];
+        std::memcpy(got, &bytes[static_cast<std::size_t>(i) * 4], sizeof(got));
+        EXPECT_EQ(got[0], left) << "frame " << i;
+        EXPECT_EQ(got[1], right) << "frame " << i;
+    }
+    receptor->Release();
+    mixing->Release();
+
+    auto* missing = new hostkit::SoundFileSource(qrbtest::ScratchPath("no-such-sound.wav"));
+    receptor = new hostkit::StreamSoundReceptor(hostkit::ReceptorMode::Plain, false);
+    EXPECT_EQ(missing->Import(receptor, &IKelReceptorSoundStream::kIid), hostkit::kResHostNotFound);
+    receptor->Release();
+    missing->Release();
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The host kit's source readers deliver one form of sound to a receptor: a
+// call without its receptor or of another receptor type is refused before
+// the source is opened, a receptor that wants another form is refused, one
+// without anchors takes the sound without them, and a failing anchor step
+// ends the delivery with its code after what came before.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fake_streams.h"
+#include "kel/ids.h"
+#include "receptors.h"
+#include "source_reader.h"
+#include "streams.h"
+
+namespace {
+
+using hostkit::ReceptorMode;
+using hostkit::StreamSoundReceptor;
+
+// A source of a few plain bytes and two anchors.
+class MemorySource : public hostkit::SourceReader {
+public:
+    MemorySource() : SourceReader("MemorySource") {}
+    int opens = 0;
+
+protected:
+    KelResult openSound(SoundFormatRecord& d, HostStream** stream, std::vector<hostkit::SourceAnchor>& anchors) override {
+        ++opens;
+        d = SoundFormatRecord{};
+        d.sampleRate = 8000;
+        d.bitsPerSample = 16;
+        d.channels = 1;
+        *stream = new hostkit::MemoryStream(std::vector<std::uint8_t>{1, 2, 3, 4});
+        anchors = {{0, "start"}, {1, "next"}};
+        return kResOk;
+    }
+};
+
+// Takes the offer, then says it chose a sample type that was not offered.
+class ContraryReceptor : public StreamSoundReceptor {
+public:
+    ContraryReceptor() : StreamSoundReceptor(ReceptorMode::Plain, true) {}
+    KelResult KEL_CALL NegotiateFormat(std::int32_t rateCount, std::int32_t* rates, std::uint32_t flags,
+                                       std::int32_t sizeCount, std::int32_t* sizes, std::int32_t sampleTypeCount,
+                                       KelGuid* sampleTypes, std::int32_t compressionTypeCount,
+                                       KelGuid* compressionTypes) override {
+        const KelResult r = StreamSoundReceptor::NegotiateFormat(rateCount, rates, flags, sizeCount, sizes,
+                                                                 sampleTypeCount, sampleTypes, compressionTypeCount,
+                                                                 compressionTypes);
+        sampleTypes[0] = kAgentClassId;
+        return r;
+    }
+};
+
+class SourceReaderDeliveryTest : public qrbtest::StreamTest {};
+
+TEST_F(SourceReaderDeliveryTest, CallsWithoutTheirReceptorOrTypeAreRefusedBeforeTheSourceOpens) {
+    auto* source = new MemorySource();
+    auto* receptor = new StreamSoundReceptor(ReceptorMode::Plain, true);
+    std::uint32_t count = 0;
+    KelGuid iid = kNullGuid;
+    EXPECT_EQ(source->GetReceptorTypeCount(nullptr), kResBadParameter);
+    EXPECT_EQ(source->GetReceptorType(1, &iid), kResBadParameter);
+    EXPECT_EQ(source->GetReceptorType(0, nullptr), kResBadParameter);
+    EXPECT_EQ(iid, kNullGuid);
+    ASSERT_EQ(source->GetReceptorTypeCount(&count), kResOk);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(source->Import(nullptr, &IKelReceptorSoundStream::kIid), kResBadParameter);
+    EXPECT_EQ(source->Import(receptor, nullptr), kResBadParameter);
+    EXPECT_EQ(source->Import(receptor, &IKelReceptorSoundBuffer::kIid), kResBadParameter);
+    EXPECT_EQ(source->opens, 0);
+    EXPECT_EQ(receptor->received().negotiations, 0);
+    receptor->Release();
+    source->Release();
+}
+
+TEST_F(SourceReaderDeliveryTest, AReceptorThatWantsAnotherFormIsRefused) {
+    auto* source = new MemorySource();
+    auto* receptor = new ContraryReceptor();
+    EXPECT_EQ(source->Import(receptor, &IKelReceptorSoundStream::kIid), kResReceptorRejected);
+    EXPECT_EQ(receptor->received().formats, 0) << "a refused receptor was given the format";
+    EXPECT_TRUE(receptor->received().bytes.empty());
+    receptor->Release();
+    source->Release();
+}
+
+TEST_F(SourceReaderDeliveryTest, AnchorsGoWhereTheyCanAndAFailingStepEndsTheDelivery) {
+    const struct {
+        const char* name;
+        bool withAnchors;
+        const char* failing;  // the receptor call that fails, if any
+        std::size_t anchors;
+        KelResult expected;
+    } cases[] = {
+        {"all anchors", true, nullptr, 2, kResOk},
+        {"a receptor without anchors", false, nullptr, 0, kResOk},
+        {"no anchor receptor to be had", true, "Receptor::QueryInterface", 0, hostkit::kResInjected},
+        {"anchors that cannot begin", true, "Receptor::BeginAnchors", 0, hostkit::kResInjected},
+        {"an anchor that cannot be put", true, "Receptor::PutAnchor", 0, hostkit::kResInjected},
+        {"anchors that cannot end", true, "Receptor::EndAnchors", 2, hostkit::kResInjected},
+    };
+    for (const auto& c : cases) {
+        auto* source = new MemorySource();
+        auto* receptor = new StreamSoundReceptor(ReceptorMode::Plain, c.withAnchors);
+        if (c.failing != nullptr)
+            hostkit::Faults::instance().failCall(1, hostkit::FaultKind::Fail, hostkit::kResInjected, c.failing);
+        EXPECT_EQ(source->Import(receptor, &IKelReceptorSoundStream::kIid), c.expected) << c.name;
+        hostkit::Faults::instance().reset();
+        // The sound itself came before the anchors.
+        EXPECT_EQ(receptor->received().bytes, (std::vector<std::uint8_t>{1, 2, 3, 4})) << c.name;
+        const std::size_t anchors = c.withAnchors ? receptor->anchorReceptor()->anchors().size() : 0;
+        EXPECT_EQ(anchors, c.anchors) << c.name;
+        receptor->Release();
+        source->Release();
+    }
+}
+
+}  // namespace
