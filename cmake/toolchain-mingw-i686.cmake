@@ -24,6 +24,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # MinGW DLLs beside them and the module imports only Windows system DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 find_program(QRB_WINE wine REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${QRB_WINE})
+
+# The libraries of the codec adapters and the tool, built by
+# scripts/windows-deps: -DQRB_WINDOWS_DEPS=<the folder it prints>.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QRB_WINDOWS_DEPS)
+if(QRB_WINDOWS_DEPS)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${QRB_WINDOWS_DEPS})
+  set(ENV{PKG_CONFIG_LIBDIR} ${QRB_WINDOWS_DEPS}/lib/pkgconfig)
+  set(ENV{PKG_CONFIG_PATH} "")
+endif()

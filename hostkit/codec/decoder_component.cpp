@@ -2,7 +2,6 @@
 // libmpg123 into 16-bit PCM.
 #include "decoder_component.h"
 
-#include <dlfcn.h>
 #include <mpg123.h>
 
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "faults.h"
 #include "host_object.h"
 #include "mpg123_core.h"
+#include "shared_library.h"
 #include "streams.h"
 
 namespace hostkit {
@@ -133,11 +133,8 @@ KelResult CreateMpegDecoder(Host&, const KelGuid* iid, void** out) {
 
 std::string DecoderComponentFile() {
     // The file the decoding library was loaded from.
-    void* symbol = dlsym(RTLD_DEFAULT, "mpg123_new");
-    if (symbol == nullptr) symbol = reinterpret_cast<void*>(&mpg123_new);
-    Dl_info info{};
-    if (dladdr(symbol, &info) != 0 && info.dli_fname != nullptr && info.dli_fname[0] != '\0') return info.dli_fname;
-    return "libmpg123.so.0";
+    const std::string file = LibraryFileHolding(reinterpret_cast<const void*>(&mpg123_new));
+    return file.empty() ? std::string("libmpg123") : file;
 }
 
 }  // namespace hostkit

@@ -2,8 +2,6 @@
 
 #include <mpg123.h>
 
-#include <mutex>
-
 #include "streams.h"
 
 namespace hostkit {
@@ -12,9 +10,11 @@ namespace {
 
 constexpr int kOutputEncoding = MPG123_ENC_SIGNED_16;
 
+// Once per process: a static's initialisation runs once even when threads
+// race to it (and needs no std::call_once, which MinGW's win32 threads lack).
 void InitLibrary() {
-    static std::once_flag once;
-    std::call_once(once, [] { mpg123_init(); });
+    static const int initialized = mpg123_init();
+    (void)initialized;
 }
 
 }  // namespace

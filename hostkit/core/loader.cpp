@@ -7,15 +7,7 @@
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "faults.h"
-
-#if defined(_WIN32)
-// Lean: the full header declares its own DllGetClassObject and DllCanUnloadNow.
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#include <unistd.h>
-#endif
+#include "shared_library.h"
 
 namespace hostkit {
 
@@ -28,41 +20,9 @@ struct ClassBookkeeping {
 
 namespace {
 
-void* OpenLibrary(const std::string& path, std::string* error) {
-#if defined(_WIN32)
-    HMODULE handle = LoadLibraryA(path.c_str());
-    if (handle == nullptr && error != nullptr)
-        *error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
-    return reinterpret_cast<void*>(handle);
-#else
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr && error != nullptr) {
-        const char* why = dlerror();
-        *error = why != nullptr ? why : ("cannot load " + path);
-    }
-    return handle;
-#endif
-}
-
-void* FindSymbol(void* handle, const char* name) {
-#if defined(_WIN32)
-    return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(handle), name));
-#else
-    return dlsym(handle, name);
-#endif
-}
-
-void CloseLibrary(void* handle) {
-#if defined(_WIN32)
-    FreeLibrary(reinterpret_cast<HMODULE>(handle));
-#else
-    dlclose(handle);
-#endif
-}
-
 template <class Fn>
 bool Resolve(void* handle, const char* name, Fn& fn, std::string* error) {
-    void* symbol = FindSymbol(handle, name);
+    void* symbol = FindLibrarySymbol(handle, name);
     if (symbol == nullptr) {
         if (error != nullptr) *error = std::string("the library lacks the entry point ") + name;
         return false;
@@ -74,7 +34,7 @@ bool Resolve(void* handle, const char* name, Fn& fn, std::string* error) {
 }  // namespace
 
 std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const std::string& path, std::string* error) {
-    void* handle = OpenLibrary(path, error);
+    void* handle = OpenSharedLibrary(path, error);
     if (handle == nullptr) return nullptr;
     std::unique_ptr<ModuleLibrary> library(new ModuleLibrary());
     library->handle_ = handle;
@@ -84,7 +44,7 @@ std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const std::string& path, std:
         !Resolve(handle, "DllGetInterface", library->getInterface, error) ||
         !Resolve(handle, "DllGetClassObject", library->getClassObject, error) ||
         !Resolve(handle, "DllCanUnloadNow", library->canUnloadNow, error)) {
-        CloseLibrary(handle);
+        CloseSharedLibrary(handle);
         library->handle_ = nullptr;
         return nullptr;
     }
@@ -94,28 +54,14 @@ std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const std::string& path, std:
 bool ModuleLibrary::unload() {
     if (handle_ == nullptr) return true;
     if (canUnloadNow() != kResOk) return false;
-    CloseLibrary(handle_);
+    CloseSharedLibrary(handle_);
     handle_ = nullptr;
     return true;
 }
 
 ModuleLibrary::~ModuleLibrary() { unload(); }
 
-std::string ModulePathBesideProgram() {
-#if defined(_WIN32)
-    char buffer[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof(buffer));
-    std::string self(buffer, n);
-    const std::size_t slash = self.find_last_of("\\/");
-    return (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) + "qrb.dll";
-#else
-    char buffer[4096];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    std::string self = n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
-    const std::size_t slash = self.find_last_of('/');
-    return (slash == std::string::npos ? std::string("./") : self.substr(0, slash + 1)) + "libqrb.so";
-#endif
-}
+std::string ModulePathBesideProgram() { return ProgramFolder() + kModuleFileName; }
 
 KelResult ClassObject::QueryInterface(const KelGuid* iid, void** out) {
     if (out == nullptr) return kResBadParameter;

@@ -140,7 +140,9 @@ TEST_F(ToolEditing, LabelFilesOfBothKindsGoOutAndComeBackAsTheSameAnchors) {
     // Times that no CUE frame (1/75 s) holds exactly, and a label in the code page.
     ASSERT_EQ(Qrb({"anchors", work, "--add", "0.333=caf\xC3\xA9", "--add", "1001ms=odd"}).exitCode, 0);
     const std::vector<std::uint8_t> before = ReadFileBytes(work);
-    for (const char* name : {"labels.txt", "sheet.cue", "LABELS.TXT"}) {
+    // The extension in capitals under a name of its own: on Windows, names
+    // that differ only in case are one file.
+    for (const char* name : {"labels.txt", "sheet.cue", "UPPER.TXT"}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(Qrb({"anchors", work, "--export", path(name)}).exitCode, 0);
         EXPECT_EQ(ReadFileBytes(work), before) << "an export alone leaves the file as it was";

@@ -50,7 +50,7 @@ TEST_F(Interrupts, AnEndingSignalRemovesThePartialOutputAndLeavesTheTarget) {
         const std::vector<std::string> before = FilesIn(dir_);
         // The signal goes to the job's group, as a terminal sends it, while
         // the encode is under way.
-        const RunResult r = RunAsJob(QRB_PROGRAM, {"encode", wav, "-o", target}, [&](int group) {
+        const RunResult r = RunAsJob(ProgramUnderTest(), {"encode", wav, "-o", target}, [&](int group) {
             if (!partialPresent(target)) return false;
             kill(-group, signal);
             return true;
@@ -82,7 +82,7 @@ TEST_F(Interrupts, AKilledCommandLeavesTheOldTargetOrTheWholeNewOne) {
         const std::vector<std::uint8_t> old(5000, 0x4F);
         WriteFileBytes(c.target, old);
         const auto start = Clock::now();
-        const RunResult clean = RunAsJob(QRB_PROGRAM, c.args, [](int) { return true; });
+        const RunResult clean = RunAsJob(ProgramUnderTest(), c.args, [](int) { return true; });
         const auto whole = Clock::now() - start;
         ASSERT_EQ(clean.exitCode, 0) << clean.err;
         const std::vector<std::uint8_t> fresh = ReadFileBytes(c.target);
@@ -92,7 +92,7 @@ TEST_F(Interrupts, AKilledCommandLeavesTheOldTargetOrTheWholeNewOne) {
             SCOPED_TRACE("killed at " + std::to_string(moment) + "/" + std::to_string(kKillMoments));
             WriteFileBytes(c.target, old);
             const auto at = Clock::now() + whole * moment / kKillMoments;
-            const RunResult r = RunAsJob(QRB_PROGRAM, c.args, [&](int group) {
+            const RunResult r = RunAsJob(ProgramUnderTest(), c.args, [&](int group) {
                 if (Clock::now() < at) return false;
                 kill(-group, SIGKILL);
                 return true;

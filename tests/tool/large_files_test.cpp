@@ -85,7 +85,7 @@ TEST_F(LargeFiles, AnInputCutShortWhileReadEndsInOneLine) {
         }
         return false;
     };
-    const RunResult r = qrbtooltest::Run(QRB_PROGRAM, {"decode", qrb, "-o", wav}, cutWhenWriting);
+    const RunResult r = RunQrb({"decode", qrb, "-o", wav}, cutWhenWriting);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
     EXPECT_NE(r.err.find("cut short"), std::string::npos) << r.err;

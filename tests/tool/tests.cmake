@@ -1,6 +1,8 @@
 # Tests of the qrb command line as a user meets it: the built program run
-# with arguments, its exit code, output and files checked.
-if(TARGET qrb_cli)
+# with arguments, its exit code, output and files checked. They run on the
+# build machine; a Windows build's program is driven by them from a native
+# build (QRB_WINDOWS_TOOL_DIR).
+if(TARGET qrb_cli AND NOT CMAKE_CROSSCOMPILING)
   find_package(nlohmann_json 3 REQUIRED)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(TOOL_TEST_CAIRO REQUIRED IMPORTED_TARGET cairo)
@@ -28,6 +30,29 @@ if(TARGET qrb_cli)
                              QRB_TEST_MPEG="${CMAKE_SOURCE_DIR}/tests/data/mpeg"
                              QRB_TOOL_SCRATCH="${CMAKE_BINARY_DIR}/tool-scratch")
   add_dependencies(qrb_tool_tests qrb_cli qrb_make_sound qrb)
+  # The comparison with another build's program belongs to those runs only.
   gtest_discover_tests(qrb_tool_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS tool)
+                       TEST_FILTER "-ToolParity.*" PROPERTIES LABELS tool)
+
+  # The same tests against a Windows build's qrb.exe under wine (label
+  # tool-windows; scripts/test runs them in its windows part). Listed when
+  # ctest runs, so that setting this later needs no rebuild of the tests.
+  set(QRB_WINDOWS_TOOL_DIR "" CACHE PATH "Folder of a Windows build's qrb.exe and its DLLs, to test under wine")
+  if(QRB_WINDOWS_TOOL_DIR)
+    find_program(QRB_TOOL_WINE wine REQUIRED)
+    set(QRB_WINDOWS_TOOL_PREFIX "${QRB_WINDOWS_TOOL_DIR}/../wineprefix" CACHE PATH "wine prefix of those tests")
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/qrb-windows.in ${CMAKE_BINARY_DIR}/qrb-windows @ONLY
+                   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    # Left out there: POSIX signals (Windows has console events), reads cut
+    # short under a mapping (Windows reads plainly), POSIX file modes, and the
+    # system's words for a full disk, a file size limit and a read-only file
+    # system, which wine reports as other errors.
+    set(QRB_POSIX_ONLY_TOOL_TESTS Interrupts.* LargeFiles.AnInputCutShortWhileReadEndsInOneLine
+        ReplaceOutput.AReplacedTargetKeepsItsPermissions WriteFailures.OnAFullDisk WriteFailures.UnderAFileSizeLimit
+        WriteFailures.InAReadOnlyFolder)
+    list(JOIN QRB_POSIX_ONLY_TOOL_TESTS ":" QRB_POSIX_ONLY_FILTER)
+    gtest_discover_tests(qrb_tool_tests TEST_PREFIX "windows." WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+                         DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST TEST_FILTER "-${QRB_POSIX_ONLY_FILTER}"
+                         PROPERTIES LABELS tool-windows ENVIRONMENT "QRB_TOOL_PROGRAM=${CMAKE_BINARY_DIR}/qrb-windows")
+  endif()
 endif()

@@ -112,12 +112,35 @@ RunResult RunAsJob(const std::string& program, const std::vector<std::string>& a
     return result;
 }
 
+const std::string& ProgramUnderTest() {
+    static const std::string program = [] {
+        const char* path = std::getenv("QRB_TOOL_PROGRAM");
+        return std::string(path != nullptr && *path != '\0' ? path : QRB_PROGRAM);
+    }();
+    return program;
+}
+
+RunResult RunQrb(const std::vector<std::string>& args, const std::function<bool()>& meanwhile) {
+    RunResult r = Run(ProgramUnderTest(), args, meanwhile);
+    if (ProgramUnderTest() == QRB_PROGRAM) return r;
+    for (std::string* text : {&r.out, &r.err}) {
+        std::string lf;
+        for (std::size_t i = 0; i < text->size(); ++i)
+            if (!((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n')) lf += (*text)[i];
+        *text = lf;
+    }
+    return r;
+}
+
 std::string ScratchDir() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "none";
     for (char& c : name)
         if (c == '/') c = '_';
-    const std::string dir = std::string(QRB_TOOL_SCRATCH) + "/" + name;
+    // A program other than this build's works in folders of its own, so that
+    // both runs of a test can go side by side.
+    const std::string runs = ProgramUnderTest() == QRB_PROGRAM ? "/" : "/other-program/";
+    const std::string dir = std::string(QRB_TOOL_SCRATCH) + runs + name;
     fs::create_directories(dir);
     return dir;
 }

@@ -20,7 +20,14 @@ struct RunResult {
 // every few milliseconds until it returns true.
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
               const std::function<bool()>& meanwhile = {});
-inline RunResult Qrb(const std::vector<std::string>& args) { return Run(QRB_PROGRAM, args); }
+// The qrb program under test: this build's, or the one the environment names
+// in QRB_TOOL_PROGRAM (for the Windows build's qrb.exe, a script that starts
+// it under wine).
+const std::string& ProgramUnderTest();
+// Runs the program under test as Run does. Another program's CR LF line ends
+// (a Windows program's) read as LF.
+RunResult RunQrb(const std::vector<std::string>& args, const std::function<bool()>& meanwhile = {});
+inline RunResult Qrb(const std::vector<std::string>& args) { return RunQrb(args); }
 // As Run, in a process group of its own and with the signals a terminal sends
 // handled as by default, as a shell with job control starts a command, so
 // that SIGINT is not ignored; meanwhile gets the group's id, to signal it.

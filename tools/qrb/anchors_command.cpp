@@ -263,7 +263,7 @@ void RunAnchors(const CLI::App& cmd, const Options& o) {
     const std::uint64_t size = CheckInputFile(o.file);
     const HeaderView header = ReadHeaderOf(o.file, size);
     ImportedSound sound(o.file);
-    const SoundFormatRecord& d = sound.description();
+    const SoundFormatRecord d = sound.description();
     Editor editor(o.file, d, StoredEdit(header, sound), *codec);
     for (const Edit& e : edits) editor.apply(e, BaseName(o.file));
 
@@ -283,6 +283,9 @@ void RunAnchors(const CLI::App& cmd, const Options& o) {
         files.push_back(std::make_unique<OutputFile>(x.path));
         WriteText(*files.back(), x.path, x.text);
     }
+    // The input lets go of its file before a new one takes its place:
+    // Windows replaces no file that is open.
+    sound.release();
     if (qrb) qrb->commit();
     for (auto& f : files) f->commit();
     Print(write ? target : o.file, d, editor.edit(), *codec, o.json);

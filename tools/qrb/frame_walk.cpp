@@ -1,8 +1,7 @@
 #include "frame_walk.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
+#include <functional>
 #include <vector>
 
 #include "bitstream/bit_reader.h"
@@ -10,6 +9,7 @@
 #include "format/qrb_layout.h"
 #include "kel/ref.h"
 #include "host_services_impl.h"
+#include "side_by_side.h"
 #include "streams.h"
 
 namespace qrbtool {
@@ -308,23 +308,12 @@ FrameWalk WalkFramesInParts(const DataStreamOpener& openData, std::uint64_t data
         stretches[k].start = static_cast<std::uint32_t>(static_cast<std::uint64_t>(examined) * k / parts);
         stretches[k].limit = static_cast<std::uint64_t>(examined) * (k + 1) / parts;
     }
-    // The first part on this thread, the others on threads of their own (or
-    // here, after it, when no thread can be had). Room for every part comes
-    // first: nothing may throw while threads run.
-    std::vector<std::thread> threads;
-    threads.reserve(parts);
-    std::vector<unsigned> here;
-    here.reserve(parts);
-    here.push_back(0);
-    for (unsigned k = 1; k < parts; ++k) {
-        try {
-            threads.emplace_back(Walk, streams[k], std::ref(stretches[k]));
-        } catch (const std::system_error&) {
-            here.push_back(k);
-        }
-    }
-    for (const unsigned k : here) Walk(streams[k], stretches[k]);
-    for (std::thread& t : threads) t.join();
+    // The first part on this thread, the others side by side with it. Room
+    // for every part comes first: nothing may throw while threads run.
+    std::vector<std::function<void()>> walks;
+    walks.reserve(parts);
+    for (unsigned k = 0; k < parts; ++k) walks.emplace_back([&streams, &stretches, k] { Walk(streams[k], stretches[k]); });
+    hostkit::RunSideBySide(walks);
     for (const WalkStretch& s : stretches)
         if (!s.ok) return WalkFrames(streams[0], dataSize);
 
@@ -351,7 +340,7 @@ FrameWalk WalkFramesInParts(const DataStreamOpener& openData, std::uint64_t data
 }
 
 unsigned FrameWalkParts(std::uint64_t dataSize) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = hostkit::ProcessorCount();
     const std::uint64_t bySize = std::max<std::uint64_t>(1, dataSize / kMinWalkPartBytes);
     return static_cast<unsigned>(std::min<std::uint64_t>({cores, kMaxWalkParts, bySize}));
 }

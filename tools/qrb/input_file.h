@@ -51,9 +51,11 @@ public:
     // decoded samples).
     HostStream* data() const { return receptor_->keptStream(); }
     std::uint32_t dataSize() const;
+    // Lets go of the file and the module's objects (the destructor does too);
+    // nothing of the sound may be used after.
+    void release();
 
 private:
-    void release();
 
     IKelReader* reader_ = nullptr;
     hostkit::FileRef* file_ = nullptr;

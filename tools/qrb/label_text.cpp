@@ -1,18 +1,14 @@
 #include "label_text.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <cstdio>
 
+#include "code_page.h"
 #include "tool_error.h"
 
 namespace qrbtool {
 
 namespace {
 
-constexpr char kUtf8[] = "UTF-8";
-const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 constexpr unsigned kFirstC1 = 0x80;
 constexpr unsigned kLastC1 = 0x9F;
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
@@ -58,53 +54,16 @@ std::size_t Utf8At(const std::string& text, std::size_t i, unsigned& cp) {
     return n;
 }
 
-// Converts in through cd; at a sequence cd cannot take, `stuck` decides:
-// it appends what stands for the bytes at `at` and says how many it took,
-// or 0 to give up.
-template <class Stuck>
-bool Convert(iconv_t cd, const std::string& in, std::string& out, Stuck stuck) {
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    out.clear();
-    char buffer[256];
-    std::size_t at = 0;
-    while (at < in.size()) {
-        char* src = const_cast<char*>(in.data() + at);
-        std::size_t left = in.size() - at;
-        char* dst = buffer;
-        std::size_t room = sizeof(buffer);
-        const std::size_t r = iconv(cd, &src, &left, &dst, &room);
-        const int error = errno;
-        out.append(buffer, static_cast<std::size_t>(dst - buffer));
-        at = in.size() - left;
-        if (r != static_cast<std::size_t>(-1)) continue;
-        if (error == E2BIG) continue;
-        const std::size_t took = stuck(at, out);
-        if (took == 0) return false;
-        at += took;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    char* dst = buffer;
-    std::size_t room = sizeof(buffer);
-    iconv(cd, nullptr, nullptr, &dst, &room);
-    out.append(buffer, static_cast<std::size_t>(dst - buffer));
-    return true;
-}
-
 }  // namespace
 
 struct LabelCodec::Converters {
-    iconv_t decode = kNoConverter;
-    iconv_t encode = kNoConverter;
-    ~Converters() {
-        if (decode != kNoConverter) iconv_close(decode);
-        if (encode != kNoConverter) iconv_close(encode);
-    }
+    CodePageConversion decode;
+    CodePageConversion encode;
+    explicit Converters(const std::string& encoding) : decode(encoding, true), encode(encoding, false) {}
 };
 
-LabelCodec::LabelCodec(const std::string& encoding) : encoding_(encoding), converters_(new Converters()) {
-    converters_->decode = iconv_open(kUtf8, encoding.c_str());
-    converters_->encode = iconv_open(encoding.c_str(), kUtf8);
-    if (converters_->decode == kNoConverter || converters_->encode == kNoConverter)
+LabelCodec::LabelCodec(const std::string& encoding) : encoding_(encoding), converters_(new Converters(encoding)) {
+    if (!converters_->decode.known() || !converters_->encode.known())
         throw ToolError("--label-encoding", "iconv knows no encoding named \"" + encoding + "\"");
 }
 
@@ -112,7 +71,7 @@ LabelCodec::~LabelCodec() = default;
 
 std::string LabelCodec::text(const std::string& bytes) const {
     std::string out;
-    Convert(converters_->decode, bytes, out, [&bytes](std::size_t at, std::string& o) -> std::size_t {
+    converters_->decode.convert(bytes, out, [&bytes](std::size_t at, std::string& o) -> std::size_t {
         const auto b = static_cast<unsigned char>(bytes[at]);
         if (b >= kFirstC1 && b <= kLastC1)
             AppendUtf8(o, b);
@@ -130,7 +89,7 @@ bool LabelCodec::bytes(const std::string& text, std::string& out) const {
         if (n == 0) return false;
         i += n;
     }
-    return Convert(converters_->encode, text, out, [&text](std::size_t at, std::string& o) -> std::size_t {
+    return converters_->encode.convert(text, out, [&text](std::size_t at, std::string& o) -> std::size_t {
         unsigned cp = 0;
         const std::size_t n = Utf8At(text, at, cp);
         if (n == 0 || cp < kFirstC1 || cp > kLastC1) return 0;

@@ -3,6 +3,8 @@
 #include <exception>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "commands.h"
 #include "platform.h"
@@ -27,6 +29,9 @@ std::string UsageLine(const CLI::App* app, const std::string& parents = std::str
 int main(int argc, char** argv) {
     qrbtool::InstallSignalHandlers();
     CLI::App app{"qrb: inspect, encode, wrap, decode, extract, verify, edit and repair QRB sound files", "qrb"};
+    // Options begin with - on every system: on Windows, CLI11 would also take
+    // a path such as /data/x.qrb for an option.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", std::string("qrb ") + QRB_VERSION);
     app.require_subcommand(1);
     // Usage errors: the error, then the usage line of the command.
@@ -34,7 +39,7 @@ int main(int argc, char** argv) {
         return "qrb: " + std::string(e.what()) + "\n" + UsageLine(failed) + "\nRun with --help for more information.\n";
     });
     std::string modulePath;
-    app.add_option("--module", modulePath, "The module library to load (default: the one beside qrb)");
+    app.add_option("--module", modulePath, "The module library to load (default: the one that comes with qrb)");
     app.parse_complete_callback([&] { qrbtool::SetModulePath(modulePath); });
 
     qrbtool::AddInfoCommand(app);
@@ -49,8 +54,12 @@ int main(int argc, char** argv) {
     qrbtool::AddModuleCommand(app);
 
     int status = qrbtool::kExitOk;
+    // Every argument as UTF-8 text, as labels and the label files take them.
+    std::vector<std::string> args = qrbtool::Utf8Arguments(argc, argv);
+    std::vector<char*> argp;
+    for (std::string& a : args) argp.push_back(&a[0]);
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(argp.size()), argp.data());
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {

@@ -1,9 +1,11 @@
 // What the tool needs of the operating system to keep its outputs whole: the
 // signals that end it early, and files made, written out to the disk and put
-// in place. One implementation per system.
+// in place; and whether it talks to a terminal. One implementation per
+// system: platform_posix.cpp and platform_windows.cpp.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qrbtool {
 
@@ -32,5 +34,13 @@ int ReplaceFile(const std::string& from, const std::string& to);
 std::string ErrorText(int error);
 // This process's number, as the system shows it.
 long ProcessId();
+
+// True when stderr is a terminal (a console on Windows).
+bool StderrIsTerminal();
+
+// The program's arguments as UTF-8 text, its name first. Windows hands main
+// its arguments in the ANSI code page, which holds few characters; the
+// command line it keeps is UTF-16.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
 }  // namespace qrbtool

@@ -10,11 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "output_guard.h"
+
 namespace qrbtool {
 
 namespace {
 
-constexpr std::size_t kMaxGuardedPath = 4096;
 constexpr int kFailureExit = 1;
 constexpr int kSignalExitBase = 128;
 constexpr mode_t kNewFileMode = 0666;
@@ -24,12 +25,9 @@ constexpr char kCutMessage[] = "qrb: a file was cut short by another program whi
 // sends them.
 static const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Only what a signal handler may touch: a fixed buffer and a flag.
-char gOutput[kMaxGuardedPath];
-volatile std::sig_atomic_t gHasOutput = 0;
-
 void RemoveGuarded() {
-    if (gHasOutput != 0) unlink(gOutput);
+    const char* output = GuardedOutput();
+    if (output != nullptr) unlink(output);
 }
 
 extern "C" void OnBusError(int) {
@@ -84,15 +82,6 @@ void InstallSignalHandlers() {
     for (int s : kEndingSignals) Install(s, OnEndingSignal, true);
 }
 
-void GuardOutput(const std::string& path) {
-    gHasOutput = 0;
-    if (path.size() >= kMaxGuardedPath) return;
-    std::memcpy(gOutput, path.c_str(), path.size() + 1);
-    gHasOutput = 1;
-}
-
-void UnguardOutput() { gHasOutput = 0; }
-
 int CreateNewFile(const std::string& path) {
     const int fd = Retrying([&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode); });
     if (fd < 0) return errno;
@@ -110,5 +99,9 @@ int ReplaceFile(const std::string& from, const std::string& to) {
 std::string ErrorText(int error) { return std::strerror(error); }
 
 long ProcessId() { return static_cast<long>(getpid()); }
+
+bool StderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
 
 }  // namespace qrbtool

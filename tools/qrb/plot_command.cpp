@@ -1,8 +1,6 @@
 // qrb plot: the waveform of a QRB sound (min and max of each pixel column,
 // per channel), its anchors as labelled markers, the loop region shaded and
 // a time axis, drawn with cairo into a PNG or an SVG file.
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -21,6 +19,7 @@
 #include "player.h"
 #include "plot_picture.h"
 #include "plot_style.h"
+#include "shared_library.h"
 #include "tool_error.h"
 #include "tool_host.h"
 
@@ -34,6 +33,8 @@ constexpr std::size_t kReasonBytes = 256;
 constexpr int kMinWidth = 100;
 constexpr int kMaxWidth = 20000;
 constexpr int kDefaultWidth = 1200;
+// The renderer's file name on this platform, from the build.
+constexpr char kPlotLibraryName[] = QRB_PLOT_LIBRARY;
 
 struct Waveform {
     int channels = 0;
@@ -78,14 +79,14 @@ Waveform Decode(const std::string& input, ImportedSound& sound, int width) {
     return w;
 }
 
-// Loads the renderer beside the program and draws the picture with it.
+// Loads the renderer from the tool's library folder and draws the picture with it.
 void Render(const std::string& output, const PlotPicture& picture) {
-    const std::string module = hostkit::ModulePathBesideProgram();
-    const std::string library = module.substr(0, module.find_last_of('/') + 1) + kPlotLibraryName;
-    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) throw ToolError(library, std::string("cannot load the plot renderer: ") + dlerror());
-    std::unique_ptr<void, int (*)(void*)> closer(handle, dlclose);
-    const auto render = reinterpret_cast<PlotRenderFunction>(dlsym(handle, kPlotRenderSymbol));
+    const std::string library = ToolLibraryFolder() + kPlotLibraryName;
+    std::string why;
+    void* handle = hostkit::OpenSharedLibrary(library, &why);
+    if (handle == nullptr) throw ToolError(library, "cannot load the plot renderer: " + why);
+    std::unique_ptr<void, void (*)(void*)> closer(handle, hostkit::CloseSharedLibrary);
+    const auto render = reinterpret_cast<PlotRenderFunction>(hostkit::FindLibrarySymbol(handle, kPlotRenderSymbol));
     if (render == nullptr) throw ToolError(library, "the plot renderer has no entry point");
     char reason[kReasonBytes] = {};
     // cairo leaves the system's error number of a failed write.

@@ -44,6 +44,5 @@ inline constexpr int kPlotCannotWrite = 2;  // the image could not be written
 // the drawing library's reason into `reason` (NUL-terminated).
 using PlotRenderFunction = int (*)(const PlotPicture* picture, char* reason, std::size_t reasonBytes);
 inline constexpr char kPlotRenderSymbol[] = "QrbPlotRender";
-inline constexpr char kPlotLibraryName[] = "libqrbplot.so";
 
 }  // namespace qrbtool

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include <unistd.h>
+#include "platform.h"
 
 namespace qrbtool {
 
@@ -12,7 +12,7 @@ constexpr int kFullPercent = 100;
 }  // namespace
 
 Progress::Progress(std::string label, std::uint64_t total)
-    : label_(std::move(label)), total_(total), enabled_(isatty(STDERR_FILENO) != 0) {}
+    : label_(std::move(label)), total_(total), enabled_(StderrIsTerminal()) {}
 
 Progress::~Progress() { finish(); }
 

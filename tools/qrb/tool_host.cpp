@@ -1,6 +1,9 @@
 #include "tool_host.h"
 
+#include <filesystem>
+
 #include "codec_hooks.h"
+#include "shared_library.h"
 #include "tool_error.h"
 
 namespace qrbtool {
@@ -21,10 +24,19 @@ std::unique_ptr<hostkit::HostSession>& SessionSlot() {
 
 void SetModulePath(const std::string& path) { ModulePath() = path; }
 
+std::string ToolLibraryFolder() {
+    namespace fs = std::filesystem;
+    const std::string here = hostkit::ProgramFolder();
+    if (fs::exists(here + hostkit::kModuleFileName)) return here;
+    const fs::path installed = (fs::path(here) / QRB_INSTALLED_LIBRARY_FOLDER).lexically_normal();
+    if (fs::exists(installed / hostkit::kModuleFileName)) return installed.string();
+    return here;
+}
+
 hostkit::HostSession& Session() {
     auto& slot = SessionSlot();
     if (!slot) {
-        const std::string path = ModulePath().empty() ? hostkit::ModulePathBesideProgram() : ModulePath();
+        const std::string path = ModulePath().empty() ? ToolLibraryFolder() + hostkit::kModuleFileName : ModulePath();
         std::string error;
         slot = hostkit::HostSession::open(path, &error, hostkit::MakeCodecHooks());
         if (!slot) throw ToolError(path, "cannot load the module: " + error);

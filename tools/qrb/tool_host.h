@@ -8,8 +8,13 @@
 
 namespace qrbtool {
 
-// Path of the module library: --module, or the library beside the program.
+// Path of the module library: --module, or the one in ToolLibraryFolder().
 void SetModulePath(const std::string& path);
+
+// The folder of the module and the plot renderer: beside the program (a
+// build folder, the Windows zip) or, where the program is installed, the
+// library folder of its prefix.
+std::string ToolLibraryFolder();
 
 // Loads the module into a host with the codec adapters, once; throws a
 // ToolError when it cannot.

@@ -3,13 +3,13 @@
 // object of its own, loaded by the tool only when it plots.
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "plot_fonts.h"
 #include "plot_picture.h"
 #include "plot_style.h"
 
@@ -147,11 +147,12 @@ int Render(const PlotPicture& p, char* reason, std::size_t reasonBytes) {
 
 }  // namespace qrbtool
 
-extern "C" __attribute__((visibility("default"))) int QrbPlotRender(const qrbtool::PlotPicture* picture, char* reason,
-                                                                    std::size_t reasonBytes) {
+// QRB_PLOT_EXPORT, from the build, makes the entry point the library's own.
+extern "C" QRB_PLOT_EXPORT int QrbPlotRender(const qrbtool::PlotPicture* picture, char* reason,
+                                             std::size_t reasonBytes) {
     const int result = qrbtool::Render(*picture, reason, reasonBytes);
-    // Drop cairo's and fontconfig's caches, so that a leak check sees only real leaks.
+    // Drop cairo's and the fonts' caches, so that a leak check sees only real leaks.
     cairo_debug_reset_static_data();
-    FcFini();
+    qrbtool::DropFontCaches();
     return result;
 }

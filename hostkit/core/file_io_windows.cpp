@@ -1,0 +1,114 @@
+#include "file_io.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "file_io_calls.h"
+
+namespace hostkit {
+
+namespace {
+
+// The C run-time's error number for a failed open.
+int ErrorNumberOf(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION: return EACCES;
+        case ERROR_DISK_FULL: return ENOSPC;
+        default: return EIO;
+    }
+}
+
+// The Windows run-time has no positioned reads: a seek, then a read.
+long long Seek(int fd, std::uint64_t offset) { return _lseeki64(fd, static_cast<long long>(offset), SEEK_SET); }
+
+}  // namespace
+
+bool RawFile::open(const std::string& path, bool write) {
+    close();
+    // Shared for deleting too, so that a program ending early can remove a
+    // file it is still writing (a descriptor of the C run-time keeps no such
+    // share).
+    const DWORD access = write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE handle = CreateFileA(path.c_str(), access, share, nullptr, write ? CREATE_ALWAYS : OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error_ = ErrorNumberOf(GetLastError());
+        return false;
+    }
+    fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(handle), (write ? _O_RDWR : _O_RDONLY) | _O_BINARY);
+    if (fd_ < 0) {
+        error_ = errno;
+        CloseHandle(handle);
+        return false;
+    }
+    return true;
+}
+
+bool RawFile::duplicate(const RawFile& other) {
+    close();
+    if (other.fd_ < 0) return false;
+    fd_ = _dup(other.fd_);
+    return fd_ >= 0;
+}
+
+bool RawFile::close() {
+    if (fd_ < 0) return true;
+    const bool ok = _close(fd_) == 0;
+    if (!ok) error_ = errno;
+    fd_ = -1;
+    return ok;
+}
+
+bool RawFile::size(std::uint64_t& bytes) const {
+    struct _stat64 st;
+    if (_fstat64(fd_, &st) != 0) return false;
+    bytes = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+std::size_t RawFile::readAt(std::uint64_t offset, void* buffer, std::size_t count) const {
+    auto* out = static_cast<unsigned char*>(buffer);
+    return MoveInCalls(count, [&](std::size_t done, std::size_t want) -> long long {
+        if (Seek(fd_, offset + done) < 0) {
+            error_ = errno;
+            return -1;
+        }
+        const int got = _read(fd_, out + done, static_cast<unsigned>(want));
+        if (got < 0) error_ = errno;
+        return got;
+    });
+}
+
+std::size_t RawFile::writeAt(std::uint64_t offset, const void* data, std::size_t count) const {
+    const auto* in = static_cast<const unsigned char*>(data);
+    return MoveInCalls(count, [&](std::size_t done, std::size_t want) -> long long {
+        if (Seek(fd_, offset + done) < 0) {
+            error_ = errno;
+            return -1;
+        }
+        const int put = _write(fd_, in + done, static_cast<unsigned>(want));
+        if (put <= 0) error_ = put < 0 ? errno : EIO;
+        return put;
+    });
+}
+
+// Files are read through blocks here: a mapped view of a file that another
+// program cuts short would fault where a read just comes back short.
+std::size_t RawFile::mapAlignment() { return 0; }
+
+const std::uint8_t* RawFile::map(std::uint64_t, std::size_t) const { return nullptr; }
+
+void RawFile::unmap(const std::uint8_t*, std::size_t) {}
+
+}  // namespace hostkit

@@ -1,0 +1,30 @@
+# Run by cmake --install of a Windows build: copies the DLLs of
+# QRB_DLL_FOLDER that QRB_DLL_ROOTS load, directly or through each other,
+# into QRB_DLL_DESTINATION. Windows matches DLL names without regard to case;
+# the folder is read the same way. Windows' own DLLs are not in the folder and
+# stay where they are.
+file(GLOB available "${QRB_DLL_FOLDER}/*.dll")
+set(pending ${QRB_DLL_ROOTS})
+set(copied "")
+while(pending)
+  list(POP_FRONT pending file)
+  execute_process(COMMAND ${QRB_OBJDUMP} -p ${file} OUTPUT_VARIABLE imports RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${QRB_OBJDUMP} cannot read ${file}")
+  endif()
+  string(REGEX MATCHALL "DLL Name: [^\r\n]+" names "${imports}")
+  foreach(entry ${names})
+    string(REPLACE "DLL Name: " "" name "${entry}")
+    string(TOLOWER "${name}" wanted)
+    foreach(candidate ${available})
+      get_filename_component(base "${candidate}" NAME)
+      string(TOLOWER "${base}" base)
+      list(FIND copied "${candidate}" seen)
+      if(base STREQUAL wanted AND seen EQUAL -1)
+        list(APPEND copied ${candidate})
+        list(APPEND pending ${candidate})
+      endif()
+    endforeach()
+  endforeach()
+endwhile()
+file(INSTALL ${copied} DESTINATION "${QRB_DLL_DESTINATION}")

@@ -1,0 +1,11 @@
+// The output that an ending signal or console event removes, kept where a
+// signal handler may read it: a fixed buffer and a flag (output_guard.cpp).
+// The platform files read it from their handlers.
+#pragma once
+
+namespace qrbtool {
+
+// The path guarded now, or null when none.
+const char* GuardedOutput();
+
+}  // namespace qrbtool
