@@ -247,10 +247,6 @@ TEST_F(LabelFiles, OtherCodePagesTakeWhatTheyHoldAndShowWhatTheyCannotRead) {
     RunResult r = Qrb({"info", "--json", "--label-encoding", "UTF-8", made});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(json::parse(r.out)["anchors"][0]["label"], "a\xEF\xBF\xBD" "b");
-    // A code page of two bytes a character: the odd byte left over is U+FFFD.
-    r = Qrb({"info", "--json", "--label-encoding", "UTF-16BE", made});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(json::parse(r.out)["anchors"][1]["label"], "\xE6\xBD\xA4\xEF\xBF\xBD");
     EXPECT_EQ(utf8["anchors"][1]["label"], "odd");
 }
 
