@@ -12,11 +12,6 @@ namespace {
 
 using nlohmann::json;
 
-struct Anchor {
-    std::uint32_t timeMs;
-    std::string label;
-};
-
 class LabelFiles : public ToolTest {
 protected:
     void SetUp() override {
