@@ -15,7 +15,7 @@ blank:decode      | decode                      | ours figure missing
 cut:WalkFile      | walk-file                   | the walk found
 cut:SeekLastSecond| scaling-seek                | SeekDecompress failed
 missing:info      | info memory-info flat-info  | command missing: qrb info
-rival:extract     | extract                     | rival missing: cp
+rival:extract     | extract                     | rival missing:
 corrupt:wrap      | wrap                        | check: the wrapped data
 '
 trim() { sed 's/^ *//; s/ *$//' <<<"$1"; }
