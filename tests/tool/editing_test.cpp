@@ -11,11 +11,6 @@ namespace {
 
 using nlohmann::json;
 
-struct Anchor {
-    std::uint32_t timeMs;
-    std::string label;
-};
-
 class ToolEditing : public ToolTest {
 protected:
     // The data bytes as qrb extract gives them.

@@ -73,6 +73,12 @@ protected:
     std::string dir_;
 };
 
+// An anchor as info and anchors show it: its time and its label's text.
+struct Anchor {
+    std::uint32_t timeMs;
+    std::string label;
+};
+
 // The one-line failure: "qrb: FILE: what (kResName)" or "qrb: FILE: what".
 inline void ExpectOneFailureLine(const RunResult& r, const std::string& file) {
     EXPECT_EQ(r.exitCode, 1);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -57,9 +58,10 @@ RunResult Spawn(const std::string& program, const std::vector<std::string>& args
     argv.push_back(nullptr);
     pid_t pid = 0;
     RunResult result;
-    if (posix_spawn(&pid, program.c_str(), &actions, attributes, argv.data(), environ) != 0) {
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, attributes, argv.data(), environ);
+    if (spawned != 0) {
         posix_spawn_file_actions_destroy(&actions);
-        ADD_FAILURE() << "cannot start " << program;
+        ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawned);
         return result;
     }
     posix_spawn_file_actions_destroy(&actions);

@@ -195,6 +195,7 @@ std::vector<std::string> VerifyProblems(const HeaderView& h, const FrameWalk* wa
         p.push_back("sampleRate is " + std::to_string(h.sampleRate) + " but the frames are at " +
                     std::to_string(w.sampleRate) + " Hz");
     if (w.sampleRate == 0) p.push_back("the frames change their sample rate");
+    if (w.channels == 0) p.push_back("the frames change their channel count");
     if (w.channels != 0 && h.channels > 0 && h.channels != w.channels)
         p.push_back("channels is " + std::to_string(h.channels) + " but the frames have " +
                     std::to_string(w.channels));

@@ -164,6 +164,7 @@ void RunRepair(const std::string& input, const std::string& output) {
     if (kept.sampleRate == 0) changes.note("the frames change their sample rate; sampleRate stays " + N(h.sampleRate));
     field("sampleRate", h.sampleRate, d.sampleRate);
     d.channels = kept.channels != 0 ? kept.channels : (h.channels > 0 && h.channels <= kMaxChannels ? h.channels : kMaxChannels);
+    if (kept.channels == 0) changes.note("the frames change their channel count");
     field("channels", h.channels, d.channels);
     d.frameCount = TrueFrameCount(h, kept);
     field("frameCount", h.frameCount, d.frameCount);
