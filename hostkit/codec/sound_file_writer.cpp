@@ -1,10 +1,11 @@
 #include "sound_file_writer.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include "system_error.h"
 
 namespace hostkit {
 
@@ -61,11 +62,12 @@ SoundFileWriter::~SoundFileWriter() {
     if (file_ != nullptr) sf_close(file_);
 }
 
-// libsndfile and the streams leave the system's error number of a failed
-// file call in errno; each step clears it first, so a stale one is not kept.
+// libsndfile and the streams leave the system's error of a failed file call
+// behind (errno, or on Windows the last Windows error); each step clears it
+// first, so a stale one is not kept.
 bool SoundFileWriter::fail(std::string error) {
     error_ = std::move(error);
-    systemError_ = errno;
+    systemError_ = LastSystemError();
     return false;
 }
 
@@ -74,7 +76,7 @@ bool SoundFileWriter::open() {
     info.samplerate = rate_;
     info.channels = channels_;
     info.format = SndfileFormat(kind_);
-    errno = 0;
+    ClearSystemError();
     file_ = sf_open(path_.c_str(), SFM_WRITE, &info);
     if (file_ == nullptr) return fail(std::string("cannot write the sound file: ") + sf_strerror(nullptr));
     if (kind_ == Kind::Aiff && !cues_.empty()) return setAiffMarkers();
@@ -83,7 +85,7 @@ bool SoundFileWriter::open() {
 
 bool SoundFileWriter::write(const std::int16_t* frames, std::uint64_t count) {
     if (count == 0) return true;
-    errno = 0;
+    ClearSystemError();
     if (sf_writef_short(file_, frames, static_cast<sf_count_t>(count)) != static_cast<sf_count_t>(count))
         return fail(std::string("cannot write the sound file: ") + sf_strerror(file_));
     return true;
@@ -111,7 +113,7 @@ bool SoundFileWriter::setAiffMarkers() {
 }
 
 bool SoundFileWriter::finish() {
-    errno = 0;
+    ClearSystemError();
     const int closed = sf_close(file_);
     file_ = nullptr;
     if (closed != 0) return fail("cannot finish the sound file");
@@ -145,7 +147,7 @@ bool SoundFileWriter::appendWavCues() {
     PutLe32(list, static_cast<std::uint32_t>(labels.size()));
     list += labels;
 
-    errno = 0;
+    ClearSystemError();
     std::fstream file(path_, std::ios::in | std::ios::out | std::ios::binary | std::ios::ate);
     if (!file) return fail("cannot add the cue points");
     std::uint64_t size = static_cast<std::uint64_t>(file.tellp());

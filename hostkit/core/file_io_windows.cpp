@@ -11,22 +11,11 @@
 #include <windows.h>
 
 #include "file_io_calls.h"
+#include "windows_error.h"
 
 namespace hostkit {
 
 namespace {
-
-// The C run-time's error number for a failed open.
-int ErrorNumberOf(DWORD error) {
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND: return ENOENT;
-        case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION: return EACCES;
-        case ERROR_DISK_FULL: return ENOSPC;
-        default: return EIO;
-    }
-}
 
 // The Windows run-time has no positioned reads: a seek, then a read.
 long long Seek(int fd, std::uint64_t offset) { return _lseeki64(fd, static_cast<long long>(offset), SEEK_SET); }
@@ -43,7 +32,7 @@ bool RawFile::open(const std::string& path, bool write) {
     HANDLE handle = CreateFileA(path.c_str(), access, share, nullptr, write ? CREATE_ALWAYS : OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        error_ = ErrorNumberOf(GetLastError());
+        error_ = ErrorNumberOfWindowsError(GetLastError());
         return false;
     }
     fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(handle), (write ? _O_RDWR : _O_RDONLY) | _O_BINARY);

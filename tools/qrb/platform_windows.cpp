@@ -15,6 +15,7 @@
 #include <shellapi.h>
 
 #include "output_guard.h"
+#include "windows_error.h"
 // The system's own ReplaceFile is a macro that would rename this seam's.
 #undef ReplaceFile
 
@@ -44,24 +45,6 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     _exit(kSignalExitBase + SignalOf(event));
 }
 
-// The C run-time's error number for a failed Windows call.
-struct ErrorPair {
-    DWORD windows;
-    int c;
-};
-static const ErrorPair kErrorNumbers[] = {
-    {ERROR_FILE_NOT_FOUND, ENOENT},  {ERROR_PATH_NOT_FOUND, ENOENT}, {ERROR_ACCESS_DENIED, EACCES},
-    {ERROR_SHARING_VIOLATION, EACCES}, {ERROR_LOCK_VIOLATION, EACCES}, {ERROR_ALREADY_EXISTS, EEXIST},
-    {ERROR_FILE_EXISTS, EEXIST},     {ERROR_DISK_FULL, ENOSPC},      {ERROR_HANDLE_DISK_FULL, ENOSPC},
-    {ERROR_NOT_SAME_DEVICE, EXDEV},  {ERROR_WRITE_PROTECT, EROFS},   {ERROR_INVALID_NAME, EINVAL},
-};
-
-int ErrorNumberOf(DWORD error) {
-    for (const ErrorPair& p : kErrorNumbers)
-        if (p.windows == error) return p.c;
-    return EIO;
-}
-
 }  // namespace
 
 void InstallSignalHandlers() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
@@ -86,7 +69,7 @@ int SyncFolder(const std::string&) { return 0; }
 
 int ReplaceFile(const std::string& from, const std::string& to) {
     if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
-    return ErrorNumberOf(GetLastError());
+    return hostkit::ErrorNumberOfWindowsError(GetLastError());
 }
 
 std::string ErrorText(int error) { return std::strerror(error); }
