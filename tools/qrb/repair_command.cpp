@@ -136,7 +136,11 @@ void RunRepair(const std::string& input, const std::string& output) {
     auto data = KelRef<HostStream>::Adopt(OpenFrameRunsStream(input, runs));
     std::uint32_t dataBytes = 0;
     Check(data->GetEnd(&dataBytes), input, "cannot read the file");
-    const FrameWalk kept = WalkFrames(data.get(), dataBytes);
+    // Long data is walked in parts side by side, as info walks it.
+    const unsigned parts = FrameWalkParts(dataBytes);
+    const FrameWalk kept =
+        parts > 1 ? WalkFramesInParts([&input, &runs] { return OpenFrameRunsStream(input, runs); }, dataBytes, parts)
+                  : WalkFrames(data.get(), dataBytes);
 
     Changes changes(input);
     if (h.oldGeneration) changes.note("the old-generation header is written as generation 3");
