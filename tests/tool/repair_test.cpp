@@ -33,7 +33,7 @@ std::vector<std::uint8_t> Junk(std::size_t n) { return std::vector<std::uint8_t>
 
 struct Damage {
     const char* name;
-    // Changes the spec of a clean file; the data is the whole stream.
+    // Damages the fields and data of a clean file before it is built; the data is the whole stream.
     std::function<void(qrbtest::ImportQrbSpec&, const std::vector<Frame>&)> damage;
     // The frames (indices into the stream's) the repaired file holds.
     std::size_t keptFrames;  // the first n; 0 for all
@@ -106,13 +106,13 @@ TEST_F(ToolRepair, DamagedFilesBecomeCleanWithExactlyTheWholeFrames) {
     const json cleanInfo = infoJson(clean);
     for (const Damage& c : kDamages) {
         SCOPED_TRACE(c.name);
-        qrbtest::ImportQrbSpec spec = monoStreamSpec();
-        spec.loopStartMs = 500;
-        spec.loopEndMs = 4000;
-        spec.anchors = {{0, "start"}, {1000, "one second"}};
-        c.damage(spec, frames);
+        qrbtest::ImportQrbSpec recipe = monoStreamSpec();
+        recipe.loopStartMs = 500;
+        recipe.loopEndMs = 4000;
+        recipe.anchors = {{0, "start"}, {1000, "one second"}};
+        c.damage(recipe, frames);
         const std::string damaged = path("damaged.qrb");
-        WriteFileBytes(damaged, qrbtest::BuildImportQrb(spec));
+        WriteFileBytes(damaged, qrbtest::BuildImportQrb(recipe));
         const std::vector<std::uint8_t> before = ReadFileBytes(damaged);
         EXPECT_NE(Qrb({"verify", damaged}).exitCode, 0);
 
@@ -144,11 +144,11 @@ TEST_F(ToolRepair, DamagedFilesBecomeCleanWithExactlyTheWholeFrames) {
 }
 
 TEST_F(ToolRepair, AFileWithoutFramesGivesOneLineAndNoOutput) {
-    qrbtest::ImportQrbSpec spec;
-    spec.sampleRate = 32000;
-    spec.data = Junk(5000);
+    qrbtest::ImportQrbSpec recipe;
+    recipe.sampleRate = 32000;
+    recipe.data = Junk(5000);
     const std::string damaged = path("noframes.qrb");
-    WriteFileBytes(damaged, qrbtest::BuildImportQrb(spec));
+    WriteFileBytes(damaged, qrbtest::BuildImportQrb(recipe));
     const RunResult r = Qrb({"repair", damaged, "-o", path("out.qrb")});
     ExpectOneFailureLine(r, damaged);
     EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"noframes.qrb"});
