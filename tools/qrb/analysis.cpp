@@ -155,11 +155,13 @@ std::vector<std::string> VerifyProblems(const HeaderView& h, const FrameWalk* wa
             if (h.anchors[i].timeMs <= soundMs) continue;
             if (past++ == 0) first = i;
         }
+        const std::string more = past == 2 ? ", and 1 more anchor"
+                                 : past > 2  ? ", and " + n(past - 1) + " more anchors"
+                                             : std::string();
         if (past > 0)
             p.push_back("anchor " + n(first + 1) + " (\"" + Printable(h.anchors[first].label) + "\") at " +
                         n(h.anchors[first].timeMs) + " ms lies past the end of the sound (" +
-                        n(static_cast<std::uint64_t>(soundMs)) + " ms)" +
-                        (past > 1 ? ", and " + n(past - 1) + " more anchors" : std::string()));
+                        n(static_cast<std::uint64_t>(soundMs)) + " ms)" + more);
         const std::uint32_t loopStart = QrbLoopMs(h.loopStartMs);
         const std::uint32_t loopEnd = QrbLoopMs(h.loopEndMs);
         if (loopStart > soundMs)
