@@ -84,7 +84,8 @@ void Render(const std::string& output, const PlotPicture& picture) {
     const std::string library = ToolLibraryFolder() + kPlotLibraryName;
     std::string why;
     void* handle = hostkit::OpenSharedLibrary(library, &why);
-    if (handle == nullptr) throw ToolError(library, "cannot load the plot renderer: " + why);
+    if (handle == nullptr)
+        throw ToolError(library, "cannot load the plot renderer: " + LoadFailureReason(library, why));
     std::unique_ptr<void, void (*)(void*)> closer(handle, hostkit::CloseSharedLibrary);
     const auto render = reinterpret_cast<PlotRenderFunction>(hostkit::FindLibrarySymbol(handle, kPlotRenderSymbol));
     if (render == nullptr) throw ToolError(library, "the plot renderer has no entry point");

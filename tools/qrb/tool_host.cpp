@@ -33,13 +33,18 @@ std::string ToolLibraryFolder() {
     return here;
 }
 
+std::string LoadFailureReason(const std::string& library, const std::string& why) {
+    const std::string named = library + ": ";
+    return why.rfind(named, 0) == 0 ? why.substr(named.size()) : why;
+}
+
 hostkit::HostSession& Session() {
     auto& slot = SessionSlot();
     if (!slot) {
         const std::string path = ModulePath().empty() ? ToolLibraryFolder() + hostkit::kModuleFileName : ModulePath();
         std::string error;
         slot = hostkit::HostSession::open(path, &error, hostkit::MakeCodecHooks());
-        if (!slot) throw ToolError(path, "cannot load the module: " + error);
+        if (!slot) throw ToolError(path, "cannot load the module: " + LoadFailureReason(path, error));
     }
     return *slot;
 }

@@ -16,6 +16,10 @@ void SetModulePath(const std::string& path);
 // library folder of its prefix.
 std::string ToolLibraryFolder();
 
+// Why a library could not be loaded, as the system says it, without the
+// library's path in front: the line that reports it names the file already.
+std::string LoadFailureReason(const std::string& library, const std::string& why);
+
 // Loads the module into a host with the codec adapters, once; throws a
 // ToolError when it cannot.
 hostkit::HostSession& Session();
