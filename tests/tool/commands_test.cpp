@@ -123,6 +123,18 @@ TEST_F(ToolCommands, SeveralFilesGiveAnArrayAndAFailingOneItsLine) {
     r = Qrb({"info", qrb, path("missing.qrb"), qrb});
     ExpectOneFailureLine(r, path("missing.qrb"));
     EXPECT_EQ(Lines(r.out)[0], qrb);
+    // In JSON the array holds the files that could be read, none at all included.
+    r = Qrb({"info", "--json", path("missing.qrb"), qrb});
+    ExpectOneFailureLine(r, path("missing.qrb"));
+    const json one = json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(one.is_array()) << r.out;
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0]["frameCount"], 44100);
+    r = Qrb({"info", "--json", path("missing.qrb"), path("gone.qrb")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "[]\n");
+    EXPECT_EQ(Lines(r.err), (std::vector<std::string>{"qrb: " + path("missing.qrb") + ": no such file",
+                                                      "qrb: " + path("gone.qrb") + ": no such file"}));
 }
 
 struct VectorCase {
@@ -219,8 +231,20 @@ TEST_F(ToolCommands, DecodeFromAStartTimeKeepsTheLaterAnchorsAsLabelledCues) {
     const json j = infoJson(path("again.qrb"));
     ASSERT_EQ(j["anchors"].size(), 2u);
     EXPECT_EQ(j["anchors"][0]["label"], "middle");
-    EXPECT_EQ(Qrb({"decode", qrb, "-o", path("late.wav"), "--start", "3"}).exitCode, 1);
+    const RunResult late = Qrb({"decode", qrb, "-o", path("late.wav"), "--start", "3"});
+    EXPECT_EQ(late.exitCode, 1);
+    EXPECT_EQ(late.err, "qrb: " + qrb + ": the start lies past the end of the sound (2.000 s)\n");
     EXPECT_FALSE(Exists(path("late.wav")));
+    // A header may state a sound longer than the decompressor can seek in:
+    // a start past its 4 GiB of samples is refused, not wrapped around.
+    qrbtest::ImportQrbSpec spec = monoStreamSpec();
+    spec.channels = 2;
+    spec.frameCount = 0x7FFFFFFF;
+    WriteFileBytes(path("long.qrb"), qrbtest::BuildImportQrb(spec));
+    const RunResult far = Qrb({"decode", path("long.qrb"), "-o", path("far.wav"), "--start", "40000"});
+    EXPECT_EQ(far.exitCode, 1);
+    EXPECT_EQ(far.err, "qrb: " + path("long.qrb") + ": the start lies beyond what the decompressor can seek to\n");
+    EXPECT_FALSE(Exists(path("far.wav")));
 }
 
 TEST_F(ToolCommands, AiffKeepsMarkersAndFlacSaysItKeepsNone) {
@@ -233,7 +257,11 @@ TEST_F(ToolCommands, AiffKeepsMarkersAndFlacSaysItKeepsNone) {
     EXPECT_EQ(j["frameCount"], 44100);
     const RunResult flac = Qrb({"decode", qrb, "-o", path("out.flac")});
     EXPECT_EQ(flac.exitCode, 0);
-    EXPECT_NE(flac.err.find("FLAC keeps no cue points"), std::string::npos);
+    EXPECT_EQ(flac.err, "qrb: " + path("out.flac") + ": FLAC keeps no cue points; 3 anchors left out\n");
+    // From 1 s on, one anchor is left.
+    const RunResult late = Qrb({"decode", qrb, "-o", path("late.flac"), "--start", "1"});
+    EXPECT_EQ(late.exitCode, 0);
+    EXPECT_EQ(late.err, "qrb: " + path("late.flac") + ": FLAC keeps no cue points; 1 anchor left out\n");
     ASSERT_EQ(Qrb({"encode", path("out.flac"), "-o", path("flac.qrb")}).exitCode, 0);
     EXPECT_EQ(infoJson(path("flac.qrb"))["frameCount"], 44100);
 }

@@ -126,6 +126,11 @@ TEST_F(ToolEditing, ListingShowsAnchorsAndLoopAsTextAndJson) {
     ASSERT_EQ(j["anchors"].size(), 3u);
     EXPECT_EQ(j["anchors"][2]["label"], "three quarters");
     EXPECT_EQ(j["anchors"][2]["frame"], 33075);
+    // A loop from the very start: a loop start of 0 reads as none, the start of the sound.
+    ASSERT_EQ(Qrb({"anchors", work, "--loop", "0,1"}).exitCode, 0);
+    r = Qrb({"anchors", work});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Lines(r.out)[1], "  loop     start none, end 1000 ms") << r.out;
 }
 
 TEST_F(ToolEditing, LabelFilesOfBothKindsGoOutAndComeBackAsTheSameAnchors) {

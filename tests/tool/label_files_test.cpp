@@ -73,6 +73,14 @@ const GoodFile kGoodFiles[] = {
      "    TITLE \"half\r\n    INDEX 01 00:01:10\r\n    REM OTHER 1130\r\n    REM QRB_MS 99999999999\r\n"
      "    REM QRB_MS\r\n",
      {{201, "plain words"}, {1000, "a \"quoted\" one"}, {1133, "\"half"}}},
+    // Lines of a track that hold no anchor, a bare TRACK and REM, INDEX 1
+    // for INDEX 01, and a track without a title.
+    {"other lines.cue",
+     "TRACK 01 AUDIO\n  PERFORMER \"a band\"\n  FLAGS DCP\n  TITLE one\n  INDEX 01 00:00:30\n  REM\nTRACK\n"
+     "  INDEX 1 00:01:00\n",
+     {{400, "one"}, {1000, ""}}},
+    {"empty.txt", "", {}},
+    {"only a byte order mark.cue", "\xEF\xBB\xBF", {}},
 };
 
 TEST_F(LabelFiles, FilesAsOtherProgramsWriteThemGiveTheirAnchors) {
@@ -97,6 +105,7 @@ const BadFile kBadFiles[] = {
     {"unit.txt", "1.5s\t1.5\tx\n", "line 1: not a label"},
     {"no time.txt", "\t1\tx\n", "line 1: not a label"},
     {"one tab.txt", "1\tx\n", "line 1: not a label"},
+    {"no tab.txt", "0.5\t0.5\tfine\n1 1 x\n", "line 2: not a label"},
     {"too late for a qrb.txt", "4294968\t4294968\tx\n", "line 1: not a label"},
     {"seconds.cue", "TRACK 01 AUDIO\n  INDEX 01 00:60:00\n", "line 2: INDEX 01 needs a time mm:ss:ff"},
     {"frames.cue", "TRACK 01 AUDIO\n  INDEX 01 00:00:75\n", "line 2: INDEX 01 needs a time mm:ss:ff"},
