@@ -1,6 +1,7 @@
 // info --frames as text lists the frames --json lists, offset and size
-// alike; verify names loop points that stand the wrong way round, and a
-// file whose loop points are in order passes.
+// alike; info shows loop points as they stand, verify names those that
+// stand the wrong way round, and a file whose loop points are in order
+// passes.
 #include <algorithm>
 #include <cstdio>
 
@@ -61,6 +62,13 @@ TEST_F(FramesAndLoops, VerifyNamesALoopThatEndsBeforeItStarts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = withLoop(c.name, c.startMs, c.endMs);
+        // info shows the loop points as they stand, whichever way round.
+        const RunResult text = Qrb({"info", file});
+        ASSERT_EQ(text.exitCode, 0) << text.err;
+        const std::vector<std::string> lines = Lines(text.out);
+        for (const std::string& line : {"  loopStartMs     " + std::to_string(c.startMs) + " ms",
+                                        "  loopEndMs       " + std::to_string(c.endMs) + " ms"})
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << text.out;
         const RunResult r = Qrb({"verify", file});
         if (c.problem == nullptr) {
             EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
