@@ -59,7 +59,9 @@ TEST_F(InfoFrame, TextAndJsonSayWhatTheInfoFrameRecords) {
         ASSERT_TRUE(info.is_object()) << info.dump();
         EXPECT_EQ(info["bitRateKbps"], 128);
         EXPECT_EQ(info["recordedFrames"].is_null(), !c.recordsFrames) << info.dump();
-        if (c.recordsFrames) EXPECT_EQ(info["recordedFrames"], 316);
+        if (c.recordsFrames) {
+            EXPECT_EQ(info["recordedFrames"], 316);
+        }
         EXPECT_EQ(info["encoderDelay"].is_null(), !c.recordsDelay) << info.dump();
         EXPECT_EQ(info["encoderPadding"].is_null(), !c.recordsDelay) << info.dump();
         if (c.recordsDelay) {
