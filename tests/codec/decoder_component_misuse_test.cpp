@@ -1,8 +1,9 @@
 // The host's decoder component called wrongly: asked for another interface,
 // opened without its stream or argument, decoding or restarting before it
 // is open, into a buffer that is not there. Each is refused with its code
-// and counts no bytes; input that holds no frames ends the decoding, and a
-// failing read of the input is passed on.
+// and counts no bytes; input that holds no frames ends the decoding, a
+// failing read or restart is passed on, and a stream that claims more bytes
+// than it was asked for is taken at no more than it was asked.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include "fake_streams.h"
 #include "host.h"
 #include "kel/decoder.h"
+#include "playback_support.h"
 #include "kel/ids.h"
 #include "streams.h"
 
@@ -105,6 +107,37 @@ TEST_F(DecoderComponentMisuseTest, InputWithoutFramesEndsAndAFailingReadIsPassed
     decoder->Release();
     EXPECT_EQ(failing->refCount(), 1u) << "a released decoder kept its stream";
     failing->Release();
+}
+
+std::vector<std::uint8_t> DecodeAll(DecoderComponent* decoder, HostStream* stream) {
+    std::vector<std::uint8_t> pcm;
+    std::vector<std::uint8_t> block(3000);
+    EXPECT_EQ(decoder->DecoderOpen(stream, &kDecoderArgumentId, nullptr), kResOk);
+    for (KelResult r = kResOk; r == kResOk;) {
+        DecoderOutputBuffer buffer{block.data(), static_cast<std::uint32_t>(block.size())};
+        std::uint32_t produced = 0;
+        r = decoder->DecoderDecode(&buffer, &produced);
+        EXPECT_TRUE(r == kResOk || r == kResEndOfData) << std::hex << r;
+        EXPECT_LE(produced, block.size());
+        pcm.insert(pcm.end(), block.begin(), block.begin() + produced);
+    }
+    EXPECT_EQ(decoder->DecoderClose(stream, nullptr), kResOk);
+    return pcm;
+}
+
+TEST_F(DecoderComponentMisuseTest, AReadClaimingMoreThanAskedIsTakenAtWhatWasAsked) {
+    DecoderComponent* decoder = makeDecoder();
+    ASSERT_NE(decoder, nullptr);
+    const std::vector<std::uint8_t> bytes = qrbtest::ReadDataFile("mpeg/m2_22050_joint.mp3");
+    ASSERT_FALSE(bytes.empty());
+    auto* honest = new hostkit::MemoryStream(bytes);
+    auto* overclaiming = new qrbtest::OverclaimingStream(bytes);
+    const std::vector<std::uint8_t> expected = DecodeAll(decoder, honest);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_TRUE(DecodeAll(decoder, overclaiming) == expected) << "the same sound as from an honest stream";
+    decoder->Release();
+    honest->Release();
+    overclaiming->Release();
 }
 
 }  // namespace

@@ -215,6 +215,12 @@ TEST_F(PlaybackTimelineStreamTest, ReadsTheStartOfAnyStreamAndPassesOnItsFailure
     EXPECT_EQ(t.recordedFrames, 9u);
     EXPECT_GT(chunked->reads, 1);
     chunked->Release();
+    // One that claims more than it was asked for is taken at what was asked.
+    auto* overclaiming = new qrbtest::OverclaimingStream(Join({data, Bytes(20000, 0x77)}));
+    ASSERT_EQ(hostkit::ReadPlaybackTimeline(overclaiming, t), kResOk);
+    EXPECT_TRUE(t.recordsFrames);
+    EXPECT_EQ(t.recordedFrames, 9u);
+    overclaiming->Release();
 
     for (const char* op : {"HostStream::SetPosition", "HostStream::Read"}) {
         auto* memory = new hostkit::MemoryStream(data);

@@ -139,18 +139,21 @@ TEST_F(PlayerTest, TheDecodingStreamIsOnTheSameTimeline) {
         SCOPED_TRACE(c.file);
         const qrbtest::Direct gapless = qrbtest::DecodeDirectly(qrbtest::DataPath(c.file));
         bytes_ = qrbtest::ReadDataFile(c.file);
-        stream_.adopt(new hostkit::MemoryStream(bytes_));
-        hostkit::MpegPcmDecoder decoder;
-        ASSERT_EQ(decoder.open(stream_.get()), kResOk);
-        std::vector<std::uint8_t> pcm;
-        std::vector<std::uint8_t> block(3333);
-        for (bool ended = false; !ended;) {
-            std::size_t done = 0;
-            ASSERT_EQ(decoder.read(block.data(), block.size(), done, ended), kResOk);
-            pcm.insert(pcm.end(), block.begin(), block.begin() + static_cast<long>(done));
+        // Also from a stream that claims more than it was asked for: taken at what was asked.
+        for (const bool overclaiming : {false, true}) {
+            stream_.adopt(overclaiming ? new qrbtest::OverclaimingStream(bytes_) : new hostkit::MemoryStream(bytes_));
+            hostkit::MpegPcmDecoder decoder;
+            ASSERT_EQ(decoder.open(stream_.get()), kResOk);
+            std::vector<std::uint8_t> pcm;
+            std::vector<std::uint8_t> block(3333);
+            for (bool ended = false; !ended;) {
+                std::size_t done = 0;
+                ASSERT_EQ(decoder.read(block.data(), block.size(), done, ended), kResOk);
+                pcm.insert(pcm.end(), block.begin(), block.begin() + static_cast<long>(done));
+            }
+            decoder.close();
+            EXPECT_TRUE(pcm == gapless.pcm) << (overclaiming ? "overclaiming" : "honest");
         }
-        decoder.close();
-        EXPECT_TRUE(pcm == gapless.pcm);
     }
 }
 
