@@ -133,18 +133,6 @@ TEST(PlaybackTimeline, InfoFramesMoveTheStartAndEndByWhatTheyRecord) {
         {"a tag behind side information", Join({hidden, audio}), false, false, false, 0, false, 0},
         {"another tag", Join({InfoFrame(kMpeg1Wide, "Lame", kAll, 10, "LAME3.100", 576, 1000), audio}),
          false, false, false, 0, false, 0},
-        {"a tag one letter off Info: Ixfo", Join({InfoFrame(kMpeg1Wide, "Ixfo", kAll, 10, nullptr, 0, 0), audio}),
-         false, false, false, 0, false, 0},
-        {"a tag one letter off Info: Inxo", Join({InfoFrame(kMpeg1Wide, "Inxo", kAll, 10, nullptr, 0, 0), audio}),
-         false, false, false, 0, false, 0},
-        {"a tag one letter off Info: Infx", Join({InfoFrame(kMpeg1Wide, "Infx", kAll, 10, nullptr, 0, 0), audio}),
-         false, false, false, 0, false, 0},
-        {"a tag one letter off Xing: Xxng", Join({InfoFrame(kMpeg1Wide, "Xxng", kAll, 10, nullptr, 0, 0), audio}),
-         false, false, false, 0, false, 0},
-        {"a tag one letter off Xing: Xixg", Join({InfoFrame(kMpeg1Wide, "Xixg", kAll, 10, nullptr, 0, 0), audio}),
-         false, false, false, 0, false, 0},
-        {"a tag one letter off Xing: Xinx", Join({InfoFrame(kMpeg1Wide, "Xinx", kAll, 10, nullptr, 0, 0), audio}),
-         false, false, false, 0, false, 0},
         {"the tag in a Layer II frame", Join({InfoFrame(kMpeg1LayerII, "Info", kAll, 10, "LAME3.100", 576, 1000),
                                               AudioFrame(kMpeg1LayerII, 0x12)}),
          false, false, false, 0, false, 0},
@@ -168,6 +156,15 @@ TEST(PlaybackTimeline, InfoFramesMoveTheStartAndEndByWhatTheyRecord) {
         if (c.bounded) {
             EXPECT_EQ(t.end, c.end) << c.name;
         }
+    }
+    // A tag one letter off either is none.
+    for (const char* tag : {"Ixfo", "Inxo", "Infx", "Xxng", "Xixg", "Xinx"}) {
+        const Bytes data = Join({InfoFrame(kMpeg1Wide, tag, kAll, 10, nullptr, 0, 0), audio});
+        const hostkit::PlaybackTimeline t = hostkit::TimelineOf(data.data(), static_cast<std::uint32_t>(data.size()));
+        EXPECT_TRUE(t.hasFrames) << tag;
+        EXPECT_FALSE(t.infoFrame) << tag;
+        EXPECT_EQ(t.leadIn, 0u) << tag;
+        EXPECT_FALSE(t.bounded) << tag;
     }
 }
 
