@@ -1,9 +1,10 @@
 // The host kit's streaming MPEG decoder used wrongly or over data it cannot
 // follow: read before it is opened or after it is closed, over frames whose
-// sample rate changes, over a source whose read fails mid-way, and over a
-// sound that ends inside its own lead-in.
+// sample rate or channel count changes, over a source whose read fails
+// mid-way, and over a sound that ends inside its own lead-in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "fake_streams.h"
@@ -54,34 +55,45 @@ TEST_F(MpegPcmDecoderTest, ReadingBeforeOpeningOrAfterClosingIsRefused) {
     stream->Release();
 }
 
-// The frames of one file followed by those of a file at another rate: the
-// first file's sound comes out, then the change is reported.
-TEST_F(MpegPcmDecoderTest, ARateChangeMidWayIsABadFormat) {
+// The frames of one file followed by those of a file at another rate, with
+// another channel count, or both: the first file's sound comes out, then the
+// change is reported.
+TEST_F(MpegPcmDecoderTest, AFormatChangeMidWayIsABadFormat) {
     const Bytes first = qrbtest::ReadDataFile("mpeg/m2_22050_joint.mp3");
-    const Bytes second = qrbtest::ReadDataFile("mpeg/m1_44100_mono.mp3");
     ASSERT_FALSE(first.empty());
-    ASSERT_FALSE(second.empty());
     auto* alone = new hostkit::MemoryStream(first);
-    Bytes both = first;
-    both.insert(both.end(), second.begin(), second.end());
-    auto* joined = new hostkit::MemoryStream(both);
-
     hostkit::MpegPcmDecoder decoder;
     Bytes expected;
     ASSERT_EQ(decoder.open(alone), kResOk);
     ASSERT_EQ(ReadAll(decoder, expected), kResOk);
     ASSERT_FALSE(expected.empty());
-
-    Bytes pcm;
-    ASSERT_EQ(decoder.open(joined), kResOk);
-    EXPECT_EQ(ReadAll(decoder, pcm), hostkit::kResHostBadFormat);
-    EXPECT_EQ(decoder.rate(), 22050) << "the first format stays";
-    EXPECT_EQ(decoder.channels(), 2);
-    ASSERT_LE(pcm.size(), expected.size());
-    EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), expected.begin())) << "the first file's sound";
-    decoder.close();
     alone->Release();
-    joined->Release();
+    const struct {
+        const char* name;
+        const char* second;  // under tests/data
+    } cases[] = {
+        {"another rate and channel count", "mpeg/m1_44100_mono.mp3"},
+        {"another rate", "mpeg/m25_11025_stereo.mp3"},
+        {"another channel count", "vectors/M2L3_bitrate_22_all.bit"},
+    };
+    for (const auto& c : cases) {
+        const Bytes second = qrbtest::ReadDataFile(c.second);
+        ASSERT_FALSE(second.empty()) << c.name;
+        Bytes both = first;
+        both.insert(both.end(), second.begin(), second.end());
+        auto* joined = new hostkit::MemoryStream(both);
+        Bytes pcm;
+        ASSERT_EQ(decoder.open(joined), kResOk) << c.name;
+        EXPECT_EQ(ReadAll(decoder, pcm), hostkit::kResHostBadFormat) << c.name;
+        EXPECT_EQ(decoder.rate(), 22050) << c.name << ": the first format stays";
+        EXPECT_EQ(decoder.channels(), 2) << c.name;
+        EXPECT_LE(pcm.size(), expected.size()) << c.name;
+        EXPECT_TRUE(std::equal(pcm.begin(), pcm.begin() + static_cast<long>(std::min(pcm.size(), expected.size())),
+                               expected.begin()))
+            << c.name << ": the first file's sound";
+        decoder.close();
+        joined->Release();
+    }
 }
 
 // A read of the source that fails is the decoder's result, whether it comes
