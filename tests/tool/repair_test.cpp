@@ -162,5 +162,137 @@ TEST_F(ToolRepair, ACleanFileIsWrittenAgainUnchanged) {
     EXPECT_EQ(ReadFileBytes(path("again.qrb")), ReadFileBytes(clean));
 }
 
+// Encoded files, which begin with an info frame: cut inside the last frame,
+// or with junk between frames.
+struct EncodedDamage {
+    const char* name;
+    std::uint32_t rate, kbps;
+    int channels;
+    const char* seconds;
+    bool cut;               // else junk between frames
+    const char* infoLine;   // what the line on the info frame says; nullptr for no line
+    bool soundShortened;    // the lost frame held some of the sound
+};
+
+const EncodedDamage kEncodedDamages[] = {
+    {"cut, MPEG-1 stereo", 44100, 128, 2, "0.6", true, "frame count 24 is now 23", true},
+    // A last frame that holds only padding: the sound ends where it did.
+    {"cut, a last frame of padding", 44100, 128, 2, "0.5487529", true, "encoder padding 1720 is now 568", false},
+    {"cut, MPEG-2 mono", 22050, 32, 1, "0.6", true, "frame count", true},
+    // The info frame at a bit rate of its own, the sound's frames being too small for it.
+    {"cut, MPEG-2.5 at 8 kbit/s", 8000, 8, 1, "0.6", true, "frame count", true},
+    {"junk between frames", 44100, 128, 2, "0.6", false, nullptr, false},
+};
+
+class RepairEncoded : public ToolTest {
+protected:
+    // The audio frames (after the info frame) as ffprobe lists them.
+    std::vector<Frame> probed(const std::string& mp3) {
+        const RunResult r = qrbtooltest::Run(
+            QRB_FFPROBE, {"-v", "error", "-select_streams", "a:0", "-show_entries", "packet=pos,size", "-of", "json", mp3});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        std::vector<Frame> frames;
+        const json listed = json::parse(r.out);
+        for (const json& p : listed["packets"])
+            frames.push_back(Frame{static_cast<std::uint32_t>(std::stoul(p["pos"].get<std::string>())),
+                                   static_cast<std::uint32_t>(std::stoul(p["size"].get<std::string>()))});
+        return frames;
+    }
+    std::vector<std::uint8_t> extracted(const std::string& qrb, const std::string& mp3) {
+        const RunResult x = Qrb({"extract", qrb, "-o", path(mp3)});
+        EXPECT_EQ(x.exitCode, 0) << x.err;
+        return ReadFileBytes(path(mp3));
+    }
+    WavFile decoded(const std::string& qrb, const std::string& wav) {
+        const RunResult d = Qrb({"decode", qrb, "-o", path(wav)});
+        EXPECT_EQ(d.exitCode, 0) << d.err;
+        return ReadWav(path(wav));
+    }
+};
+
+TEST_F(RepairEncoded, TheInfoFrameCountsTheFramesKeptAndTheSoundPlaysAsMpg123PlaysIt) {
+    for (const EncodedDamage& c : kEncodedDamages) {
+        SCOPED_TRACE(c.name);
+        const std::string rate = std::to_string(c.rate);
+        // Noise bursts to the end, where the cut falls.
+        const std::string wav =
+            makeSound("bursts.wav", {"--rate", rate, "--channels", std::to_string(c.channels), "--seconds", c.seconds,
+                                     "--bursts", "1", "--cue", std::to_string(c.rate / 8) + ":first", "--cue",
+                                     std::to_string(c.rate * 4 / 10) + ":late"});
+        const std::string clean = path("clean.qrb");
+        ASSERT_EQ(Qrb({"encode", wav, "-o", clean, "--rate", rate, "--bitrate", std::to_string(c.kbps)}).exitCode, 0);
+        const std::vector<std::uint8_t> data = extracted(clean, "clean.mp3");
+        const std::vector<Frame> frames = probed(path("clean.mp3"));
+        ASSERT_GT(frames.size(), 10u);
+        const std::vector<std::uint8_t> file = ReadFileBytes(clean);
+        const std::size_t dataOffset = file.size() - data.size();
+        std::vector<std::uint8_t> damaged(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(dataOffset));
+        if (c.cut) {
+            Append(damaged, Bytes(data, 0, frames.back().offset + frames.back().size / 2));
+        } else {
+            Append(damaged, Bytes(data, 0, frames[5].offset));
+            Append(damaged, Junk(40));
+            Append(damaged, Bytes(data, frames[5].offset, data.size()));
+        }
+        const std::string broken = path("broken.qrb");
+        WriteFileBytes(broken, damaged);
+        EXPECT_NE(Qrb({"verify", broken}).exitCode, 0);
+
+        const std::string out = path("repaired.qrb");
+        const RunResult r = Qrb({"repair", broken, "-o", out});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        if (c.infoLine != nullptr) {
+            EXPECT_NE(r.out.find(broken + ": the info frame's "), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find(c.infoLine), std::string::npos) << r.out;
+        } else {
+            EXPECT_EQ(r.out.find("info frame"), std::string::npos) << r.out;
+        }
+        const RunResult v = Qrb({"verify", out});
+        EXPECT_EQ(v.exitCode, 0) << v.out;
+
+        // The audio frames kept byte for byte, after the info frame.
+        const std::vector<std::uint8_t> kept = extracted(out, "repaired.mp3");
+        const std::vector<Frame> keptFrames = probed(path("repaired.mp3"));
+        const std::vector<Frame> expected(frames.begin(), frames.end() - (c.cut ? 1 : 0));
+        ASSERT_EQ(keptFrames.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(keptFrames[i].offset, expected[i].offset) << i;
+            EXPECT_EQ(keptFrames[i].size, expected[i].size) << i;
+        }
+        const std::size_t end = expected.back().offset + expected.back().size;
+        ASSERT_EQ(kept.size(), end);
+        EXPECT_EQ(Bytes(kept, frames[0].offset, end), Bytes(data, frames[0].offset, end));
+        if (!c.cut) {
+            EXPECT_EQ(kept, data) << "the info frame stays byte for byte";
+        }
+
+        // The sound as mpg123 -w plays the repaired frames, and the source's up to where it ends.
+        const WavFile ours = decoded(out, "repaired.wav");
+        const RunResult m = qrbtooltest::Run(QRB_MPG123, {"-q", "-w", path("mpg123.wav"), path("repaired.mp3")});
+        ASSERT_EQ(m.exitCode, 0) << m.err;
+        const WavFile theirs = ReadWav(path("mpg123.wav"));
+        EXPECT_EQ(FirstDifference(ours.samples, theirs.samples), -1);
+        EXPECT_EQ(ours.frames(), infoJson(out)["frameCount"].get<std::uint64_t>());
+        const WavFile whole = decoded(clean, "clean.wav");
+        if (c.soundShortened) {
+            // Every sample the kept frames decode to after the encoder's delay.
+            const std::uint64_t perFrame = c.rate >= 32000 ? 1152 : 576;
+            const std::uint64_t delay = infoJson(out)["mpeg"]["infoFrame"]["encoderDelay"].get<std::uint64_t>();
+            EXPECT_EQ(ours.frames(), keptFrames.size() * perFrame - delay);
+            EXPECT_LT(ours.frames(), whole.frames());
+        } else {
+            EXPECT_EQ(ours.frames(), whole.frames());
+        }
+        const std::vector<std::int16_t> before(whole.samples.begin(),
+                                               whole.samples.begin() + static_cast<std::ptrdiff_t>(ours.samples.size()));
+        EXPECT_EQ(FirstDifference(ours.samples, before), -1);
+
+        // Repaired once, the file is true.
+        const RunResult again = Qrb({"repair", out, "-o", path("again.qrb")});
+        EXPECT_EQ(again.out, out + ": nothing to repair\n");
+        EXPECT_EQ(ReadFileBytes(path("again.qrb")), ReadFileBytes(out));
+    }
+}
+
 }  // namespace
 }  // namespace qrbtooltest
