@@ -184,6 +184,9 @@ const EncodedDamage kEncodedDamages[] = {
     {"junk between frames", 44100, 128, 2, "0.6", false, nullptr, false},
 };
 
+// libmpg123's decoder delay, which its gapless decoding adds to the encoder's.
+constexpr std::uint64_t kDecoderDelay = 529;
+
 class RepairEncoded : public ToolTest {
 protected:
     // The audio frames (after the info frame) as ffprobe lists them.
@@ -275,10 +278,10 @@ TEST_F(RepairEncoded, TheInfoFrameCountsTheFramesKeptAndTheSoundPlaysAsMpg123Pla
         EXPECT_EQ(ours.frames(), infoJson(out)["frameCount"].get<std::uint64_t>());
         const WavFile whole = decoded(clean, "clean.wav");
         if (c.soundShortened) {
-            // Every sample the kept frames decode to after the encoder's delay.
+            // Every sample the kept frames decode to after the encoder's and libmpg123's delay.
             const std::uint64_t perFrame = c.rate >= 32000 ? 1152 : 576;
             const std::uint64_t delay = infoJson(out)["mpeg"]["infoFrame"]["encoderDelay"].get<std::uint64_t>();
-            EXPECT_EQ(ours.frames(), keptFrames.size() * perFrame - delay);
+            EXPECT_EQ(ours.frames(), keptFrames.size() * perFrame - delay - kDecoderDelay);
             EXPECT_LT(ours.frames(), whole.frames());
         } else {
             EXPECT_EQ(ours.frames(), whole.frames());
