@@ -163,26 +163,54 @@ TEST_F(ToolRepair, ACleanFileIsWrittenAgainUnchanged) {
 }
 
 // Encoded files, which begin with an info frame: cut inside the last frame,
-// or with junk between frames.
+// with junk between frames, or with a wrong checksum in the info frame's tag.
+enum class EncodedHarm { Cut, Junk, TagChecksum };
+
 struct EncodedDamage {
     const char* name;
     std::uint32_t rate, kbps;
     int channels;
     const char* seconds;
-    bool cut;               // else junk between frames
+    bool byLame;            // encoded by lame and wrapped, else by qrb encode
+    EncodedHarm harm;
     const char* infoLine;   // what the line on the info frame says; nullptr for no line
     bool soundShortened;    // the lost frame held some of the sound
 };
 
 const EncodedDamage kEncodedDamages[] = {
-    {"cut, MPEG-1 stereo", 44100, 128, 2, "0.6", true, "frame count 24 is now 23", true},
+    {"cut, MPEG-1 stereo", 44100, 128, 2, "0.6", false, EncodedHarm::Cut, "frame count 24 is now 23", true},
     // A last frame that holds only padding: the sound ends where it did.
-    {"cut, a last frame of padding", 44100, 128, 2, "0.5487529", true, "encoder padding 1720 is now 568", false},
-    {"cut, MPEG-2 mono", 22050, 32, 1, "0.6", true, "frame count", true},
+    {"cut, a last frame of padding", 44100, 128, 2, "0.5487529", false, EncodedHarm::Cut,
+     "encoder padding 1720 is now 568", false},
+    {"cut, MPEG-2 mono", 22050, 32, 1, "0.6", false, EncodedHarm::Cut, "frame count", true},
     // The info frame at a bit rate of its own, the sound's frames being too small for it.
-    {"cut, MPEG-2.5 at 8 kbit/s", 8000, 8, 1, "0.6", true, "frame count", true},
-    {"junk between frames", 44100, 128, 2, "0.6", false, nullptr, false},
+    {"cut, MPEG-2.5 at 8 kbit/s", 8000, 8, 1, "0.6", false, EncodedHarm::Cut, "frame count", true},
+    {"cut, encoded by lame", 44100, 128, 2, "0.6", true, EncodedHarm::Cut, "music length", true},
+    {"junk between frames", 44100, 128, 2, "0.6", false, EncodedHarm::Junk, nullptr, false},
+    {"a wrong tag checksum", 44100, 128, 2, "0.6", true, EncodedHarm::TagChecksum, "tag checksum is written true",
+     false},
 };
+
+// Where the LAME tag's checksum of the tag lies behind the "Info" tag that
+// qrb encode and lame write (flags, frames, bytes, table of contents and
+// quality, then 34 bytes of the LAME tag).
+constexpr std::size_t kTagChecksumAfterInfo = 4 + 4 + 4 + 4 + 100 + 4 + 34;
+
+// LAME's CRC-16 (polynomial 0x8005, reflected) of the frame up to the tag's checksum.
+std::uint16_t TagChecksum(const std::vector<std::uint8_t>& frame, std::size_t at) {
+    std::uint16_t crc = 0;
+    for (std::size_t i = 0; i < at; ++i) {
+        crc ^= frame[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+    }
+    return crc;
+}
+
+std::size_t TagChecksumAt(const std::vector<std::uint8_t>& data) {
+    const std::string text(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(data.size(), 64)));
+    const std::size_t info = text.find("Info");
+    return info == std::string::npos ? 0 : info + kTagChecksumAfterInfo;
+}
 
 // libmpg123's decoder delay, which its gapless decoding adds to the encoder's.
 constexpr std::uint64_t kDecoderDelay = 529;
@@ -223,23 +251,39 @@ TEST_F(RepairEncoded, TheInfoFrameCountsTheFramesKeptAndTheSoundPlaysAsMpg123Pla
                                      "--bursts", "1", "--cue", std::to_string(c.rate / 8) + ":first", "--cue",
                                      std::to_string(c.rate * 4 / 10) + ":late"});
         const std::string clean = path("clean.qrb");
-        ASSERT_EQ(Qrb({"encode", wav, "-o", clean, "--rate", rate, "--bitrate", std::to_string(c.kbps)}).exitCode, 0);
+        if (c.byLame) {
+            const RunResult l = qrbtooltest::Run(QRB_LAME, {"--quiet", "-b", std::to_string(c.kbps), wav, path("lame.mp3")});
+            ASSERT_EQ(l.exitCode, 0) << l.err;
+            ASSERT_EQ(Qrb({"wrap", path("lame.mp3"), "-o", clean}).exitCode, 0);
+        } else {
+            ASSERT_EQ(Qrb({"encode", wav, "-o", clean, "--rate", rate, "--bitrate", std::to_string(c.kbps)}).exitCode, 0);
+        }
         const std::vector<std::uint8_t> data = extracted(clean, "clean.mp3");
         const std::vector<Frame> frames = probed(path("clean.mp3"));
         ASSERT_GT(frames.size(), 10u);
         const std::vector<std::uint8_t> file = ReadFileBytes(clean);
         const std::size_t dataOffset = file.size() - data.size();
+        const std::size_t checksumAt = TagChecksumAt(data);
+        ASSERT_NE(checksumAt, 0u);
+        EXPECT_EQ(TagChecksum(data, checksumAt), data[checksumAt] << 8 | data[checksumAt + 1]);
         std::vector<std::uint8_t> damaged(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(dataOffset));
-        if (c.cut) {
+        const bool cut = c.harm == EncodedHarm::Cut;
+        if (cut) {
             Append(damaged, Bytes(data, 0, frames.back().offset + frames.back().size / 2));
-        } else {
+        } else if (c.harm == EncodedHarm::Junk) {
             Append(damaged, Bytes(data, 0, frames[5].offset));
             Append(damaged, Junk(40));
             Append(damaged, Bytes(data, frames[5].offset, data.size()));
+        } else {
+            Append(damaged, data);
+            damaged[dataOffset + checksumAt] ^= 0xFF;
         }
         const std::string broken = path("broken.qrb");
         WriteFileBytes(broken, damaged);
-        EXPECT_NE(Qrb({"verify", broken}).exitCode, 0);
+        // Verify does not judge the tag's checksum.
+        if (c.harm != EncodedHarm::TagChecksum) {
+            EXPECT_NE(Qrb({"verify", broken}).exitCode, 0);
+        }
 
         const std::string out = path("repaired.qrb");
         const RunResult r = Qrb({"repair", broken, "-o", out});
@@ -256,7 +300,7 @@ TEST_F(RepairEncoded, TheInfoFrameCountsTheFramesKeptAndTheSoundPlaysAsMpg123Pla
         // The audio frames kept byte for byte, after the info frame.
         const std::vector<std::uint8_t> kept = extracted(out, "repaired.mp3");
         const std::vector<Frame> keptFrames = probed(path("repaired.mp3"));
-        const std::vector<Frame> expected(frames.begin(), frames.end() - (c.cut ? 1 : 0));
+        const std::vector<Frame> expected(frames.begin(), frames.end() - (cut ? 1 : 0));
         ASSERT_EQ(keptFrames.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(keptFrames[i].offset, expected[i].offset) << i;
@@ -265,9 +309,10 @@ TEST_F(RepairEncoded, TheInfoFrameCountsTheFramesKeptAndTheSoundPlaysAsMpg123Pla
         const std::size_t end = expected.back().offset + expected.back().size;
         ASSERT_EQ(kept.size(), end);
         EXPECT_EQ(Bytes(kept, frames[0].offset, end), Bytes(data, frames[0].offset, end));
-        if (!c.cut) {
-            EXPECT_EQ(kept, data) << "the info frame stays byte for byte";
+        if (!cut) {
+            EXPECT_EQ(kept, data) << "the info frame stays byte for byte, or comes back as it was";
         }
+        EXPECT_EQ(TagChecksum(kept, checksumAt), kept[checksumAt] << 8 | kept[checksumAt + 1]);
 
         // The sound as mpg123 -w plays the repaired frames, and the source's up to where it ends.
         const WavFile ours = decoded(out, "repaired.wav");
