@@ -1,8 +1,10 @@
 // qrb repair on damaged files: the output is a file verify calls clean whose
 // data is exactly the whole frames (as ffprobe lists them for the stream),
 // with the anchors and loop points that fall inside the sound.
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <string>
 
 #include "format/big_endian.h"
 #include "tool_fixture.h"
@@ -195,25 +197,31 @@ const EncodedDamage kEncodedDamages[] = {
 // qrb encode and lame write (flags, frames, bytes, table of contents and
 // quality, then 34 bytes of the LAME tag).
 constexpr std::size_t kTagChecksumAfterInfo = 4 + 4 + 4 + 4 + 100 + 4 + 34;
+// The tag follows the frame header and side information.
+constexpr std::size_t kInfoTagSearchBytes = 64;
 
 // LAME's CRC-16 (polynomial 0x8005, reflected) of the frame up to the tag's checksum.
 std::uint16_t TagChecksum(const std::vector<std::uint8_t>& frame, std::size_t at) {
     std::uint16_t crc = 0;
     for (std::size_t i = 0; i < at; ++i) {
         crc ^= frame[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
     }
     return crc;
 }
 
 std::size_t TagChecksumAt(const std::vector<std::uint8_t>& data) {
-    const std::string text(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(data.size(), 64)));
+    const std::size_t searched = std::min<std::size_t>(data.size(), kInfoTagSearchBytes);
+    const std::string text(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(searched));
     const std::size_t info = text.find("Info");
     return info == std::string::npos ? 0 : info + kTagChecksumAfterInfo;
 }
 
 // libmpg123's decoder delay, which its gapless decoding adds to the encoder's.
 constexpr std::uint64_t kDecoderDelay = 529;
+// The generator's bursts last 40 ms: one that starts this long before the end reaches it.
+constexpr double kLastBurstSeconds = 0.03;
 
 class RepairEncoded : public ToolTest {
 protected:
@@ -245,18 +253,21 @@ TEST_F(RepairEncoded, TheInfoFrameCountsTheFramesKeptAndTheSoundPlaysAsMpg123Pla
     for (const EncodedDamage& c : kEncodedDamages) {
         SCOPED_TRACE(c.name);
         const std::string rate = std::to_string(c.rate);
-        // Noise bursts to the end, where the cut falls.
+        // Noise bursts, the last one running to the end, where the cut falls.
+        const auto last = static_cast<std::uint32_t>((std::stod(c.seconds) - kLastBurstSeconds) * c.rate);
         const std::string wav =
             makeSound("bursts.wav", {"--rate", rate, "--channels", std::to_string(c.channels), "--seconds", c.seconds,
                                      "--bursts", "1", "--cue", std::to_string(c.rate / 8) + ":first", "--cue",
-                                     std::to_string(c.rate * 4 / 10) + ":late"});
+                                     std::to_string(last) + ":last"});
         const std::string clean = path("clean.qrb");
         if (c.byLame) {
-            const RunResult l = qrbtooltest::Run(QRB_LAME, {"--quiet", "-b", std::to_string(c.kbps), wav, path("lame.mp3")});
+            const RunResult l =
+                qrbtooltest::Run(QRB_LAME, {"--quiet", "-b", std::to_string(c.kbps), wav, path("lame.mp3")});
             ASSERT_EQ(l.exitCode, 0) << l.err;
             ASSERT_EQ(Qrb({"wrap", path("lame.mp3"), "-o", clean}).exitCode, 0);
         } else {
-            ASSERT_EQ(Qrb({"encode", wav, "-o", clean, "--rate", rate, "--bitrate", std::to_string(c.kbps)}).exitCode, 0);
+            const RunResult e = Qrb({"encode", wav, "-o", clean, "--rate", rate, "--bitrate", std::to_string(c.kbps)});
+            ASSERT_EQ(e.exitCode, 0) << e.err;
         }
         const std::vector<std::uint8_t> data = extracted(clean, "clean.mp3");
         const std::vector<Frame> frames = probed(path("clean.mp3"));

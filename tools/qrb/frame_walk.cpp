@@ -292,7 +292,8 @@ void FinishWalk(FrameWalk& w, FrameTally& tally, HostStream* walked, bool frames
 
 }  // namespace
 
-FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const FrameCallback& each, const WalkOptions& options) {
+FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const FrameCallback& each,
+                     const WalkOptions& options) {
     FrameWalk w = StartWalk(dataSize);
     if (dataStream == nullptr || w.examinedBytes == 0) return w;
     const auto examined = static_cast<std::uint32_t>(w.examinedBytes);

@@ -123,6 +123,7 @@ void RunRepair(const std::string& input, const std::string& output) {
     if (w.beyondReach)
         throw ToolError(input, "the data is longer than the bit reader's reach (" + N(w.examinedBytes) +
                                    " bytes); frames past it cannot be checked");
+    // The walk's summary is that of the frames kept.
     const FrameWalk& kept = w;
     std::uint64_t dataBytes = 0;
     for (const FrameRun& r : runs) dataBytes += r.size;

@@ -33,7 +33,8 @@ RepairedInfoFrame RepairInfoFrame(const std::string& path, const FrameRun& first
     counts.bytes = dataBytes;
     counts.padding = t.encoderPadding;
     // Frames left out at the end: their samples are no longer there to pad.
-    if (t.recordsFrames && t.recordedFrames > counts.frames) counts.padding = hostkit::PaddingForFrames(t, counts.frames);
+    if (t.recordsFrames && t.recordedFrames > counts.frames)
+        counts.padding = hostkit::PaddingForFrames(t, counts.frames);
     std::vector<std::uint8_t> repaired = frame;
     hostkit::RecountInfoFrame(repaired.data(), counts);
     const hostkit::PlaybackTimeline now =
