@@ -65,26 +65,15 @@ void ExpectSameWalk(const FrameWalk& a, const FrameWalk& b, const std::string& w
     EXPECT_EQ(a.averageBitRateKbps, b.averageBitRateKbps);
 }
 
-// Every part count from 1 to maxParts against the one-pass walk, with and
-// without the frames before junk, and the frames handed on in order.
+// Every part count from 1 to maxParts against the one-pass walk.
 void ExpectPartsAgree(const std::vector<std::uint8_t>& data, unsigned maxParts = 9) {
-    for (const bool beforeJunk : {false, true}) {
-        qrbtool::WalkOptions options;
-        options.framesBeforeJunk = beforeJunk;
-        std::vector<std::uint32_t> offsets;
-        const qrbtool::FrameCallback note = [&offsets](const qrbtool::FrameInfo& f) { offsets.push_back(f.offset); };
-        auto* stream = new hostkit::MemoryStream(data);
-        const FrameWalk whole = qrbtool::WalkFrames(stream, data.size(), note, options);
-        stream->Release();
-        const std::vector<std::uint32_t> expected = offsets;
-        const qrbtool::DataStreamOpener open = MemoryOpener(data);
-        for (unsigned parts = 1; parts <= maxParts; ++parts) {
-            const std::string what = std::to_string(parts) + " parts" + (beforeJunk ? ", frames before junk" : "");
-            offsets.clear();
-            ExpectSameWalk(qrbtool::WalkFramesInParts(open, data.size(), parts, note, options), whole, what);
-            EXPECT_EQ(offsets, expected) << what;
-        }
-    }
+    auto* stream = new hostkit::MemoryStream(data);
+    const FrameWalk whole = qrbtool::WalkFrames(stream, data.size());
+    stream->Release();
+    const qrbtool::DataStreamOpener open = MemoryOpener(data);
+    for (unsigned parts = 1; parts <= maxParts; ++parts)
+        ExpectSameWalk(qrbtool::WalkFramesInParts(open, data.size(), parts), whole,
+                       std::to_string(parts) + " parts");
 }
 
 class FrameWalkPartsTest : public ::testing::Test {
@@ -111,15 +100,6 @@ TEST_F(FrameWalkPartsTest, PartsGiveTheOnePassWalkOfRealAndDamagedStreams) {
     std::vector<std::uint8_t> junkFirst(5000, 0xFF);
     Append(junkFirst, layer2);
 
-    // Junk after every 7th frame: each of those frames is whole but
-    // confirmed by no frame after it.
-    const std::vector<std::uint32_t> offsets = FrameOffsets(layer3);
-    std::vector<std::uint8_t> junkBetween;
-    for (std::size_t i = 0; i + 1 < offsets.size(); ++i) {
-        Append(junkBetween, std::vector<std::uint8_t>(layer3.begin() + offsets[i], layer3.begin() + offsets[i + 1]));
-        if (i % 7 == 6) Append(junkBetween, std::vector<std::uint8_t>(57, 0x55));
-    }
-
     const struct {
         const char* name;
         std::vector<std::uint8_t> data;
@@ -128,7 +108,6 @@ TEST_F(FrameWalkPartsTest, PartsGiveTheOnePassWalkOfRealAndDamagedStreams) {
         {"streams of three kinds with junk between", mixed},
         {"the last frame cut", cut},
         {"sync-like junk before the first frame", junkFirst},
-        {"junk after frames all through", junkBetween},
         {"no frames at all", std::vector<std::uint8_t>(20000, 0xFF)},
         {"a few bytes", std::vector<std::uint8_t>(layer3.begin(), layer3.begin() + 6)},
     };

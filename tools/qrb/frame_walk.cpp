@@ -126,8 +126,6 @@ public:
 
     std::uint64_t end() const { return end_; }
     std::uint64_t frames() const { return frames_; }
-    // Where each frame from now on goes.
-    void report(const FrameCallback* each) { each_ = each; }
 
 private:
     void mixIn(std::int32_t version, std::int32_t layer, std::int32_t rate, std::int32_t channels, std::int32_t minKbps,
@@ -173,24 +171,13 @@ struct WalkStretch {
     std::uint64_t limit = 0;
     explicit WalkStretch(const FrameCallback* each = nullptr) : tally(each) {}
     FrameTally tally;
-    // Counts the frames before junk too (CountFramesBeforeJunk) where set.
-    KelRef<hostkit::MemoryStream> probe;
-    std::vector<FrameInfo> found;   // the frames, where the walk in parts hands them on
+    bool framesBeforeJunk = false;  // counts them too (CountFramesBeforeJunk)
     bool ok = false;             // the stream could be positioned
     bool firstFound = false;     // the first frame located from start
     std::uint32_t firstFrame = 0;
     bool handedOver = false;     // a frame was located at or past limit
     std::uint32_t handoverFrame = 0;
 };
-
-// The frame whose header stands at the probe's start, as the module's
-// locator measures it.
-bool MeasureAtStart(HostStream* probe, MpegFrameHeader& header, std::uint32_t& size) {
-    CQrbBitReader reader(probe);
-    if (LocateFrame(reader, header) != kResOk || header.frameStartBit != 0) return false;
-    size = static_cast<std::uint32_t>(header.nextFrameBit) / kBitsPerByte;
-    return true;
-}
 
 // The frame at `at`, which the walk could not confirm because nothing
 // follows it: true with its header when a valid header stands there.
@@ -203,45 +190,31 @@ bool MeasureLastFrame(HostStream* data, std::uint32_t at, std::uint32_t held, Mp
     if (got != held) return false;
     bytes.insert(bytes.end(), kSyncTailBytes, kSyncTailByte);
     auto probe = KelRef<hostkit::MemoryStream>::Adopt(new hostkit::MemoryStream(std::move(bytes)));
-    return MeasureAtStart(probe.get(), header, size);
-}
-
-// A frame header followed by sync bits, rewritten for each header measured:
-// made before the walk, since host objects are made on the calling thread
-// only.
-KelRef<hostkit::MemoryStream> NewHeaderProbe() {
-    return KelRef<hostkit::MemoryStream>::Adopt(
-        new hostkit::MemoryStream(std::vector<std::uint8_t>(kQrbWord32Bytes + kSyncTailBytes, kSyncTailByte)));
+    CQrbBitReader reader(probe.get());
+    if (LocateFrame(reader, header) != kResOk || header.frameStartBit != 0) return false;
+    size = static_cast<std::uint32_t>(header.nextFrameBit) / kBitsPerByte;
+    return true;
 }
 
 // True with its header and size when a frame header stands at `at` in data
 // and its frame ends by `end`, whether or not a frame follows to confirm it.
-bool FrameFitsAt(HostStream* data, std::uint32_t at, std::uint64_t end, hostkit::MemoryStream* probe,
-                 MpegFrameHeader& header, std::uint32_t& size) {
+bool FrameFitsAt(HostStream* data, std::uint32_t at, std::uint64_t end, MpegFrameHeader& header,
+                 std::uint32_t& size) {
     // The header alone, with the sync bits straight after it: what follows
     // the frame in the data (bytes that are not frames) must not decide.
     if (end <= at || end - at < kQrbWord32Bytes) return false;
-    std::uint8_t bytes[kQrbWord32Bytes];
-    std::uint32_t got = 0;
-    if (data->SetPosition(at) != kResOk || data->Read(bytes, kQrbWord32Bytes, &got) != kResOk ||
-        got != kQrbWord32Bytes)
-        return false;
-    std::uint32_t put = 0;
-    if (probe->SetPosition(0) != kResOk || probe->Write(bytes, kQrbWord32Bytes, &put) != kResOk ||
-        probe->SetPosition(0) != kResOk)
-        return false;
-    return MeasureAtStart(probe, header, size) && size <= end - at;
+    return MeasureLastFrame(data, at, kQrbWord32Bytes, header, size) && size <= end - at;
 }
 
 // Counts the whole frames from where the tally's frames end up to `before`
 // that the walk passes by because bytes that are not frames follow them.
 // The stream is left at its position, where the bit reader reads on.
-void CountFramesBeforeJunk(HostStream* stream, FrameTally& tally, std::uint64_t before, hostkit::MemoryStream* probe) {
+void CountFramesBeforeJunk(HostStream* stream, FrameTally& tally, std::uint64_t before) {
     std::uint32_t position = 0;
     if (tally.frames() == 0 || stream->GetPosition(&position) != kResOk) return;
     MpegFrameHeader h{};
     std::uint32_t size = 0;
-    for (auto at = static_cast<std::uint32_t>(tally.end()); FrameFitsAt(stream, at, before, probe, h, size); at += size)
+    for (auto at = static_cast<std::uint32_t>(tally.end()); FrameFitsAt(stream, at, before, h, size); at += size)
         tally.add(h, at, size);
     stream->SetPosition(position);
 }
@@ -258,7 +231,7 @@ void Walk(HostStream* stream, WalkStretch& s) {
             s.firstFound = true;
             s.firstFrame = offset;
         }
-        if (s.probe && offset > s.tally.end()) CountFramesBeforeJunk(stream, s.tally, offset, s.probe.get());
+        if (s.framesBeforeJunk && offset > s.tally.end()) CountFramesBeforeJunk(stream, s.tally, offset);
         if (offset >= s.limit) {
             s.handedOver = true;
             s.handoverFrame = offset;
@@ -292,7 +265,7 @@ HostStream* ExaminedStream(HostStream* dataStream, std::uint32_t examined, KelRe
 
 // The walk's ending: the frame where it stopped, confirmed by nothing that
 // follows it, and the bytes around the frames.
-void FinishWalk(FrameWalk& w, FrameTally& tally, HostStream* walked, hostkit::MemoryStream* probe) {
+void FinishWalk(FrameWalk& w, FrameTally& tally, HostStream* walked, bool framesBeforeJunk) {
     const auto examined = static_cast<std::uint32_t>(w.examinedBytes);
     const auto at = static_cast<std::uint32_t>(tally.end());
     const std::uint32_t left = examined - at;
@@ -309,7 +282,7 @@ void FinishWalk(FrameWalk& w, FrameTally& tally, HostStream* walked, hostkit::Me
             w.cutFrameHeld = left;
         }
     }
-    if (probe != nullptr) CountFramesBeforeJunk(walked, tally, examined, probe);
+    if (framesBeforeJunk) CountFramesBeforeJunk(walked, tally, examined);
     tally.finish(w);
     if (w.frames == 0) w.leadingBytes = w.lastFrameCut ? w.cutFrameOffset : w.examinedBytes;
     w.trailingBytes = w.frames > 0 ? w.examinedBytes - tally.end() : 0;
@@ -328,15 +301,14 @@ FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const Frame
     HostStream* walked = ExaminedStream(dataStream, examined, region);
     WalkStretch all(&each);
     all.limit = examined;
-    if (options.framesBeforeJunk) all.probe = NewHeaderProbe();
+    all.framesBeforeJunk = options.framesBeforeJunk;
     Walk(walked, all);
     if (!all.ok) return w;
-    FinishWalk(w, all.tally, walked, all.probe.get());
+    FinishWalk(w, all.tally, walked, options.framesBeforeJunk);
     return w;
 }
 
-FrameWalk WalkFramesInParts(const DataStreamOpener& openData, std::uint64_t dataSize, unsigned parts,
-                            const FrameCallback& each, const WalkOptions& options) {
+FrameWalk WalkFramesInParts(const DataStreamOpener& openData, std::uint64_t dataSize, unsigned parts) {
     FrameWalk w = StartWalk(dataSize);
     if (w.examinedBytes == 0) return w;
     const auto examined = static_cast<std::uint32_t>(w.examinedBytes);
@@ -352,55 +324,39 @@ FrameWalk WalkFramesInParts(const DataStreamOpener& openData, std::uint64_t data
     }
     if (streams.empty()) return WalkFrames(nullptr, dataSize);
     parts = static_cast<unsigned>(streams.size());
-    // Each part keeps its frames until they can go to `each` in order; the
-    // walk that goes on from a part that does not join keeps its own.
-    std::vector<WalkStretch> stretches(parts + 1);
-    std::vector<FrameCallback> keep(parts + 1);
-    for (unsigned k = 0; k <= parts; ++k) {
+    std::vector<WalkStretch> stretches(parts);
+    for (unsigned k = 0; k < parts; ++k) {
         stretches[k].start = static_cast<std::uint32_t>(static_cast<std::uint64_t>(examined) * k / parts);
         stretches[k].limit = static_cast<std::uint64_t>(examined) * (k + 1) / parts;
-        if (options.framesBeforeJunk) stretches[k].probe = NewHeaderProbe();
-        if (!each) continue;
-        std::vector<FrameInfo>& found = stretches[k].found;
-        keep[k] = [&found](const FrameInfo& f) { found.push_back(f); };
-        stretches[k].tally.report(&keep[k]);
     }
-    WalkStretch& rest = stretches[parts];
     // The first part on this thread, the others side by side with it. Room
     // for every part comes first: nothing may throw while threads run.
     std::vector<std::function<void()>> walks;
     walks.reserve(parts);
     for (unsigned k = 0; k < parts; ++k) walks.emplace_back([&streams, &stretches, k] { Walk(streams[k], stretches[k]); });
     hostkit::RunSideBySide(walks);
-    for (unsigned k = 0; k < parts; ++k)
-        if (!stretches[k].ok) return WalkFrames(streams[0], dataSize, each, options);
+    for (const WalkStretch& s : stretches)
+        if (!s.ok) return WalkFrames(streams[0], dataSize);
 
     // Join the parts in order. A part whose walk ended hands over to no one:
     // the one-pass walk ends there too.
     FrameTally tally = stretches[0].tally;
-    std::vector<const WalkStretch*> joined{&stretches[0]};
     for (unsigned k = 0; k + 1 < parts && stretches[k].handedOver; ++k) {
         const WalkStretch& next = stretches[k + 1];
         if (next.firstFound && next.firstFrame == stretches[k].handoverFrame) {
             tally.append(next.tally);
-            joined.push_back(&next);
             continue;
         }
         // The next part began inside a frame, on bytes that looked like one:
         // go on from the frame this part handed over to, in one pass.
+        WalkStretch rest;
         rest.start = stretches[k].handoverFrame;
         rest.limit = examined;
         Walk(streams[0], rest);
         tally.append(rest.tally);
-        joined.push_back(&rest);
         break;
     }
-    if (each) {
-        for (const WalkStretch* s : joined)
-            for (const FrameInfo& f : s->found) each(f);
-    }
-    tally.report(&each);
-    FinishWalk(w, tally, streams[0], stretches[0].probe.get());
+    FinishWalk(w, tally, streams[0], false);
     return w;
 }
 

@@ -88,10 +88,7 @@ using DataStreamOpener = std::function<HostStream*()>;
 // part's start; where that frame is the first one the next part found, the
 // two join, and elsewhere the walk goes on from there in one pass. Streams are
 // opened and released on the calling thread; no faults may be armed meanwhile.
-// Each whole frame goes to `each` in order, on the calling thread, once
-// the parts have been walked.
-FrameWalk WalkFramesInParts(const DataStreamOpener& openData, std::uint64_t dataSize, unsigned parts,
-                            const FrameCallback& each = {}, const WalkOptions& options = {});
+FrameWalk WalkFramesInParts(const DataStreamOpener& openData, std::uint64_t dataSize, unsigned parts);
 
 // The parts worth walking side by side for this many bytes of data here.
 unsigned FrameWalkParts(std::uint64_t dataSize);

@@ -67,13 +67,6 @@ std::uint32_t ImportedDataOffset(const HeaderView& header) {
 }
 
 FrameWalk WalkFileRegion(const std::string& path, std::uint32_t offset, std::uint32_t size) {
-    FrameWalk walk = WalkFileFrames(path, offset, size, {}, WalkOptions{});
-    NoteInfoFrame(path, offset, walk);
-    return walk;
-}
-
-FrameWalk WalkFileFrames(const std::string& path, std::uint32_t offset, std::uint32_t size,
-                         const FrameCallback& each, const WalkOptions& options) {
     const unsigned parts = FrameWalkParts(size);
     bool first = true;
     const DataStreamOpener open = [&]() -> HostStream* {
@@ -89,7 +82,9 @@ FrameWalk WalkFileFrames(const std::string& path, std::uint32_t offset, std::uin
         if (r != kResOk) return nullptr;
         return new hostkit::RegionStream(file.get(), offset, size);
     };
-    return WalkFramesInParts(open, size, parts, each, options);
+    FrameWalk walk = WalkFramesInParts(open, size, parts);
+    NoteInfoFrame(path, offset, walk);
+    return walk;
 }
 
 void NoteInfoFrame(const std::string& path, std::uint32_t dataOffset, FrameWalk& walk) {

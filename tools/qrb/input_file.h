@@ -31,10 +31,6 @@ std::uint32_t ImportedDataOffset(const HeaderView& header);
 // over a file stream of its own; throws a ToolError when the file cannot be
 // opened.
 FrameWalk WalkFileRegion(const std::string& path, std::uint32_t offset, std::uint32_t size);
-// The same walk without a look at the first frame: each whole frame goes to
-// `each` (offsets in the region), and options say what counts.
-FrameWalk WalkFileFrames(const std::string& path, std::uint32_t offset, std::uint32_t size,
-                         const FrameCallback& each, const WalkOptions& options);
 // Notes in walk whether the first frame of the data at dataOffset is an info
 // frame, and what it records; WalkFileRegion does it.
 void NoteInfoFrame(const std::string& path, std::uint32_t dataOffset, FrameWalk& walk);

@@ -68,18 +68,21 @@ std::uint64_t SearchStart(const HeaderView& h) {
 }
 
 // The whole frames of the file from `start` in runs of adjoining frames:
-// those the walk finds, and whole frames just before bytes that are not
-// frames, which the walk counts only where such bytes are left out. The
-// walk's summary is that of the frames kept. Long files are walked in parts
-// side by side, as info walks them.
-std::vector<FrameRun> WholeFrames(const std::string& path, std::uint64_t start, std::uint64_t fileSize,
-                                  FrameWalk& walk) {
+// those one pass of the walk finds, and whole frames just before bytes that
+// are not frames, which the walk counts only where such bytes are left out.
+// The walk's summary is that of the frames kept.
+std::vector<FrameRun> WholeFrames(const std::string& path, std::uint64_t start, FrameWalk& walk) {
+    auto file = KelRef<hostkit::FileStream>::Adopt(new hostkit::FileStream(path, hostkit::FileStream::Mode::Read));
+    Check(file->Open(hostkit::kOpenRead, 0), path, "cannot open the file for reading");
+    std::uint32_t end = 0;
+    Check(file->GetEnd(&end), path, "cannot read the file");
     const auto offset = static_cast<std::uint32_t>(start);
+    auto region = KelRef<HostStream>::Adopt(new hostkit::RegionStream(file.get(), offset, end - offset));
     std::vector<FrameRun> runs;
     WalkOptions options;
     options.framesBeforeJunk = true;
-    walk = WalkFileFrames(
-        path, offset, static_cast<std::uint32_t>(fileSize - start),
+    walk = WalkFrames(
+        region.get(), end - offset,
         [&runs, offset](const FrameInfo& f) {
             if (!runs.empty() && runs.back().fileOffset + runs.back().size == offset + f.offset)
                 runs.back().size += f.size;
@@ -87,6 +90,7 @@ std::vector<FrameRun> WholeFrames(const std::string& path, std::uint64_t start, 
                 runs.push_back(FrameRun{offset + f.offset, f.size});
         },
         options);
+    file->Close();
     return runs;
 }
 
@@ -114,7 +118,7 @@ void RunRepair(const std::string& input, const std::string& output) {
         throw ToolError(input, "the file ends inside the header, at " + h.cutAt + "; nothing can be saved");
     const std::uint64_t start = SearchStart(h);
     FrameWalk w;
-    const std::vector<FrameRun> runs = WholeFrames(input, start, size, w);
+    const std::vector<FrameRun> runs = WholeFrames(input, start, w);
     if (w.frames == 0) throw ToolError(input, "the file holds no whole MPEG audio frame; nothing can be saved");
     if (w.beyondReach)
         throw ToolError(input, "the data is longer than the bit reader's reach (" + N(w.examinedBytes) +
