@@ -79,8 +79,11 @@ private:
 };
 
 inline std::uint32_t CQrbBitReader::ReadBits(std::int32_t n) {
-    // bitsLeft is 0 to 8 here unless a jump through the stream left it negative.
-    if (n >= 1 && n <= kMaxReadBits && !endOfData_ && bitsLeft_ >= 0 && bitsLeft_ <= kBitsPerByte &&
+    // bitsLeft is 0 to 8 here unless a jump through the stream left it
+    // negative; one unsigned comparison refuses both a negative count and
+    // one above 8.
+    if (n >= 1 && n <= kMaxReadBits && !endOfData_ &&
+        static_cast<std::uint32_t>(bitsLeft_) <= static_cast<std::uint32_t>(kBitsPerByte) &&
         bytesLeft_ >= kInlineReadBytes && bitPosition_ <= kMaxBitPosition - n) {
         // Eight loaded bytes from the current one, first byte most significant.
         const std::uint8_t* b = current_;

@@ -6,14 +6,13 @@
 #include "kel/ref.h"
 #include "kel/ids.h"
 #include "qrb_writer.h"
+#include "sample_swapper.h"
 
 namespace qrb_export {
 
 namespace {
 
 constexpr std::uint32_t kMaxTransferBytes = 1048576;
-constexpr std::uint32_t kStagingSamples = 1024;
-constexpr std::uint32_t kBytesPerSample16 = 2;
 constexpr std::int32_t kSwappedBitsPerSample = 16;
 
 // A locked block of handle memory, given back on every path.
@@ -50,50 +49,6 @@ private:
     KelHandle handle_ = nullptr;
     std::uint8_t* address_ = nullptr;
     std::uint32_t size_ = 0;
-};
-
-// Writes 16-bit samples byte-reversed in runs of up to 1,024 through a
-// staging buffer. A sample split across two reads is put together from the
-// byte kept back; a last odd byte of the whole data is not written.
-class SampleSwapper {
-public:
-    explicit SampleSwapper(HostStream* file) : file_(file) {}
-
-    KelResult write(const std::uint8_t* data, std::uint32_t count) {
-        std::uint8_t staging[kStagingSamples * kBytesPerSample16];
-        std::uint32_t filled = 0;
-        std::uint32_t i = 0;
-        if (hasPending_ && count > 0) {
-            staging[filled++] = data[0];
-            staging[filled++] = pending_;
-            hasPending_ = false;
-            i = 1;
-        }
-        while (count - i >= kBytesPerSample16) {
-            staging[filled++] = data[i + 1];
-            staging[filled++] = data[i];
-            i += kBytesPerSample16;
-            if (filled == sizeof(staging)) {
-                const KelResult r = file_->Write(staging, filled, nullptr);
-                if (r != kResOk) return r;
-                filled = 0;
-            }
-        }
-        if (filled > 0) {
-            const KelResult r = file_->Write(staging, filled, nullptr);
-            if (r != kResOk) return r;
-        }
-        if (i < count) {
-            pending_ = data[i];
-            hasPending_ = true;
-        }
-        return kResOk;
-    }
-
-private:
-    HostStream* file_;
-    std::uint8_t pending_ = 0;
-    bool hasPending_ = false;
 };
 
 class DataCopy {

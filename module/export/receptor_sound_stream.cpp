@@ -11,6 +11,7 @@
 #include "kel/ref.h"
 #include "component/interface_object.h"
 #include "export/agent_receptor.h"
+#include "export/own_results.h"
 #include "kel/module_interfaces.h"
 #include "component/object_factories.h"
 
@@ -47,7 +48,7 @@ public:
     }
     auto referenceFields() { return std::tie(stream_, format_, anchorList_); }
 
-    KelResult KEL_CALL AttachReceptor(IKelUnknown*) override { return kResOk; }
+    KelResult KEL_CALL AttachReceptor(IKelUnknown*) override { return OwnResultOf(OwnResult::ReceptorAttach); }
     KelResult KEL_CALL ReceptorOp4(void*) override { return kResOk; }
 
     KelResult KEL_CALL NegotiateFormat(std::int32_t, std::int32_t*, std::uint32_t, std::int32_t, std::int32_t*,
@@ -77,14 +78,14 @@ public:
 
     KelResult KEL_CALL SetAnchorList(HostDict* list) override {
         anchorList_.share(list);
-        return kResOk;
+        return OwnResultOf(OwnResult::ReceptorSetAnchorList);
     }
 
     KelResult KEL_CALL GetReceived(HostStream** stream, HostFormat** format, HostDict** anchors) override {
         HandOut(stream, stream_);
         HandOut(format, format_);
         HandOut(anchors, anchorList_);
-        return kResOk;
+        return OwnResultOf(OwnResult::ReceptorGetReceived);
     }
 
 private:

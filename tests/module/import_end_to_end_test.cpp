@@ -225,6 +225,19 @@ TEST_F(ImportTest, ARejectedReceptorKindFailsAndTheStreamIsClosed) {
     EXPECT_EQ(run.stream()->closes(), 1);
 }
 
+TEST_F(ImportTest, AReceptorNamedByTheAnchorInterfaceLeavesNoPlaceForItsAnchorReceptor) {
+    // The receptor takes the stream reader's one anchor place, so its own
+    // anchor receptor cannot be connected: nothing is read.
+    ImportRun run(module(), vectorFile());
+    StreamSoundReceptor receptor(ReceptorMode::Plain);
+    EXPECT_EQ(run.import(static_cast<IKelReceptorSoundStream*>(&receptor), IKelReceptorAnchor::kIid),
+              kResReceptorTaken);
+    EXPECT_EQ(receptor.received().negotiations, 0);
+    EXPECT_TRUE(receptor.anchorReceptor()->anchors().empty());
+    EXPECT_FALSE(run.stream()->isOpen());
+    EXPECT_EQ(run.stream()->closes(), 1);
+}
+
 struct BadFile {
     const char* name;
     std::vector<std::uint8_t> bytes;

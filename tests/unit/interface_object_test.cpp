@@ -6,27 +6,11 @@
 #include "kel/class_object.h"
 #include "component/interface_object.h"
 #include "kel/module_interfaces.h"
+#include "test_class_object.h"
 
 namespace {
 
-// A class object as the module reads it: six header words, then our count.
-class TestClassObject final : public IKelUnknown {
-public:
-    explicit TestClassObject(HostAllocator* allocator) : allocator_(allocator) {}
-    KelResult KEL_CALL QueryInterface(const KelGuid*, void** out) override {
-        *out = nullptr;
-        return kResNoInterface;
-    }
-    std::uint32_t KEL_CALL AddRef() override { return ++refs; }
-    std::uint32_t KEL_CALL Release() override { return --refs; }
-
-    void* word1_ = nullptr;
-    HostCallback* callback_ = nullptr;
-    HostAllocator* allocator_;
-    void* word4_ = nullptr;
-    void* word5_ = nullptr;
-    std::uint32_t refs = 0;
-};
+using qrbtest::TestClassObject;
 
 KelResult gConstructResult = kResOk;
 int gDestroyed = 0;
