@@ -27,7 +27,7 @@ RepairedInfoFrame RepairInfoFrame(const std::string& path, const FrameRun& first
     in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
     if (in.gcount() != static_cast<std::streamsize>(frame.size())) throw ToolError(path, "cannot read the file");
     const hostkit::PlaybackTimeline t = hostkit::TimelineOf(frame.data(), static_cast<std::uint32_t>(frame.size()));
-    if (!t.infoFrame || kept.frames == 0) return out;
+    if (!t.infoFrame) return out;
     hostkit::InfoFrameCounts counts;
     counts.frames = static_cast<std::uint32_t>(kept.frames - 1);
     counts.bytes = dataBytes;

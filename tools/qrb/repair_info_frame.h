@@ -20,7 +20,7 @@ struct RepairedInfoFrame {
 };
 
 // The first of the runs of the file at path, when it is an info frame whose
-// counts the kept frames (`kept`, dataBytes in all) do not fit, written true
+// counts the kept frames (`kept`, one at least, dataBytes in all) do not fit, written true
 // to them; the encoder padding shrinks by the samples of frames left out at
 // the end, so that the sound ends where it ended, or where the decoded
 // samples of the kept frames end when that comes first. The length of the
