@@ -27,10 +27,6 @@ using qrbfault::Outcome;
 using qrbfault::Scenario;
 using qrbfault::Site;
 
-std::vector<std::uint8_t> DataFile(const char* name) {
-    return qrbtest::ReadFileBytes(qrbtest::DataPath(name));
-}
-
 // A QRB sound's description as the reader makes it.
 SoundFormatRecord QrbDescription() {
     SoundFormatRecord d{};
@@ -105,6 +101,10 @@ TEST(CheckFormatSweep, TheDictionarysFailureIsReturned) {
 }
 
 #ifdef QRB_FAULTS_WITH_CODECS
+
+std::vector<std::uint8_t> DataFile(const char* name) {
+    return qrbtest::ReadFileBytes(qrbtest::DataPath(name));
+}
 
 // Decoded bytes of a frame of the stereo MPEG-2 fixture (576 samples x 4).
 constexpr std::uint32_t kDecodedFrameBytes = 576 * 4;
