@@ -8,6 +8,7 @@
 #include "conversion_encoders.h"
 #include "dict.h"
 #include "faults.h"
+#include "loop_frames.h"
 #include "spool_stream.h"
 
 namespace hostkit {
@@ -84,12 +85,20 @@ KelResult OpenHostConversionStream(Host&, const SoundFormatRecord* input, HostSt
     out.frameTotal = encoded.frames;
     out.sampleRate = encoded.rate;
     out.channels = in.channels;
-    // Loop points of the source do not survive a change of form.
+    // The loop points stay at their times: for MPEG audio in milliseconds in
+    // the compressor's private area (which otherwise describes the new data
+    // alone: its size), for plain samples as frames at the new rate.
+    const std::uint32_t loopStartMs = LoopMsForFrame(in.loopStartFrames, in.sampleRate);
+    const std::uint32_t loopEndMs = LoopMsForFrame(in.loopEndFrames, in.sampleRate);
     out.loopStartBytes = out.loopStartFrames = out.loopEndBytes = out.loopEndFrames = 0;
-    // The compressor's private area describes the new data alone: its size,
-    // and no loop points in milliseconds either.
     std::memset(&out.savedDataSize, 0, kSoundFormatPrivateBytes);
     out.savedDataSize = encoded.size;
+    if (mpeg) {
+        out.savedLoopStartMs = loopStartMs;
+        out.savedLoopEndMs = loopEndMs;
+    } else {
+        SetPlainLoopFrames(out, loopStartMs, loopEndMs, out.sampleRate);
+    }
     *output = out;
     *stream = new SpoolStream(encoded.file, encoded.size);
     return kResOk;

@@ -10,6 +10,7 @@
 #include "kel/ids.h"
 #include "codec_hooks.h"
 #include "faults.h"
+#include "loop_frames.h"
 #include "mpeg_pcm_decoder.h"
 #include "sized_stream.h"
 #include "streams.h"
@@ -51,10 +52,6 @@ SoundFormatRecord DecodedDescription(const SoundFormatRecord& input, std::uint32
     const std::uint32_t frames = frameBytes > 0 ? size / static_cast<std::uint32_t>(frameBytes) : 0;
     out.dataOffset = 0;
     out.dataSize = size;
-    out.loopStartBytes = 0;
-    out.loopStartFrames = 0;
-    out.loopEndBytes = 0;
-    out.loopEndFrames = 0;
     out.dataExtent = size;
     out.frameTotal = frames;
     out.frameCount = static_cast<std::int32_t>(frames);
@@ -66,6 +63,9 @@ SoundFormatRecord DecodedDescription(const SoundFormatRecord& input, std::uint32
     out.channels = channels;
     out.bytesPerFrame = frameBytes;
     out.sampleType = kNullGuid;
+    // The loop points of the data, kept in milliseconds, as frames of the
+    // decoded sound.
+    SetPlainLoopFrames(out, input.savedLoopStartMs, input.savedLoopEndMs, rate);
     // The compressor's private area means nothing for decoded sound.
     std::memset(&out.savedDataSize, 0, kSoundFormatPrivateBytes);
     return out;

@@ -11,19 +11,32 @@ namespace hostkit {
 
 namespace {
 
-constexpr std::uint32_t kTagFlags = 0x0F;  // frames, bytes, table of contents, quality
+constexpr std::uint32_t kTagFlags = kInfoFlagFrames | kInfoFlagBytes | kInfoFlagToc | kInfoFlagQuality;
 constexpr std::uint32_t kTocEntries = 100;
 constexpr std::uint32_t kTocScale = 256;
 // "Info", flags, frames, bytes, table of contents, quality.
 constexpr std::uint32_t kXingBytes = 4 + 4 + 4 + 4 + kTocEntries + 4;
-constexpr std::uint32_t kLameBytes = 36;
+constexpr std::uint32_t kLameBytes = kLameTagBytes;
 constexpr std::uint32_t kEncoderNameBytes = 9;
 constexpr std::uint8_t kConstantBitRateMethod = 1;
 constexpr int kLowpassUnitHz = 100;
 constexpr int kMaxByteValue = 255;
 constexpr std::uint32_t kTwelveBits = 0xFFF;
-// LAME's tag checksum covers the frame up to the checksum itself.
+// In LAME's tag: the encoder delay and padding, the music length and its
+// checksum, and the tag's checksum, which covers the frame up to itself.
+constexpr std::uint32_t kDelayAt = 21;
+// The tag's bytes up to the delay and padding, which libmpg123 reads.
+constexpr std::uint32_t kLameDelayBytes = 24;
+constexpr std::uint32_t kMusicLengthAt = 28;
+constexpr std::uint32_t kMusicCrcAt = 32;
 constexpr std::uint32_t kTagCrcAt = 34;
+// Where libmpg123 looks for the tag: after the side information, counted
+// from the byte after the header.
+constexpr std::uint32_t kTagOffset[2][2] = {{17, 9}, {32, 17}};  // [MPEG-1][single channel]
+constexpr std::uint32_t kTagNameBytes = 4;
+constexpr std::uint32_t kWordBytes = 4;
+// The side information must be zero from its third byte on.
+constexpr std::uint32_t kUncheckedSideInfoBytes = 2;
 constexpr std::uint16_t kCrcPolynomial = 0xA001;
 constexpr std::size_t kCopyBytes = 65536;
 
@@ -32,6 +45,10 @@ void PutBe32(std::uint8_t* p, std::uint32_t v) {
     p[1] = static_cast<std::uint8_t>(v >> 16);
     p[2] = static_cast<std::uint8_t>(v >> 8);
     p[3] = static_cast<std::uint8_t>(v);
+}
+
+std::uint32_t Be32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
 void PutBe16(std::uint8_t* p, std::uint16_t v) {
@@ -46,6 +63,20 @@ std::uint16_t Crc16(std::uint16_t crc, const std::uint8_t* data, std::size_t siz
         for (int bit = 0; bit < 8; ++bit) crc = (crc & 1u) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ kCrcPolynomial) : static_cast<std::uint16_t>(crc >> 1);
     }
     return crc;
+}
+
+void PutDelayAndPadding(std::uint8_t* p, std::uint32_t delay, std::uint32_t padding) {
+    p[0] = static_cast<std::uint8_t>(delay >> 4);
+    p[1] = static_cast<std::uint8_t>(((delay & 0xF) << 4) | (padding >> 8));
+    p[2] = static_cast<std::uint8_t>(padding);
+}
+
+std::uint32_t DelayOf(const std::uint8_t* p) { return (std::uint32_t{p[0]} << 4) | (p[1] >> 4); }
+std::uint32_t PaddingOf(const std::uint8_t* p) { return ((std::uint32_t{p[1]} << 8) | p[2]) & kTwelveBits; }
+
+// The tag's checksum, over the frame from its first byte up to the checksum.
+void PutTagCrc(std::uint8_t* frame, std::uint8_t* lame) {
+    PutBe16(lame + kTagCrcAt, Crc16(0, frame, static_cast<std::size_t>(lame + kTagCrcAt - frame)));
 }
 
 int BitRateIndexFor(const MpegHeader& h, std::uint32_t& frameBytes) {
@@ -138,12 +169,10 @@ KelResult PutInfoFrameFirst(std::FILE*& file, const InfoFrameFacts& facts) {
     lame[20] = static_cast<std::uint8_t>(facts.bitRateKbps > kMaxByteValue ? kMaxByteValue : facts.bitRateKbps);
     const auto delay = static_cast<std::uint32_t>(facts.encoderDelay) & kTwelveBits;
     const auto padding = static_cast<std::uint32_t>(facts.encoderPadding) & kTwelveBits;
-    lame[21] = static_cast<std::uint8_t>(delay >> 4);
-    lame[22] = static_cast<std::uint8_t>(((delay & 0xF) << 4) | (padding >> 8));
-    lame[23] = static_cast<std::uint8_t>(padding);
-    PutBe32(lame + 28, total);
-    PutBe16(lame + 32, audio.crc);
-    PutBe16(lame + kTagCrcAt, Crc16(0, frame.data(), static_cast<std::size_t>(lame + kTagCrcAt - frame.data())));
+    PutDelayAndPadding(lame + kDelayAt, delay, padding);
+    PutBe32(lame + kMusicLengthAt, total);
+    PutBe16(lame + kMusicCrcAt, audio.crc);
+    PutTagCrc(frame.data(), lame);
     if (std::fseek(joined, 0, SEEK_SET) != 0 || std::fwrite(frame.data(), 1, frame.size(), joined) != frame.size() ||
         std::fflush(joined) != 0) {
         std::fclose(joined);
@@ -152,6 +181,61 @@ KelResult PutInfoFrameFirst(std::FILE*& file, const InfoFrameFacts& facts) {
     std::fclose(file);
     file = joined;
     return kResOk;
+}
+
+InfoFrameLayout LocateInfoFrame(const std::uint8_t* frame, const MpegHeader& h) {
+    InfoFrameLayout l;
+    std::uint32_t at = kMpegHeaderBytes + kTagOffset[h.version == 1 ? 1 : 0][h.channels == 1 ? 1 : 0];
+    if (h.layer != 3 || h.frameBytes < at + kTagNameBytes + kWordBytes) return l;
+    for (std::uint32_t i = kMpegHeaderBytes + kUncheckedSideInfoBytes; i < at; ++i)
+        if (frame[i] != 0) return l;
+    if (std::memcmp(frame + at, "Info", kTagNameBytes) != 0 && std::memcmp(frame + at, "Xing", kTagNameBytes) != 0)
+        return l;
+    l.found = true;
+    at += kTagNameBytes;
+    l.flags = Be32(frame + at);
+    at += kWordBytes;
+    // Each field the flags name, in order, while the frame holds it.
+    static const std::uint32_t kFields[][2] = {
+        {kInfoFlagFrames, kWordBytes}, {kInfoFlagBytes, kWordBytes}, {kInfoFlagToc, kTocEntries},
+        {kInfoFlagQuality, kWordBytes}};
+    for (const auto& field : kFields) {
+        if ((l.flags & field[0]) == 0) continue;
+        if (h.frameBytes < at + field[1]) return l;
+        if (field[0] == kInfoFlagFrames) {
+            l.framesAt = at;
+            l.frames = Be32(frame + at);
+        }
+        if (field[0] == kInfoFlagBytes) {
+            l.bytesAt = at;
+            l.bytes = Be32(frame + at);
+        }
+        at += field[1];
+    }
+    l.encoderAt = at;
+    if (h.frameBytes < at + kLameDelayBytes || frame[at] == 0) return l;
+    l.recordsDelay = true;
+    l.encoderDelay = DelayOf(frame + at + kDelayAt);
+    l.encoderPadding = PaddingOf(frame + at + kDelayAt);
+    if (h.frameBytes < at + kLameTagBytes) return l;
+    l.recordsMusicLength = true;
+    l.musicLength = Be32(frame + at + kMusicLengthAt);
+    return l;
+}
+
+bool RecountInfoFrame(std::uint8_t* frame, const InfoFrameCounts& counts) {
+    MpegHeader h;
+    if (!ParseMpegHeader(frame, h) || h.frameBytes == 0) return false;
+    const InfoFrameLayout l = LocateInfoFrame(frame, h);
+    if (!l.found) return false;
+    if (l.framesAt != 0) PutBe32(frame + l.framesAt, counts.frames);
+    if (l.bytesAt != 0) PutBe32(frame + l.bytesAt, counts.bytes);
+    if (!l.recordsMusicLength) return true;
+    std::uint8_t* lame = frame + l.encoderAt;
+    PutDelayAndPadding(lame + kDelayAt, l.encoderDelay, counts.padding & kTwelveBits);
+    PutBe32(lame + kMusicLengthAt, counts.bytes);
+    PutTagCrc(frame, lame);
+    return true;
 }
 
 }  // namespace hostkit

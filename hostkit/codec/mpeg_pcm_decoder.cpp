@@ -92,11 +92,13 @@ KelResult MpegPcmDecoder::decode(std::uint8_t* out, std::size_t size, std::size_
         std::size_t got = 0;
         const Mpg123Core::Step step = core_.read(out + done, size - done, got);
         done += got;
+        // libmpg123 takes a failing read for the end of the data: the
+        // source's failure comes first, whatever step it ended in.
+        if (sourceError_ != kResOk) return sourceError_;
         if (step == Mpg123Core::Step::Changed) return kResHostBadFormat;
         if (step == Mpg123Core::Step::Ended) {
             ended_ = true;
         } else if (step != Mpg123Core::Step::Decoded) {
-            if (sourceError_ != kResOk) return sourceError_;
             // Data the decoder cannot get past ends the sound there.
             ended_ = true;
         } else if (got == 0 && ++idleReads > kMaxIdleReads) {

@@ -28,7 +28,11 @@ KelResult Mpg123Core::make() {
     close();
     rate_ = 0;
     channels_ = 0;
-    if (handle_ != nullptr) return kResOk;
+    // A fresh handle for every stream: a reused one reports no new format
+    // when the next stream starts in the format the last one ended in, and
+    // that stream's format would go unnoted.
+    if (handle_ != nullptr) mpg123_delete(handle_);
+    handle_ = nullptr;
     InitLibrary();
     int error = MPG123_OK;
     handle_ = mpg123_new(nullptr, &error);

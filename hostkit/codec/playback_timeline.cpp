@@ -1,8 +1,10 @@
 #include "playback_timeline.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "mpeg_header.h"
+#include "mpeg_info_frame.h"
 
 namespace hostkit {
 
@@ -25,24 +27,6 @@ constexpr std::uint32_t kOverlapFrames = 2;
 constexpr std::uint32_t kSynthesisRing = 16;
 constexpr std::uint32_t kSamplesPerStep = 32;
 constexpr std::uint32_t kSynthesisMemorySteps = 15;
-
-// Where libmpg123 looks for the tag: after the side information, counted
-// from the byte after the header.
-constexpr std::uint32_t kTagOffset[2][2] = {{17, 9}, {32, 17}};  // [MPEG-1][single channel]
-constexpr std::uint32_t kTagBytes = 4;
-constexpr std::uint32_t kFlagsBytes = 4;
-constexpr std::uint32_t kFlagFrames = 0x1;
-constexpr std::uint32_t kFlagBytes = 0x2;
-constexpr std::uint32_t kFlagToc = 0x4;
-constexpr std::uint32_t kFlagQuality = 0x8;
-constexpr std::uint32_t kWordBytes = 4;
-constexpr std::uint32_t kTocBytes = 100;
-constexpr std::uint32_t kEncoderInfoBytes = 24;
-constexpr std::uint32_t kDelayAt = 21;
-
-std::uint32_t Be32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
 
 bool Compatible(const MpegHeader& a, const MpegHeader& b) {
     return a.version == b.version && a.layer == b.layer && a.sampleRate == b.sampleRate && a.channels == b.channels;
@@ -79,30 +63,18 @@ std::uint32_t PrimingFrames(const MpegHeader& h) {
 // side information, its frame count, and the encoder's delay and padding
 // when encoder information follows.
 void ReadInfoFrame(const std::uint8_t* frame, const MpegHeader& h, PlaybackTimeline& t) {
-    const std::uint8_t* body = frame + kMpegHeaderBytes;
-    const std::uint32_t bodyBytes = h.frameBytes - kMpegHeaderBytes;
-    std::uint32_t at = kTagOffset[h.version == 1 ? 1 : 0][h.channels == 1 ? 1 : 0];
-    if (h.layer != 3 || bodyBytes < at + kTagBytes + kFlagsBytes) return;
-    for (std::uint32_t i = 2; i < at; ++i)
-        if (body[i] != 0) return;
-    const bool info = body[at] == 'I' && body[at + 1] == 'n' && body[at + 2] == 'f' && body[at + 3] == 'o';
-    const bool xing = body[at] == 'X' && body[at + 1] == 'i' && body[at + 2] == 'n' && body[at + 3] == 'g';
-    if (!info && !xing) return;
+    const InfoFrameLayout l = LocateInfoFrame(frame, h);
+    if (!l.found) return;
     t.infoFrame = true;
     t.infoFrameBitRateKbps = h.bitRateKbps;
     t.decoderStart = h.samplesPerFrame;
     t.leadIn = h.samplesPerFrame;
-    at += kTagBytes;
-    const std::uint32_t flags = Be32(body + at);
-    at += kFlagsBytes;
-    const auto left = [&](std::uint32_t n) { return bodyBytes >= at + n; };
     std::uint64_t frames = 0;
     std::uint64_t delay = 0;
     std::uint64_t padding = 0;
-    if ((flags & kFlagFrames) != 0) {
-        if (!left(kWordBytes)) return;
-        frames = Be32(body + at);
-        at += kWordBytes;
+    if ((l.flags & kInfoFlagFrames) != 0) {
+        if (l.framesAt == 0) return;
+        frames = l.frames;
         t.recordsFrames = true;
         t.recordedFrames = frames;
     }
@@ -114,25 +86,12 @@ void ReadInfoFrame(const std::uint8_t* frame, const MpegHeader& h, PlaybackTimel
         t.end = h.samplesPerFrame + (sound > padding ? sound - padding : 0);
     };
     gapless();
-    if ((flags & kFlagBytes) != 0) {
-        if (!left(kWordBytes)) return;
-        at += kWordBytes;
-    }
-    if ((flags & kFlagToc) != 0) {
-        if (!left(kTocBytes)) return;
-        at += kTocBytes;
-    }
-    if ((flags & kFlagQuality) != 0) {
-        if (!left(kWordBytes)) return;
-        at += kWordBytes;
-    }
-    if (!left(kEncoderInfoBytes) || body[at] == 0) return;
-    const std::uint8_t* d = body + at + kDelayAt;
-    delay = (std::uint32_t{d[0]} << 4) | (d[1] >> 4);
-    padding = ((std::uint32_t{d[1]} << 8) | d[2]) & 0xFFFu;
+    if (!l.recordsDelay) return;
+    delay = l.encoderDelay;
+    padding = l.encoderPadding;
     t.recordsDelay = true;
-    t.encoderDelay = static_cast<std::uint32_t>(delay);
-    t.encoderPadding = static_cast<std::uint32_t>(padding);
+    t.encoderDelay = l.encoderDelay;
+    t.encoderPadding = l.encoderPadding;
     gapless();
 }
 
@@ -156,6 +115,17 @@ PlaybackTimeline TimelineOf(const std::uint8_t* bytes, std::uint32_t size) {
     t.filterCycleFrames = kSynthesisRing;
     if (static_cast<std::uint64_t>(at) + h.frameBytes <= size) ReadInfoFrame(bytes + at, h, t);
     return t;
+}
+
+std::uint32_t PaddingForFrames(const PlaybackTimeline& t, std::uint64_t frames) {
+    if (!t.bounded) return t.encoderPadding;
+    // The decoded sample frames, the info frame's included, as t counts them.
+    const std::uint64_t decoded = t.samplesPerFrame * (frames + 1);
+    const std::uint64_t end = std::min(t.end, decoded);
+    // Where ReadInfoFrame's end lies for a padding, solved for the padding.
+    const std::uint64_t sound = frames * t.samplesPerFrame + kDecoderDelay;
+    const std::uint64_t heard = end > t.samplesPerFrame ? end - t.samplesPerFrame : 0;
+    return static_cast<std::uint32_t>(sound > heard ? sound - heard : 0);
 }
 
 KelResult ReadPlaybackTimeline(HostStream* data, PlaybackTimeline& out) {

@@ -55,6 +55,12 @@ struct PlaybackTimeline {
     }
 };
 
+// The encoder padding that an info frame records for t's data cut to its
+// first `frames` frames after the info frame: the sound ends where t's
+// ends, or where the decoded samples of those frames end when that comes
+// first. t's own padding when t does not bound the sound.
+std::uint32_t PaddingForFrames(const PlaybackTimeline& t, std::uint64_t frames);
+
 // Reads the first frame of data (the QRB data from position 0 on) and leaves
 // the position where the read ended. Data without a frame gives a timeline
 // with hasFrames false and nothing to drop.

@@ -5,10 +5,13 @@
 // that is not 16-bit PCM of one or two channels, and options it cannot honour
 // (no rate or bit rate, an unknown compressor, a sample size the output
 // cannot have). Each refusal hands out no stream and leaves the output record.
+// A source that fails a read, or claims to have read more than it was asked
+// for, ends the conversion with that failure, whatever the output.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "codec_fixture.h"
@@ -115,6 +118,46 @@ TEST_F(ConversionArgumentsTest, WhatCannotBeConvertedIsRefusedBeforeEncoding) {
     EXPECT_EQ(source->reads(), 0) << "a refused conversion read the source";
     EXPECT_EQ(source->refCount(), 1u);
     source->Release();
+}
+
+TEST_F(ConversionArgumentsTest, ASourceThatFailsOrOverclaimsEndsTheConversion) {
+    constexpr std::uint32_t kFrames = 20000;
+    SoundFormatRecord pcm = Pcm();
+    pcm.frameCount = static_cast<std::int32_t>(kFrames);
+    const std::vector<std::uint8_t> bytes(kFrames * 4, 0x10);
+    const struct {
+        const char* name;
+        const KelGuid* compressor;
+        std::int32_t rate;
+    } outputs[] = {
+        {"MPEG audio", &kCompressorId, 44100},
+        {"plain samples", &kNullGuid, 44100},
+        {"plain samples at another rate", &kNullGuid, 22050},
+    };
+    for (const auto& o : outputs) {
+        for (const bool overclaiming : {false, true}) {
+            SCOPED_TRACE(std::string(o.name) + (overclaiming ? ", overclaiming" : ", failing"));
+            hostkit::MemoryStream* source =
+                overclaiming ? new qrbtest::OverclaimingStream(bytes) : new hostkit::MemoryStream(bytes);
+            auto* options = new hostkit::Dict();
+            ASSERT_EQ(options->Put(kDictTypeGuid, o.compressor, kDictGuidSize, "PrefCompressor"), kResOk);
+            ASSERT_EQ(options->Put(kDictTypeInt32, &o.rate, kDictInt32Size, "PrefFrameRate"), kResOk);
+            // The second read fails: some of the sound is encoded by then.
+            if (!overclaiming)
+                hostkit::Faults::instance().failCall(2, hostkit::FaultKind::Fail, hostkit::kResInjected, "HostStream::Read");
+            SoundFormatRecord out{};
+            out.sampleRate = 12345;
+            HostStream* stream = nullptr;
+            EXPECT_EQ(host_->codecs()->openConversionStream(*host_, &pcm, source, &kAgentClassId, options, &out, &stream),
+                      overclaiming ? kResBadParameter : hostkit::kResInjected);
+            hostkit::Faults::instance().reset();
+            EXPECT_EQ(stream, nullptr);
+            EXPECT_EQ(out.sampleRate, 12345);
+            EXPECT_EQ(source->refCount(), 1u);
+            options->Release();
+            source->Release();
+        }
+    }
 }
 
 TEST_F(ConversionArgumentsTest, DecodingIsRefusedWithoutItsArgumentsOrARegisteredCompression) {

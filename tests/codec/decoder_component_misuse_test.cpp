@@ -1,8 +1,10 @@
 // The host's decoder component called wrongly: asked for another interface,
 // opened without its stream or argument, decoding or restarting before it
 // is open, into a buffer that is not there. Each is refused with its code
-// and counts no bytes; input that holds no frames ends the decoding, and a
-// failing read of the input is passed on.
+// and counts no bytes; input that holds no frames ends the decoding, a
+// failing read or restart is passed on, a stream that claims more bytes
+// than it was asked for is taken at no more than it was asked, and frames
+// that change their rate part-way are a bad format, before and after a restart.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +16,7 @@
 #include "fake_streams.h"
 #include "host.h"
 #include "kel/decoder.h"
+#include "playback_support.h"
 #include "kel/ids.h"
 #include "streams.h"
 
@@ -105,6 +108,73 @@ TEST_F(DecoderComponentMisuseTest, InputWithoutFramesEndsAndAFailingReadIsPassed
     decoder->Release();
     EXPECT_EQ(failing->refCount(), 1u) << "a released decoder kept its stream";
     failing->Release();
+}
+
+std::vector<std::uint8_t> DecodeAll(DecoderComponent* decoder, HostStream* stream) {
+    std::vector<std::uint8_t> pcm;
+    std::vector<std::uint8_t> block(3000);
+    EXPECT_EQ(decoder->DecoderOpen(stream, &kDecoderArgumentId, nullptr), kResOk);
+    for (KelResult r = kResOk; r == kResOk;) {
+        DecoderOutputBuffer buffer{block.data(), static_cast<std::uint32_t>(block.size())};
+        std::uint32_t produced = 0;
+        r = decoder->DecoderDecode(&buffer, &produced);
+        EXPECT_TRUE(r == kResOk || r == kResEndOfData) << std::hex << r;
+        EXPECT_LE(produced, block.size());
+        pcm.insert(pcm.end(), block.begin(), block.begin() + produced);
+    }
+    EXPECT_EQ(decoder->DecoderClose(stream, nullptr), kResOk);
+    return pcm;
+}
+
+TEST_F(DecoderComponentMisuseTest, AReadClaimingMoreThanAskedIsTakenAtWhatWasAsked) {
+    DecoderComponent* decoder = makeDecoder();
+    ASSERT_NE(decoder, nullptr);
+    const std::vector<std::uint8_t> bytes = qrbtest::ReadDataFile("mpeg/m2_22050_joint.mp3");
+    ASSERT_FALSE(bytes.empty());
+    auto* honest = new hostkit::MemoryStream(bytes);
+    auto* overclaiming = new qrbtest::OverclaimingStream(bytes);
+    const std::vector<std::uint8_t> expected = DecodeAll(decoder, honest);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_TRUE(DecodeAll(decoder, overclaiming) == expected) << "the same sound as from an honest stream";
+    decoder->Release();
+    honest->Release();
+    overclaiming->Release();
+}
+
+TEST_F(DecoderComponentMisuseTest, ARateChangeMidWayIsABadFormat) {
+    DecoderComponent* decoder = makeDecoder();
+    ASSERT_NE(decoder, nullptr);
+    const std::vector<std::uint8_t> first = qrbtest::ReadDataFile("mpeg/m2_22050_joint.mp3");
+    const std::vector<std::uint8_t> second = qrbtest::ReadDataFile("mpeg/m1_44100_mono.mp3");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    auto* alone = new hostkit::MemoryStream(first);
+    const std::vector<std::uint8_t> expected = DecodeAll(decoder, alone);
+    std::vector<std::uint8_t> both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    auto* joined = new hostkit::MemoryStream(both);
+    ASSERT_EQ(decoder->DecoderOpen(joined, &kDecoderArgumentId, nullptr), kResOk);
+    // The second time from the start, after a restart.
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<std::uint8_t> pcm;
+        std::vector<std::uint8_t> block(3000);
+        KelResult r = kResOk;
+        while (r == kResOk) {
+            DecoderOutputBuffer buffer{block.data(), static_cast<std::uint32_t>(block.size())};
+            std::uint32_t produced = 0;
+            r = decoder->DecoderDecode(&buffer, &produced);
+            pcm.insert(pcm.end(), block.begin(), block.begin() + produced);
+        }
+        EXPECT_EQ(r, hostkit::kResHostBadFormat) << pass;
+        ASSERT_LE(pcm.size(), expected.size()) << pass;
+        EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), expected.begin())) << pass << ": the first file's sound";
+        ASSERT_EQ(joined->SetPosition(0), kResOk);
+        ASSERT_EQ(decoder->DecoderOp4(), kResOk);
+    }
+    EXPECT_EQ(decoder->DecoderClose(joined, nullptr), kResOk);
+    decoder->Release();
+    alone->Release();
+    joined->Release();
 }
 
 }  // namespace

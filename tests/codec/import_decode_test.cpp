@@ -5,6 +5,7 @@
 #include <mpg123.h>
 
 #include <cstring>
+#include <memory>
 
 #include "codec_fixture.h"
 #include "faults.h"
@@ -133,13 +134,18 @@ class DecodingStreamTest : public CodecSessionTest {
 protected:
     // A decoding stream straight over the vector's bytes in memory.
     HostStream* open(const std::vector<std::uint8_t>& data, SoundFormatRecord& out) {
+        return open(std::make_shared<std::vector<std::uint8_t>>(data), out);
+    }
+    // One over bytes the test keeps a hold of.
+    HostStream* open(std::shared_ptr<std::vector<std::uint8_t>> data, SoundFormatRecord& out,
+                     std::int32_t rate = 22050, std::int32_t channels = 1) {
         KelRef<SoundServices> services;
         EXPECT_EQ(services.createFrom(host().callback(), kSoundServicesClassId), kResOk);
-        auto source = KelRef<hostkit::MemoryStream>::Adopt(new hostkit::MemoryStream(data));
+        auto source = KelRef<hostkit::MemoryStream>::Adopt(new hostkit::MemoryStream(std::move(data)));
         SoundFormatRecord input{};
         input.sampleType = kAgentClassId;
-        input.sampleRate = 22050;
-        input.channels = 1;
+        input.sampleRate = rate;
+        input.channels = channels;
         input.compressionType = kDecompressorClassId;
         HostStream* stream = nullptr;
         EXPECT_EQ(services->OpenDecodingStream(&input.compressionType, &input, source.get(), 0, &out, &stream), kResOk);
@@ -168,14 +174,65 @@ TEST_F(DecodingStreamTest, SeeksBackAndForwardWithinTheDecodedSound) {
     EXPECT_NE(stream->SetPosition(end + 1), kResOk);
 }
 
-TEST_F(DecodingStreamTest, DataWithoutFramesIsAnEmptySound) {
-    for (const std::vector<std::uint8_t>& data : {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>(5000, 0x11)}) {
+// A seek decodes from the start or from where the stream stands: a source
+// that fails on the way, or that holds less than when the stream was opened,
+// stops the seek with its failure or the end of the data.
+TEST_F(DecodingStreamTest, ASeekOverAFailingOrCutSourceReportsIt) {
+    const std::vector<std::uint8_t> bytes = qrbtest::ReadFileBytes(qrbtest::DataPath("vectors/l2-fl13.bit"));
+    ASSERT_FALSE(bytes.empty());
+    const struct {
+        const char* name;
+        bool readFirst;   // a read before the seek starts the decoder
+        bool cut;         // the source loses its second half
+        bool failReads;   // every read of the source fails
+        KelResult expected;
+    } cases[] = {
+        {"a failing source when the decoder starts", false, false, true, hostkit::kResInjected},
+        {"a failing source while decoding forward", true, false, true, hostkit::kResInjected},
+        {"a source cut before the decoder starts", false, true, false, kResEndOfData},
+        {"a source cut while decoding forward", true, true, false, kResEndOfData},
+    };
+    for (const auto& c : cases) {
+        auto data = std::make_shared<std::vector<std::uint8_t>>(bytes);
         SoundFormatRecord out{};
         auto stream = KelRef<HostStream>::Adopt(open(data, out));
+        ASSERT_TRUE(stream) << c.name;
+        std::uint32_t end = 0;
+        ASSERT_EQ(stream->GetEnd(&end), kResOk);
+        std::vector<std::uint8_t> piece(1000);
+        std::uint32_t got = 0;
+        if (c.readFirst) {
+            ASSERT_EQ(stream->Read(piece.data(), 1000, &got), kResOk) << c.name;
+        }
+        if (c.cut) data->resize(data->size() / 2);
+        if (c.failReads) Faults::instance().failFrom(1, FaultKind::Fail, hostkit::kResInjected, "HostStream::Read");
+        EXPECT_EQ(stream->SetPosition(end - 1000), c.expected) << c.name;
+        Faults::instance().reset();
+    }
+}
+
+// An empty sound in the description's terms; one that gives no rate or
+// channels either has none.
+TEST_F(DecodingStreamTest, DataWithoutFramesIsAnEmptySound) {
+    const struct {
+        std::vector<std::uint8_t> data;
+        std::int32_t rate;
+        std::int32_t channels;
+    } cases[] = {
+        {{}, 22050, 1},
+        {std::vector<std::uint8_t>(5000, 0x11), 22050, 1},
+        {std::vector<std::uint8_t>(5000, 0x11), 0, 0},
+    };
+    for (const auto& c : cases) {
+        SoundFormatRecord out{};
+        auto stream = KelRef<HostStream>::Adopt(
+            open(std::make_shared<std::vector<std::uint8_t>>(c.data), out, c.rate, c.channels));
         ASSERT_TRUE(stream);
         EXPECT_EQ(out.dataSize, 0u);
         EXPECT_EQ(out.frameCount, 0);
-        EXPECT_EQ(out.sampleRate, 22050);
+        EXPECT_EQ(out.sampleRate, c.rate);
+        EXPECT_EQ(out.channels, c.channels);
+        EXPECT_EQ(out.bytesPerSecond, static_cast<std::uint32_t>(c.rate * c.channels * 2));
         std::uint8_t byte = 0;
         std::uint32_t got = 7;
         EXPECT_EQ(stream->Read(&byte, 1, &got), kResEndOfData);

@@ -59,6 +59,8 @@ std::uint32_t Be32(const std::uint8_t* p) {
 TEST(InfoFrame, DataThatIsNotWholeLayer3FramesIsRefusedAndKept) {
     Bytes cut = Frames(kLayer3Header, 3, kLayer3FrameBytes);
     cut[kLayer3FrameBytes] = 0x00;  // the second frame's header broken
+    Bytes freeFormat = Frames(kLayer3Header, 3, kLayer3FrameBytes);
+    freeFormat[kLayer3FrameBytes + 2] = 0x00;  // the second frame in free format: no size to step by
     const struct {
         const char* name;
         Bytes bytes;
@@ -69,6 +71,7 @@ TEST(InfoFrame, DataThatIsNotWholeLayer3FramesIsRefusedAndKept) {
         {"Layer II frames", Frames(kLayer2Header, 2, kLayer3FrameBytes), hostkit::kResHostBadFormat},
         {"no frame header", Bytes(kLayer3FrameBytes, 0x11), hostkit::kResHostBadFormat},
         {"a broken frame after the first", cut, hostkit::kResHostIo},
+        {"a free-format frame after the first", freeFormat, hostkit::kResHostIo},
     };
     for (const auto& c : cases) {
         std::FILE* file = TempFileWith(c.bytes);

@@ -2,6 +2,7 @@
 // (either tag) moves the start past itself and, by what it records, past the
 // encoder's and decoder's delays and stops the sound before the padding; a
 // tag cut short or hidden behind side information counts only what it holds,
+// a tag a letter off, in a frame too small for it or in a Layer II frame is none,
 // and a false frame before the first real one is passed over.
 #include <gtest/gtest.h>
 
@@ -31,8 +32,14 @@ constexpr FrameKind kMpeg1Wide{{0xFF, 0xFB, 0x90, 0x00}, 417, 4 + 32};
 constexpr FrameKind kMpeg1Narrow{{0xFF, 0xFB, 0x10, 0x00}, 104, 4 + 32};
 // MPEG-2 Layer III, 22.05 kHz, mono, 8 kbit/s: a frame too small for most of a tag.
 constexpr FrameKind kMpeg2Tiny{{0xFF, 0xF3, 0x10, 0xC0}, 26, 4 + 9};
-// MPEG-1 Layer III, 48 kHz, stereo, 128 kbit/s: another kind of frame.
+// MPEG-2 Layer III, 24 kHz, mono, 8 kbit/s: room for the tag and its flags, not the frame count.
+constexpr FrameKind kMpeg2At24k{{0xFF, 0xF3, 0x14, 0xC0}, 24, 4 + 9};
+// Other kinds of frame: MPEG-1 Layer III at 48 kHz, stereo, 128 kbit/s; the
+// 44.1 kHz frame's kin in Layer II, in a single channel and in MPEG-2 (80 kbit/s).
 constexpr FrameKind kMpeg1At48k{{0xFF, 0xFB, 0x94, 0x00}, 384, 4 + 32};
+constexpr FrameKind kMpeg1LayerII{{0xFF, 0xFD, 0x80, 0x00}, 417, 4 + 32};
+constexpr FrameKind kMpeg1Mono{{0xFF, 0xFB, 0x90, 0xC0}, 417, 4 + 17};
+constexpr FrameKind kMpeg2Wide{{0xFF, 0xF3, 0x90, 0x00}, 261, 4 + 17};
 
 constexpr std::uint32_t kFrames = 0x1, kBytes = 0x2, kToc = 0x4, kQuality = 0x8;
 
@@ -75,6 +82,18 @@ Bytes Join(std::initializer_list<Bytes> parts) {
     return all;
 }
 
+// The last frame of the data, MPEG-2 Layer III at 24 kHz, stereo, 8 kbit/s:
+// 24 bytes, too few for a tag after its 17 bytes of side information. Its
+// last three bytes and the byte after it read "Info", then two bytes of flags.
+Bytes FrameTooSmallForTheTag() {
+    Bytes f = {0xFF, 0xF3, 0x14, 0x00};
+    f.resize(24, 0);
+    f[21] = 'I';
+    f[22] = 'n';
+    f[23] = 'f';
+    return Join({f, {'o', 0x00, 0x0F}});
+}
+
 TEST(PlaybackTimeline, InfoFramesMoveTheStartAndEndByWhatTheyRecord) {
     constexpr std::uint32_t kAll = kFrames | kBytes | kToc | kQuality;
     const Bytes audio = AudioFrame(kMpeg1Wide, 0x11);
@@ -114,6 +133,16 @@ TEST(PlaybackTimeline, InfoFramesMoveTheStartAndEndByWhatTheyRecord) {
         {"a tag behind side information", Join({hidden, audio}), false, false, false, 0, false, 0},
         {"another tag", Join({InfoFrame(kMpeg1Wide, "Lame", kAll, 10, "LAME3.100", 576, 1000), audio}),
          false, false, false, 0, false, 0},
+        {"the tag in a Layer II frame", Join({InfoFrame(kMpeg1LayerII, "Info", kAll, 10, "LAME3.100", 576, 1000),
+                                              AudioFrame(kMpeg1LayerII, 0x12)}),
+         false, false, false, 0, false, 0},
+        {"a frame too small for the tag", FrameTooSmallForTheTag(), false, false, false, 0, false, 0},
+        {"no room for the frame count", Join({InfoFrame(kMpeg2At24k, "Info", kFrames, 5, nullptr, 0, 0),
+                                              AudioFrame(kMpeg2At24k, 0x34)}),
+         true, false, false, kMpeg2Samples, false, 0},
+        {"no room for the quality", Join({InfoFrame(kMpeg2Tiny, "Info", kFrames | kQuality, 5, "LAME3.100", 576, 0),
+                                          AudioFrame(kMpeg2Tiny, 0x33)}),
+         true, true, false, kMpeg2Samples + kDecoderDelay, true, kMpeg2Samples + 5 * kMpeg2Samples + kDecoderDelay},
     };
     for (const auto& c : cases) {
         const hostkit::PlaybackTimeline t = hostkit::TimelineOf(c.data.data(), static_cast<std::uint32_t>(c.data.size()));
@@ -127,6 +156,15 @@ TEST(PlaybackTimeline, InfoFramesMoveTheStartAndEndByWhatTheyRecord) {
         if (c.bounded) {
             EXPECT_EQ(t.end, c.end) << c.name;
         }
+    }
+    // A tag one letter off either is none.
+    for (const char* tag : {"Ixfo", "Inxo", "Infx", "Xxng", "Xixg", "Xinx"}) {
+        const Bytes data = Join({InfoFrame(kMpeg1Wide, tag, kAll, 10, nullptr, 0, 0), audio});
+        const hostkit::PlaybackTimeline t = hostkit::TimelineOf(data.data(), static_cast<std::uint32_t>(data.size()));
+        EXPECT_TRUE(t.hasFrames) << tag;
+        EXPECT_FALSE(t.infoFrame) << tag;
+        EXPECT_EQ(t.leadIn, 0u) << tag;
+        EXPECT_FALSE(t.bounded) << tag;
     }
 }
 
@@ -142,12 +180,21 @@ TEST(PlaybackTimeline, TheFirstFrameIsOneThatAFrameOfItsKindFollows) {
         {"junk", Bytes(600, 0x5A), false, 0},
         {"junk before the frames", Join({Bytes(37, 0x00), audio, audio}), true, 44100},
         {"a frame of another kind first", Join({AudioFrame(kMpeg1At48k, 0x55), audio, audio}), true, 44100},
+        {"a frame of another layer first", Join({AudioFrame(kMpeg1LayerII, 0x55), audio, audio}), true, 44100},
+        {"a frame in one channel first", Join({AudioFrame(kMpeg1Mono, 0x55), audio, audio}), true, 44100},
+        {"a frame of another version first", Join({AudioFrame(kMpeg2Wide, 0x55), audio, audio}), true, 44100},
         {"a frame cut by the data's end", Bytes(audio.begin(), audio.begin() + 100), true, 44100},
     };
     for (const auto& c : cases) {
         const hostkit::PlaybackTimeline t = hostkit::TimelineOf(c.data.data(), static_cast<std::uint32_t>(c.data.size()));
         EXPECT_EQ(t.hasFrames, c.hasFrames) << c.name;
         EXPECT_EQ(t.sampleRate, c.sampleRate) << c.name;
+        if (c.hasFrames) {
+            // The 44.1 kHz frame's own kind.
+            EXPECT_EQ(t.version, 1) << c.name;
+            EXPECT_EQ(t.layer, 3) << c.name;
+            EXPECT_EQ(t.channels, 2u) << c.name;
+        }
         EXPECT_FALSE(t.infoFrame) << c.name;
         EXPECT_EQ(t.leadIn, 0u) << c.name;
     }
@@ -165,6 +212,12 @@ TEST_F(PlaybackTimelineStreamTest, ReadsTheStartOfAnyStreamAndPassesOnItsFailure
     EXPECT_EQ(t.recordedFrames, 9u);
     EXPECT_GT(chunked->reads, 1);
     chunked->Release();
+    // One that claims more than it was asked for is taken at what was asked.
+    auto* overclaiming = new qrbtest::OverclaimingStream(Join({data, Bytes(20000, 0x77)}));
+    ASSERT_EQ(hostkit::ReadPlaybackTimeline(overclaiming, t), kResOk);
+    EXPECT_TRUE(t.recordsFrames);
+    EXPECT_EQ(t.recordedFrames, 9u);
+    overclaiming->Release();
 
     for (const char* op : {"HostStream::SetPosition", "HostStream::Read"}) {
         auto* memory = new hostkit::MemoryStream(data);

@@ -139,26 +139,103 @@ TEST_F(PlayerTest, TheDecodingStreamIsOnTheSameTimeline) {
         SCOPED_TRACE(c.file);
         const qrbtest::Direct gapless = qrbtest::DecodeDirectly(qrbtest::DataPath(c.file));
         bytes_ = qrbtest::ReadDataFile(c.file);
-        stream_.adopt(new hostkit::MemoryStream(bytes_));
-        hostkit::MpegPcmDecoder decoder;
-        ASSERT_EQ(decoder.open(stream_.get()), kResOk);
-        std::vector<std::uint8_t> pcm;
-        std::vector<std::uint8_t> block(3333);
-        for (bool ended = false; !ended;) {
-            std::size_t done = 0;
-            ASSERT_EQ(decoder.read(block.data(), block.size(), done, ended), kResOk);
-            pcm.insert(pcm.end(), block.begin(), block.begin() + static_cast<long>(done));
+        // Also from a stream that claims more than it was asked for: taken at what was asked.
+        for (const bool overclaiming : {false, true}) {
+            stream_.adopt(overclaiming ? new qrbtest::OverclaimingStream(bytes_) : new hostkit::MemoryStream(bytes_));
+            hostkit::MpegPcmDecoder decoder;
+            ASSERT_EQ(decoder.open(stream_.get()), kResOk);
+            std::vector<std::uint8_t> pcm;
+            std::vector<std::uint8_t> block(3333);
+            for (bool ended = false; !ended;) {
+                std::size_t done = 0;
+                ASSERT_EQ(decoder.read(block.data(), block.size(), done, ended), kResOk);
+                pcm.insert(pcm.end(), block.begin(), block.begin() + static_cast<long>(done));
+            }
+            decoder.close();
+            EXPECT_TRUE(pcm == gapless.pcm) << (overclaiming ? "overclaiming" : "honest");
         }
-        decoder.close();
-        EXPECT_TRUE(pcm == gapless.pcm);
     }
 }
 
-TEST_F(PlayerTest, AnOffsetPastTheSoundIsEndOfData) {
+// At the sound's end there is nothing left to deliver; past it is the end
+// of the data. An info frame bounds the sound, so the player knows this
+// before decoding; without one, decoding finds it.
+TEST_F(PlayerTest, AnOffsetAtOrPastTheSoundsEndDeliversNothing) {
+    const struct {
+        const char* file;  // under tests/data/mpeg
+        std::int32_t rate;
+        std::int32_t channels;
+        std::uint32_t samplesPerFrame;
+        bool bounded;
+    } cases[] = {
+        {"m25_8000_mono.mp3", 8000, 1, 576, false},
+        {"../vectors/l3-nonstandard-sin1k0db_lame_vbrtag.bit", 44100, 2, 1152, true},
+    };
+    for (const auto& c : cases) {
+        load(c.file, c.rate, c.channels, c.samplesPerFrame);
+        std::vector<std::uint8_t> full;
+        PlayReport report;
+        ASSERT_EQ(play(0, full, &report), kResOk) << c.file;
+        ASSERT_FALSE(full.empty()) << c.file;
+        EXPECT_EQ(report.timeline.bounded, c.bounded) << c.file;
+        const auto end = static_cast<std::uint32_t>(full.size());
+        std::vector<std::uint8_t> pcm;
+        EXPECT_EQ(play(end, pcm), kResOk) << c.file;
+        EXPECT_TRUE(pcm.empty()) << c.file;
+        EXPECT_EQ(play(end + 5, pcm), kResEndOfData) << c.file;
+        EXPECT_TRUE(pcm.empty()) << c.file;
+    }
+}
+
+// Blocks of no bytes are taken as blocks of one: the same sound, byte by byte.
+TEST_F(PlayerTest, NoBlockSizeDecodesByteByByte) {
     load("m25_8000_mono.mp3", 8000, 1, 576);
-    std::vector<std::uint8_t> pcm;
-    EXPECT_EQ(play(static_cast<std::uint32_t>(frames_ * 1152 + 5), pcm), kResEndOfData);
-    EXPECT_TRUE(pcm.empty());
+    std::vector<std::uint8_t> full;
+    ASSERT_EQ(play(0, full), kResOk);
+    const std::uint32_t start = static_cast<std::uint32_t>(full.size()) - 300;
+    std::vector<std::uint8_t> rest;
+    ASSERT_EQ(play(start, rest, nullptr, 0), kResOk);
+    ASSERT_EQ(rest.size(), 300u);
+    EXPECT_TRUE(std::equal(rest.begin(), rest.end(), full.begin() + start));
+}
+
+// A call without its stream, description or sink, or with a description
+// that is not the host's format object, is refused before anything is read
+// or delivered.
+TEST_F(PlayerTest, MissingOrForeignArgumentsAreRefused) {
+    load("m25_8000_mono.mp3", 8000, 1, 576);
+    auto dict = KelRef<hostkit::Dict>::Adopt(new hostkit::Dict());
+    IKelSoundDecompress* decompressor = make<IKelSoundDecompress>(kDecompressorClassId, IKelSoundDecompress::kIid);
+    ASSERT_NE(decompressor, nullptr);
+    int delivered = 0;
+    const hostkit::PcmSink sink = [&delivered](const std::uint8_t*, std::uint32_t) {
+        ++delivered;
+        return kResOk;
+    };
+    const struct {
+        const char* name;
+        HostStream* stream;
+        IKelUnknown* description;
+        hostkit::PcmSink sink;
+    } cases[] = {
+        {"no stream", nullptr, description_.get(), sink},
+        {"no description", stream_.get(), nullptr, sink},
+        {"no sink", stream_.get(), description_.get(), hostkit::PcmSink()},
+        {"a dictionary for a description", stream_.get(), dict.get(), sink},
+        {"the module's object for a description", stream_.get(), decompressor, sink},
+    };
+    for (const auto& c : cases) {
+        PlayReport report;
+        report.bytesDelivered = 77;
+        EXPECT_EQ(PlayQrbSound(module(), c.stream, c.description, PlayOptions{}, c.sink, &report), kResBadParameter)
+            << c.name;
+        EXPECT_EQ(report.bytesDelivered, c.stream != nullptr && c.description != nullptr && c.sink ? 0u : 77u)
+            << c.name;
+    }
+    EXPECT_EQ(delivered, 0);
+    EXPECT_EQ(stream_->reads(), 0);
+    EXPECT_EQ(dict->refCount(), 1u);
+    decompressor->Release();
 }
 
 TEST_F(PlayerTest, AWrongSampleTypeIsRefusedBeforeDecoding) {

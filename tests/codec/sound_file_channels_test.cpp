@@ -1,10 +1,12 @@
 // A sound file of more channels than two is refused unless it is to be
 // mixed down, and then every frame arrives as the mix of its channels; a
-// file that is not there is not found.
+// file that is not there is not found, and one cut short under its open
+// stream reads as an error rather than as made-up samples.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,41 @@ TEST_F(SoundFileChannelsTest, MoreThanTwoChannelsAreRefusedOrMixedAsAsked) {
     EXPECT_EQ(missing->Import(receptor, &IKelReceptorSoundStream::kIid), hostkit::kResHostNotFound);
     receptor->Release();
     missing->Release();
+}
+
+TEST_F(SoundFileChannelsTest, AFileCutShortUnderItsStreamReadsAsAnError) {
+    constexpr std::uintmax_t kWavHeaderBytes = 44;
+    for (const bool mix : {false, true}) {
+        const std::vector<std::int16_t> samples = ThreeChannelSamples();
+        const std::string path = WriteThreeChannelWav(samples);
+        // Without mixing, the first two channels' samples make a stereo file.
+        std::vector<std::int16_t> stereo;
+        for (int i = 0; i < kFrames; ++i) {
+            stereo.push_back(samples[static_cast<std::size_t>(i) * kChannels]);
+            stereo.push_back(samples[static_cast<std::size_t>(i) * kChannels + 1]);
+        }
+        SF_INFO info{};
+        info.samplerate = kRate;
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        const std::string stereoPath = qrbtest::ScratchPath("two-channels.wav");
+        SNDFILE* f = sf_open(stereoPath.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(sf_writef_short(f, stereo.data(), kFrames), kFrames);
+        sf_close(f);
+        const std::string& used = mix ? path : stereoPath;
+
+        auto* source = new hostkit::SoundFileSource(used, mix);
+        auto* receptor = new hostkit::StreamSoundReceptor(hostkit::ReceptorMode::Plain, false);
+        receptor->keepStream(true);
+        ASSERT_EQ(source->Import(receptor, &IKelReceptorSoundStream::kIid), kResOk) << mix;
+        ASSERT_NE(receptor->keptStream(), nullptr);
+        std::filesystem::resize_file(used, kWavHeaderBytes);
+        EXPECT_EQ(receptor->readKept(), hostkit::kResHostIo) << mix;
+        EXPECT_TRUE(receptor->received().bytes.empty()) << mix;
+        receptor->Release();
+        source->Release();
+    }
 }
 
 }  // namespace

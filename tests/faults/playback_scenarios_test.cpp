@@ -3,6 +3,8 @@
 // host's decoder component.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 
 #include "host.h"
 #include "kel/ids.h"
@@ -14,6 +16,7 @@
 
 #ifdef QRB_FAULTS_WITH_CODECS
 #include "decoder_component.h"
+#include "player.h"
 #endif
 
 namespace {
@@ -23,10 +26,6 @@ using qrbfault::Expect;
 using qrbfault::Outcome;
 using qrbfault::Scenario;
 using qrbfault::Site;
-
-std::vector<std::uint8_t> DataFile(const char* name) {
-    return qrbtest::ReadFileBytes(qrbtest::DataPath(name));
-}
 
 // A QRB sound's description as the reader makes it.
 SoundFormatRecord QrbDescription() {
@@ -103,6 +102,10 @@ TEST(CheckFormatSweep, TheDictionarysFailureIsReturned) {
 
 #ifdef QRB_FAULTS_WITH_CODECS
 
+std::vector<std::uint8_t> DataFile(const char* name) {
+    return qrbtest::ReadFileBytes(qrbtest::DataPath(name));
+}
+
 // Decoded bytes of a frame of the stereo MPEG-2 fixture (576 samples x 4).
 constexpr std::uint32_t kDecodedFrameBytes = 576 * 4;
 constexpr std::uint32_t kSeekFrames = 40;
@@ -165,6 +168,76 @@ TEST(PlaybackSweep, BeginSeekDecodeEndReportEveryFailureAndReleaseEverything) {
         return out;
     };
     s.expect = PlaybackExpect;
+    qrbfault::Sweep(s);
+}
+
+// The host's player over the module: the description's decompressed view,
+// the format check, the timeline read from the data's start, the seek to a
+// start late in the sound and the decoding to its end.
+// MPEG-2.5 at 8 kHz, mono: 30 frames of 576 samples; the start lies in
+// frame 25, past the priming frames and a turn of the synthesis ring, so
+// the player seeks.
+constexpr std::uint32_t kPlayerStartByte = 25 * 576 * 2 + 34;
+constexpr std::uint32_t kPlayerBlockBytes = 700;
+
+// The player's calls in the order of its steps: the timeline's probe is the
+// first read; the module's seek runs between the decoder's first opening
+// and its closing before decoding starts over.
+bool IsProbe(const Site& site) { return site.is("HostStream::Read") && site.before("HostStream::Read") == 0; }
+bool InSeek(const Site& site) { return site.before("Decoder::Open") > 0 && site.before("Decoder::Close") == 0; }
+
+std::optional<Expect> PlayerExpect(const Site& site) {
+    // The probe reads whatever the stream gives up to its end.
+    if (IsProbe(site) && site.kind != FaultKind::Fail) return qrbfault::ExpectSuccess();
+    // As in the module's own seek: a read that fails, ends early or brings
+    // nothing ends the walk.
+    if (InSeek(site) && site.is("HostStream::Read")) return qrbfault::ExpectCodeOrSuccess(kResEndOfData);
+    if (!InSeek(site) && site.is("HostStream::Read") && site.kind != FaultKind::Fail) return qrbfault::ExpectAny();
+    return std::nullopt;
+}
+
+TEST(PlayerSweep, EveryFailureStopsPlaybackWithItsCodeAndReleasesEverything) {
+    const std::vector<std::uint8_t> bytes = DataFile("mpeg/m25_8000_mono.mp3");
+    ASSERT_FALSE(bytes.empty());
+    Scenario s;
+    s.name = "player";
+    s.codecs = true;
+    s.run = [bytes](hostkit::HostSession& session) {
+        Outcome out;
+        SoundFormatRecord d{};
+        d.sampleRate = 8000;
+        d.channels = 1;
+        d.bytesPerSample = 2;
+        d.bytesPerFrame = 2;
+        d.frameCount = 30 * 576;
+        d.savedDataSize = static_cast<std::uint32_t>(bytes.size());
+        d.sampleType = kAgentClassId;
+        d.compressionType = kDecompressorClassId;
+        auto* description = new hostkit::FormatObject(d);
+        auto* stream = new hostkit::MemoryStream(bytes);
+        hostkit::PlayOptions options;
+        options.startByte = kPlayerStartByte;
+        options.blockBytes = kPlayerBlockBytes;
+        out.result = hostkit::PlayQrbSound(session.module(), stream, description, options,
+                                           [&out](const std::uint8_t* data, std::uint32_t size) {
+                                               out.output.insert(out.output.end(), data, data + size);
+                                               return kResOk;
+                                           },
+                                           nullptr);
+        stream->Release();
+        description->Release();
+        return out;
+    };
+    s.expect = PlayerExpect;
+    // Whatever a failing run delivered is the start of what the fault-free run did.
+    // A probe that finds the stream empty finds no frames either: the sound
+    // is then placed by the module's seek alone.
+    s.checkOutput = [](const Site& site, const Expect&, const Outcome& clean, const Outcome& run) {
+        if (IsProbe(site) && site.kind == FaultKind::Empty) return;
+        ASSERT_LE(run.output.size(), clean.output.size());
+        EXPECT_TRUE(std::equal(run.output.begin(), run.output.end(), clean.output.begin()))
+            << "samples that differ from the fault-free run's";
+    };
     qrbfault::Sweep(s);
 }
 

@@ -1,5 +1,6 @@
-// Streams for bit-level tests: one that hands out a few bytes per read, and
-// one that claims the whole 32-bit range and makes its bytes up.
+// Streams for bit-level tests: one that hands out a few bytes per read, one
+// that claims to have read more than it was asked for, and one that claims
+// the whole 32-bit range and makes its bytes up.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -49,6 +50,19 @@ private:
     std::vector<std::uint8_t> bytes_;
     std::uint32_t chunk_;
     std::uint32_t position_ = 0;
+};
+
+// Claims every full read to be larger than asked; the bytes past the
+// buffer are not there.
+class OverclaimingStream : public hostkit::MemoryStream {
+public:
+    using MemoryStream::MemoryStream;
+    KelResult KEL_CALL Read(void* buffer, std::uint32_t count, std::uint32_t* actual) override {
+        const KelResult r = MemoryStream::Read(buffer, count, actual);
+        if (r == kResOk && *actual == count) *actual = count + kClaimedExtra;
+        return r;
+    }
+    static constexpr std::uint32_t kClaimedExtra = 5000;
 };
 
 // Reports an end of 2^32 - 1 bytes. Byte i reads as pattern(i); nothing is

@@ -298,9 +298,11 @@ TEST_F(ToolEditing, BadEditsAndUnreadableInputsLeaveTheFileAsItWas) {
     EXPECT_EQ(ReadFileBytes(notQrb), wav);
 }
 
-TEST_F(ToolEditing, EncodingAQrbFileAgainKeepsItsAnchorsAtTheirTimes) {
+TEST_F(ToolEditing, EncodingAQrbFileAgainKeepsItsAnchorsAndLoopPointsAtTheirTimes) {
     const std::string work = copyOf(encodedWithCues(), "work.qrb");
-    ASSERT_EQ(Qrb({"anchors", work, "--add", "1.001=odd"}).exitCode, 0);
+    // Times off the frames of every rate below, so that a frame rounded the
+    // wrong way shows as a millisecond lost.
+    ASSERT_EQ(Qrb({"anchors", work, "--add", "1.001=odd", "--loop", "0.751,1.249"}).exitCode, 0);
     struct Encoding {
         std::vector<std::string> options;
         std::int32_t rate;
@@ -317,8 +319,8 @@ TEST_F(ToolEditing, EncodingAQrbFileAgainKeepsItsAnchorsAtTheirTimes) {
         EXPECT_EQ(j["sampleRate"], e.rate);
         EXPECT_EQ(j["mpeg"]["maxBitRateKbps"], e.kbps);
         EXPECT_EQ(Qrb({"verify", path("again.qrb")}).exitCode, 0);
-        expectShows(path("again.qrb"), {{0, "start"}, {500, "middle"}, {1001, "odd"}, {1500, "three quarters"}}, 0,
-                    0);
+        expectShows(path("again.qrb"), {{0, "start"}, {500, "middle"}, {1001, "odd"}, {1500, "three quarters"}},
+                    751, 1249);
     }
 }
 

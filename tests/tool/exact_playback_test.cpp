@@ -37,18 +37,6 @@ long BestLag(const WavFile& a, const WavFile& b, long maxLag) {
     return bestLag;
 }
 
-// The first interleaved sample where the two differ, or -1.
-// The first sample further apart than the program under test may lie from
-// this machine's mpg123: not at all for this build's program, one unit for
-// another build's (the Windows one's decoder rounds apart at places).
-long FirstDifference(const std::vector<std::int16_t>& a, const std::vector<std::int16_t>& b) {
-    const int allowed = ProgramUnderTest() == QRB_PROGRAM ? 0 : 1;
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::abs(int{a[i]} - int{b[i]}) > allowed) return static_cast<long>(i);
-    return a.size() == b.size() ? -1 : static_cast<long>(n);
-}
-
 // "%.9f" seconds: the start the decode rounds back to exactly this frame.
 std::string StartAt(std::uint64_t frame, std::uint32_t rate) {
     char text[64];

@@ -11,6 +11,7 @@ if(TARGET qrb_cli AND NOT CMAKE_CROSSCOMPILING)
   # The trusted tools the decoded sound is compared with.
   find_program(QRB_MPG123_PROGRAM mpg123 REQUIRED)
   find_program(QRB_LAME_PROGRAM lame REQUIRED)
+  find_program(QRB_FFPROBE_PROGRAM ffprobe REQUIRED)
 
   file(GLOB QRB_TOOL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
   # The frame walk of info and verify is also tested on its own, through the tool's analysis library.
@@ -26,6 +27,7 @@ if(TARGET qrb_cli AND NOT CMAKE_CROSSCOMPILING)
   target_compile_definitions(qrb_tool_tests PRIVATE QRB_PROGRAM="$<TARGET_FILE:qrb_cli>"
                              QRB_MAKE_SOUND="$<TARGET_FILE:qrb_make_sound>"
                              QRB_MPG123="${QRB_MPG123_PROGRAM}" QRB_LAME="${QRB_LAME_PROGRAM}"
+                             QRB_FFPROBE="${QRB_FFPROBE_PROGRAM}"
                              QRB_VECTORS="${CMAKE_SOURCE_DIR}/tests/data/vectors"
                              QRB_TEST_MPEG="${CMAKE_SOURCE_DIR}/tests/data/mpeg"
                              QRB_TOOL_SCRATCH="${CMAKE_BINARY_DIR}/tool-scratch")

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -98,5 +100,17 @@ struct WavFile {
     std::vector<std::string> labels;
 };
 WavFile ReadWav(const std::string& path);
+
+// The first interleaved sample further apart than the program under test may
+// lie from this machine's mpg123, or -1: not at all for this build's
+// program, one unit for another build's (the Windows one's decoder rounds
+// apart at places).
+inline long FirstDifference(const std::vector<std::int16_t>& a, const std::vector<std::int16_t>& b) {
+    const int allowed = ProgramUnderTest() == QRB_PROGRAM ? 0 : 1;
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::abs(int{a[i]} - int{b[i]}) > allowed) return static_cast<long>(i);
+    return a.size() == b.size() ? -1 : static_cast<long>(n);
+}
 
 }  // namespace qrbtooltest

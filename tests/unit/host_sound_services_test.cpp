@@ -60,7 +60,9 @@ TEST_F(HostSoundServicesTest, CallsWithoutTheirPlacesOrObjectsAreRefused) {
     for (const auto& c : cases) {
         EXPECT_EQ(c.call(), c.expected) << c.name;
         EXPECT_EQ(format, nullptr) << c.name;
-        if (stream != reinterpret_cast<HostStream*>(&d)) EXPECT_EQ(stream, nullptr) << c.name;
+        if (stream != reinterpret_cast<HostStream*>(&d)) {
+            EXPECT_EQ(stream, nullptr) << c.name;
+        }
     }
     source->Release();
 }
@@ -86,7 +88,9 @@ TEST_F(HostSoundServicesTest, ADataStreamStaysInsideItsSource) {
         std::uint32_t n = 0;
         data->Read(got.data(), static_cast<std::uint32_t>(got.size()), &n);
         EXPECT_EQ(n, c.expectedSize);
-        if (c.expectedSize > 0) EXPECT_EQ(got[0], bytes[std::min<std::size_t>(c.offset, bytes.size())]);
+        if (c.expectedSize > 0) {
+            EXPECT_EQ(got[0], bytes[std::min<std::size_t>(c.offset, bytes.size())]);
+        }
         data->Release();
     }
     source->Release();

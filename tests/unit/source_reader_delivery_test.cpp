@@ -1,6 +1,7 @@
 // The host kit's source readers deliver one form of sound to a receptor: a
 // call without its receptor or of another receptor type is refused before
-// the source is opened, a receptor that wants another form is refused, one
+// the source is opened, a receptor that wants another form is refused and
+// one whose format or stream step fails ends the delivery with its code, one
 // without anchors takes the sound without them, and a failing anchor step
 // ends the delivery with its code after what came before.
 #include <gtest/gtest.h>
@@ -37,10 +38,11 @@ protected:
     }
 };
 
-// Takes the offer, then says it chose a sample type that was not offered.
+// Takes the offer, then says it chose a sample type or compression that was
+// not offered.
 class ContraryReceptor : public StreamSoundReceptor {
 public:
-    ContraryReceptor() : StreamSoundReceptor(ReceptorMode::Plain, true) {}
+    explicit ContraryReceptor(bool compression) : StreamSoundReceptor(ReceptorMode::Plain, true), compression_(compression) {}
     KelResult KEL_CALL NegotiateFormat(std::int32_t rateCount, std::int32_t* rates, std::uint32_t flags,
                                        std::int32_t sizeCount, std::int32_t* sizes, std::int32_t sampleTypeCount,
                                        KelGuid* sampleTypes, std::int32_t compressionTypeCount,
@@ -48,9 +50,12 @@ public:
         const KelResult r = StreamSoundReceptor::NegotiateFormat(rateCount, rates, flags, sizeCount, sizes,
                                                                  sampleTypeCount, sampleTypes, compressionTypeCount,
                                                                  compressionTypes);
-        sampleTypes[0] = kAgentClassId;
+        (compression_ ? compressionTypes : sampleTypes)[0] = kAgentClassId;
         return r;
     }
+
+private:
+    bool compression_;
 };
 
 class SourceReaderDeliveryTest : public qrbtest::StreamTest {};
@@ -75,14 +80,35 @@ TEST_F(SourceReaderDeliveryTest, CallsWithoutTheirReceptorOrTypeAreRefusedBefore
     source->Release();
 }
 
-TEST_F(SourceReaderDeliveryTest, AReceptorThatWantsAnotherFormIsRefused) {
-    auto* source = new MemorySource();
-    auto* receptor = new ContraryReceptor();
-    EXPECT_EQ(source->Import(receptor, &IKelReceptorSoundStream::kIid), kResReceptorRejected);
-    EXPECT_EQ(receptor->received().formats, 0) << "a refused receptor was given the format";
-    EXPECT_TRUE(receptor->received().bytes.empty());
-    receptor->Release();
-    source->Release();
+TEST_F(SourceReaderDeliveryTest, AReceptorThatWantsAnotherFormOrFailsAStepIsGivenNoSound) {
+    const struct {
+        const char* name;
+        bool contrary;
+        bool compression;     // what a contrary receptor changes
+        const char* failing;  // the receptor call that fails, if any
+        KelResult expected;
+        int formats;          // formats the receptor was given
+    } cases[] = {
+        {"another sample type", true, false, nullptr, kResReceptorRejected, 0},
+        {"another compression", true, true, nullptr, kResReceptorRejected, 0},
+        {"a failing negotiation", false, false, "Receptor::NegotiateFormat", hostkit::kResInjected, 0},
+        {"a format that cannot be set", false, false, "Receptor::SetFormat", hostkit::kResInjected, 0},
+        {"a stream that cannot be set", false, false, "Receptor::SetStream", hostkit::kResInjected, 1},
+    };
+    for (const auto& c : cases) {
+        auto* source = new MemorySource();
+        StreamSoundReceptor* receptor =
+            c.contrary ? new ContraryReceptor(c.compression) : new StreamSoundReceptor(ReceptorMode::Plain, true);
+        if (c.failing != nullptr)
+            hostkit::Faults::instance().failCall(1, hostkit::FaultKind::Fail, hostkit::kResInjected, c.failing);
+        EXPECT_EQ(source->Import(receptor, &IKelReceptorSoundStream::kIid), c.expected) << c.name;
+        hostkit::Faults::instance().reset();
+        EXPECT_EQ(receptor->received().formats, c.formats) << c.name;
+        EXPECT_TRUE(receptor->received().bytes.empty()) << c.name;
+        EXPECT_TRUE(receptor->anchorReceptor()->anchors().empty()) << c.name;
+        receptor->Release();
+        source->Release();
+    }
 }
 
 TEST_F(SourceReaderDeliveryTest, AnchorsGoWhereTheyCanAndAFailingStepEndsTheDelivery) {

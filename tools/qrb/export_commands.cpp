@@ -62,7 +62,8 @@ bool IsQrbFile(const std::string& path, std::uint64_t size) {
     return header.complete && !header.oldGeneration && header.tagMatches;
 }
 
-// A QRB file decoded by the module's reader, its anchors kept at their times.
+// A QRB file decoded by the module's reader, its anchors and loop points kept
+// at their times.
 void EncodeQrb(const std::string& input, std::uint64_t size, const std::string& output, const ExportSettings& settings,
                Progress& progress) {
     const HeaderView header = ReadHeaderOf(input, size);

@@ -1,6 +1,7 @@
 #include "frame_runs_stream.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "kel/ref.h"
 #include "sized_stream.h"
@@ -19,8 +20,11 @@ std::uint32_t Total(const std::vector<FrameRun>& runs) {
 
 class FrameRunsStream : public hostkit::SizedReadStream {
 public:
-    FrameRunsStream(HostStream* file, const std::vector<FrameRun>& runs)
-        : SizedReadStream("FrameRunsStream", Total(runs)), file_(KelRef<HostStream>::Share(file)), runs_(runs) {
+    FrameRunsStream(HostStream* file, const std::vector<FrameRun>& runs, std::vector<std::uint8_t> head)
+        : SizedReadStream("FrameRunsStream", Total(runs)),
+          file_(KelRef<HostStream>::Share(file)),
+          runs_(runs),
+          head_(std::move(head)) {
         std::uint32_t at = 0;
         for (const FrameRun& r : runs_) {
             starts_.push_back(at);
@@ -33,6 +37,12 @@ protected:
         got = 0;
         while (got < count) {
             const std::uint32_t at = position() + got;
+            if (at < head_.size()) {
+                const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(count - got, head_.size() - at));
+                std::copy_n(head_.begin() + at, n, out + got);
+                got += n;
+                continue;
+            }
             // The last run that starts at or before `at`.
             const auto next = std::upper_bound(starts_.begin(), starts_.end(), at);
             const std::size_t i = static_cast<std::size_t>(next - starts_.begin()) - 1;
@@ -52,14 +62,16 @@ private:
     KelRef<HostStream> file_;
     std::vector<FrameRun> runs_;
     std::vector<std::uint32_t> starts_;
+    std::vector<std::uint8_t> head_;
 };
 
 }  // namespace
 
-HostStream* OpenFrameRunsStream(const std::string& path, const std::vector<FrameRun>& runs) {
+HostStream* OpenFrameRunsStream(const std::string& path, const std::vector<FrameRun>& runs,
+                                std::vector<std::uint8_t> head) {
     auto file = KelRef<hostkit::FileStream>::Adopt(new hostkit::FileStream(path, hostkit::FileStream::Mode::Read));
     Check(file->Open(hostkit::kOpenRead, 0), path, "cannot open the file for reading");
-    return new FrameRunsStream(file.get(), runs);
+    return new FrameRunsStream(file.get(), runs, std::move(head));
 }
 
 }  // namespace qrbtool

@@ -16,7 +16,9 @@ struct FrameRun {
 };
 
 // A new stream (one reference for the caller) of the runs of the file at
-// path; throws a ToolError when the file cannot be opened.
-HostStream* OpenFrameRunsStream(const std::string& path, const std::vector<FrameRun>& runs);
+// path, with the bytes of `head` in place of its first ones; throws a
+// ToolError when the file cannot be opened.
+HostStream* OpenFrameRunsStream(const std::string& path, const std::vector<FrameRun>& runs,
+                                std::vector<std::uint8_t> head = {});
 
 }  // namespace qrbtool

@@ -125,6 +125,7 @@ public:
     }
 
     std::uint64_t end() const { return end_; }
+    std::uint64_t frames() const { return frames_; }
 
 private:
     void mixIn(std::int32_t version, std::int32_t layer, std::int32_t rate, std::int32_t channels, std::int32_t minKbps,
@@ -170,35 +171,13 @@ struct WalkStretch {
     std::uint64_t limit = 0;
     explicit WalkStretch(const FrameCallback* each = nullptr) : tally(each) {}
     FrameTally tally;
+    bool framesBeforeJunk = false;  // counts them too (CountFramesBeforeJunk)
     bool ok = false;             // the stream could be positioned
     bool firstFound = false;     // the first frame located from start
     std::uint32_t firstFrame = 0;
     bool handedOver = false;     // a frame was located at or past limit
     std::uint32_t handoverFrame = 0;
 };
-
-void Walk(HostStream* stream, WalkStretch& s) {
-    if (stream->SetPosition(0) != kResOk) return;
-    CQrbBitReader reader(stream);
-    if (!reader.SeekBit(static_cast<std::int32_t>(s.start * kBitsPerByte))) return;
-    s.ok = true;
-    MpegFrameHeader h{};
-    while (LocateFrame(reader, h) == kResOk) {
-        const std::uint32_t offset = h.frameStartBit / kBitsPerByte;
-        if (!s.firstFound) {
-            s.firstFound = true;
-            s.firstFrame = offset;
-        }
-        if (offset >= s.limit) {
-            s.handedOver = true;
-            s.handoverFrame = offset;
-            return;
-        }
-        const std::uint32_t next = static_cast<std::uint32_t>(h.nextFrameBit) / kBitsPerByte;
-        s.tally.add(h, offset, next - offset);
-        if (!reader.SeekBit(h.nextFrameBit)) return;
-    }
-}
 
 // The frame at `at`, which the walk could not confirm because nothing
 // follows it: true with its header when a valid header stands there.
@@ -215,6 +194,53 @@ bool MeasureLastFrame(HostStream* data, std::uint32_t at, std::uint32_t held, Mp
     if (LocateFrame(reader, header) != kResOk || header.frameStartBit != 0) return false;
     size = static_cast<std::uint32_t>(header.nextFrameBit) / kBitsPerByte;
     return true;
+}
+
+// True with its header and size when a frame header stands at `at` in data
+// and its frame ends by `end`, whether or not a frame follows to confirm it.
+bool FrameFitsAt(HostStream* data, std::uint32_t at, std::uint64_t end, MpegFrameHeader& header,
+                 std::uint32_t& size) {
+    // The header alone, with the sync bits straight after it: what follows
+    // the frame in the data (bytes that are not frames) must not decide.
+    if (end <= at || end - at < kQrbWord32Bytes) return false;
+    return MeasureLastFrame(data, at, kQrbWord32Bytes, header, size) && size <= end - at;
+}
+
+// Counts the whole frames from where the tally's frames end up to `before`
+// that the walk passes by because bytes that are not frames follow them.
+// The stream is left at its position, where the bit reader reads on.
+void CountFramesBeforeJunk(HostStream* stream, FrameTally& tally, std::uint64_t before) {
+    std::uint32_t position = 0;
+    if (tally.frames() == 0 || stream->GetPosition(&position) != kResOk) return;
+    MpegFrameHeader h{};
+    std::uint32_t size = 0;
+    for (auto at = static_cast<std::uint32_t>(tally.end()); FrameFitsAt(stream, at, before, h, size); at += size)
+        tally.add(h, at, size);
+    stream->SetPosition(position);
+}
+
+void Walk(HostStream* stream, WalkStretch& s) {
+    if (stream->SetPosition(0) != kResOk) return;
+    CQrbBitReader reader(stream);
+    if (!reader.SeekBit(static_cast<std::int32_t>(s.start * kBitsPerByte))) return;
+    s.ok = true;
+    MpegFrameHeader h{};
+    while (LocateFrame(reader, h) == kResOk) {
+        const std::uint32_t offset = h.frameStartBit / kBitsPerByte;
+        if (!s.firstFound) {
+            s.firstFound = true;
+            s.firstFrame = offset;
+        }
+        if (s.framesBeforeJunk && offset > s.tally.end()) CountFramesBeforeJunk(stream, s.tally, offset);
+        if (offset >= s.limit) {
+            s.handedOver = true;
+            s.handoverFrame = offset;
+            return;
+        }
+        const std::uint32_t next = static_cast<std::uint32_t>(h.nextFrameBit) / kBitsPerByte;
+        s.tally.add(h, offset, next - offset);
+        if (!reader.SeekBit(h.nextFrameBit)) return;
+    }
 }
 
 // What a walk needs before it starts: the bytes it may examine.
@@ -239,7 +265,7 @@ HostStream* ExaminedStream(HostStream* dataStream, std::uint32_t examined, KelRe
 
 // The walk's ending: the frame where it stopped, confirmed by nothing that
 // follows it, and the bytes around the frames.
-void FinishWalk(FrameWalk& w, FrameTally& tally, HostStream* walked) {
+void FinishWalk(FrameWalk& w, FrameTally& tally, HostStream* walked, bool framesBeforeJunk) {
     const auto examined = static_cast<std::uint32_t>(w.examinedBytes);
     const auto at = static_cast<std::uint32_t>(tally.end());
     const std::uint32_t left = examined - at;
@@ -256,6 +282,7 @@ void FinishWalk(FrameWalk& w, FrameTally& tally, HostStream* walked) {
             w.cutFrameHeld = left;
         }
     }
+    if (framesBeforeJunk) CountFramesBeforeJunk(walked, tally, examined);
     tally.finish(w);
     if (w.frames == 0) w.leadingBytes = w.lastFrameCut ? w.cutFrameOffset : w.examinedBytes;
     w.trailingBytes = w.frames > 0 ? w.examinedBytes - tally.end() : 0;
@@ -265,15 +292,8 @@ void FinishWalk(FrameWalk& w, FrameTally& tally, HostStream* walked) {
 
 }  // namespace
 
-bool FrameFitsAt(HostStream* data, std::uint32_t at, std::uint32_t end, std::uint32_t& size) {
-    // The header alone, with the sync bits straight after it: what follows
-    // the frame in the data (bytes that are not frames) must not decide.
-    if (end <= at || end - at < kQrbWord32Bytes) return false;
-    MpegFrameHeader header{};
-    return MeasureLastFrame(data, at, kQrbWord32Bytes, header, size) && size <= end - at;
-}
-
-FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const FrameCallback& each) {
+FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const FrameCallback& each,
+                     const WalkOptions& options) {
     FrameWalk w = StartWalk(dataSize);
     if (dataStream == nullptr || w.examinedBytes == 0) return w;
     const auto examined = static_cast<std::uint32_t>(w.examinedBytes);
@@ -281,9 +301,10 @@ FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const Frame
     HostStream* walked = ExaminedStream(dataStream, examined, region);
     WalkStretch all(&each);
     all.limit = examined;
+    all.framesBeforeJunk = options.framesBeforeJunk;
     Walk(walked, all);
     if (!all.ok) return w;
-    FinishWalk(w, all.tally, walked);
+    FinishWalk(w, all.tally, walked, options.framesBeforeJunk);
     return w;
 }
 
@@ -335,7 +356,7 @@ FrameWalk WalkFramesInParts(const DataStreamOpener& openData, std::uint64_t data
         tally.append(rest.tally);
         break;
     }
-    FinishWalk(w, tally, streams[0]);
+    FinishWalk(w, tally, streams[0], false);
     return w;
 }
 

@@ -64,14 +64,19 @@ struct FrameWalk {
 
 using FrameCallback = std::function<void(const FrameInfo&)>;
 
+struct WalkOptions {
+    // The walk counts a frame only where the next one begins, as the
+    // module's locator does. With this, a whole frame after the walk's
+    // frames and before bytes that are not frames counts too (a header
+    // there whose frame ends before the next frame or the data's end), as
+    // it does in data where those bytes are left out.
+    bool framesBeforeJunk = false;
+};
+
 // Walks the frames of dataStream (the data alone, dataSize bytes, from
 // position 0); each whole frame goes to `each` when given.
-FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const FrameCallback& each = {});
-
-// True with its size when a frame header stands at `at` in data and its
-// frame ends by `end`, whether or not a frame follows to confirm it (the
-// walk counts a frame only where the next one begins).
-bool FrameFitsAt(HostStream* data, std::uint32_t at, std::uint32_t end, std::uint32_t& size);
+FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const FrameCallback& each = {},
+                     const WalkOptions& options = {});
 
 // A new reference to a stream of the data alone (position 0 is its first
 // byte), or nullptr when none can be opened.

@@ -20,6 +20,7 @@
 #include "kel/ids.h"
 #include "kel/ref.h"
 #include "module_export.h"
+#include "repair_info_frame.h"
 #include "sound_edit.h"
 #include "streams.h"
 #include "tool_error.h"
@@ -66,7 +67,10 @@ std::uint64_t SearchStart(const HeaderView& h) {
     return std::min({table, stated, h.fileSize});
 }
 
-// The frames of the file from `start`, as one pass of the walk finds them.
+// The whole frames of the file from `start` in runs of adjoining frames:
+// those one pass of the walk finds, and whole frames just before bytes that
+// are not frames, which the walk counts only where such bytes are left out.
+// The walk's summary is that of the frames kept.
 std::vector<FrameRun> WholeFrames(const std::string& path, std::uint64_t start, FrameWalk& walk) {
     auto file = KelRef<hostkit::FileStream>::Adopt(new hostkit::FileStream(path, hostkit::FileStream::Mode::Read));
     Check(file->Open(hostkit::kOpenRead, 0), path, "cannot open the file for reading");
@@ -75,30 +79,17 @@ std::vector<FrameRun> WholeFrames(const std::string& path, std::uint64_t start, 
     const auto offset = static_cast<std::uint32_t>(start);
     auto region = KelRef<HostStream>::Adopt(new hostkit::RegionStream(file.get(), offset, end - offset));
     std::vector<FrameRun> runs;
-    walk = WalkFrames(region.get(), end - offset, [&runs, offset](const FrameInfo& f) {
-        if (!runs.empty() && runs.back().fileOffset + runs.back().size == offset + f.offset)
-            runs.back().size += f.size;
-        else
-            runs.push_back(FrameRun{offset + f.offset, f.size});
-    });
-    // The walk counts a frame only where the next one begins: a whole frame
-    // just before bytes that are not frames is kept too.
-    for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
-        const std::uint32_t at = runs[i].fileOffset + runs[i].size;
-        std::uint32_t size = 0;
-        if (FrameFitsAt(file.get(), at, runs[i + 1].fileOffset, size)) {
-            runs[i].size += size;
-            if (at + size == runs[i + 1].fileOffset) {
-                runs[i].size += runs[i + 1].size;
-                runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(i + 1));
-            }
-            --i;
-        }
-    }
-    // And whole frames after the last run, before bytes that are not frames.
-    for (std::uint32_t size = 0;
-         !runs.empty() && FrameFitsAt(file.get(), runs.back().fileOffset + runs.back().size, end, size);)
-        runs.back().size += size;
+    WalkOptions options;
+    options.framesBeforeJunk = true;
+    walk = WalkFrames(
+        region.get(), end - offset,
+        [&runs, offset](const FrameInfo& f) {
+            if (!runs.empty() && runs.back().fileOffset + runs.back().size == offset + f.offset)
+                runs.back().size += f.size;
+            else
+                runs.push_back(FrameRun{offset + f.offset, f.size});
+        },
+        options);
     file->Close();
     return runs;
 }
@@ -132,15 +123,11 @@ void RunRepair(const std::string& input, const std::string& output) {
     if (w.beyondReach)
         throw ToolError(input, "the data is longer than the bit reader's reach (" + N(w.examinedBytes) +
                                    " bytes); frames past it cannot be checked");
-    // The frames kept, as the walk finds them in the new data.
-    auto data = KelRef<HostStream>::Adopt(OpenFrameRunsStream(input, runs));
-    std::uint32_t dataBytes = 0;
-    Check(data->GetEnd(&dataBytes), input, "cannot read the file");
-    // Long data is walked in parts side by side, as info walks it.
-    const unsigned parts = FrameWalkParts(dataBytes);
-    const FrameWalk kept =
-        parts > 1 ? WalkFramesInParts([&input, &runs] { return OpenFrameRunsStream(input, runs); }, dataBytes, parts)
-                  : WalkFrames(data.get(), dataBytes);
+    // The walk's summary is that of the frames kept.
+    const FrameWalk& kept = w;
+    std::uint64_t dataBytes = 0;
+    for (const FrameRun& r : runs) dataBytes += r.size;
+    RepairedInfoFrame info = RepairInfoFrame(input, runs.front(), kept, static_cast<std::uint32_t>(dataBytes));
 
     Changes changes(input);
     if (h.oldGeneration) changes.note("the old-generation header is written as generation 3");
@@ -159,6 +146,7 @@ void RunRepair(const std::string& input, const std::string& output) {
                      " of its " + N(w.cutFrameSize) + " bytes)");
     else if (trailing > 0)
         changes.note("left out " + N(trailing) + " bytes after the last frame");
+    if (!info.change.empty()) changes.note(info.change);
 
     SoundFormatRecord d{};
     const auto field = [&changes](const char* name, std::int64_t was, std::int64_t now) {
@@ -170,7 +158,8 @@ void RunRepair(const std::string& input, const std::string& output) {
     d.channels = kept.channels != 0 ? kept.channels : (h.channels > 0 && h.channels <= kMaxChannels ? h.channels : kMaxChannels);
     if (kept.channels == 0) changes.note("the frames change their channel count");
     field("channels", h.channels, d.channels);
-    d.frameCount = TrueFrameCount(h, kept);
+    // An info frame bounds the sound exactly; without one, the encoder's delay and padding are unknown.
+    d.frameCount = info.bounded ? static_cast<std::int32_t>(info.soundFrames) : TrueFrameCount(h, kept);
     field("frameCount", h.frameCount, d.frameCount);
     const std::int32_t bitRate = TrueBitRate(h, kept);
     field("bitRate", h.bitRate, bitRate);
@@ -215,7 +204,7 @@ void RunRepair(const std::string& input, const std::string& output) {
     const std::uint64_t headerLength = kQrbHeaderLengthBase + std::uint64_t{kQrbAnchorEntryBytes} * anchors.size();
     field("headerLength", h.headerLength, static_cast<std::int64_t>(headerLength));
 
-    d.dataSize = d.dataExtent = d.savedDataSize = dataBytes;
+    d.dataSize = d.dataExtent = d.savedDataSize = static_cast<std::uint32_t>(dataBytes);
     d.frameTotal = static_cast<std::uint32_t>(d.frameCount);
     d.bytesPerSecond = static_cast<std::uint32_t>(bitRate) / kBitsPerByte;
     d.carriedWord = h.carriedWord;
@@ -224,6 +213,7 @@ void RunRepair(const std::string& input, const std::string& output) {
     d.compressionType = kDecompressorClassId;
     SetLoopPoints(d, loop);
 
+    auto data = KelRef<HostStream>::Adopt(OpenFrameRunsStream(input, runs, std::move(info.frame)));
     Export(input, output, new HeldSoundSource(d, data.get(), anchors), ExportSettings{});
     changes.print();
 }

@@ -1,0 +1,59 @@
+#include "repair_info_frame.h"
+
+#include <fstream>
+
+#include "mpeg_info_frame.h"
+#include "playback_timeline.h"
+#include "tool_error.h"
+
+namespace qrbtool {
+
+namespace {
+
+void Say(std::string& change, const char* field, bool recorded, std::uint32_t was, std::uint32_t now) {
+    if (!recorded || was == now) return;
+    change += (change.empty() ? "the info frame's " : ", ") + std::string(field) + " " + std::to_string(was) +
+              " is now " + std::to_string(now);
+}
+
+}  // namespace
+
+RepairedInfoFrame RepairInfoFrame(const std::string& path, const FrameRun& first, const FrameWalk& kept,
+                                  std::uint32_t dataBytes) {
+    RepairedInfoFrame out;
+    std::vector<std::uint8_t> frame(kept.firstFrameBytes);
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(first.fileOffset);
+    in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
+    if (in.gcount() != static_cast<std::streamsize>(frame.size())) throw ToolError(path, "cannot read the file");
+    const hostkit::PlaybackTimeline t = hostkit::TimelineOf(frame.data(), static_cast<std::uint32_t>(frame.size()));
+    if (!t.infoFrame) return out;
+    hostkit::InfoFrameCounts counts;
+    counts.frames = static_cast<std::uint32_t>(kept.frames - 1);
+    counts.bytes = dataBytes;
+    counts.padding = t.encoderPadding;
+    // Frames left out at the end: their samples are no longer there to pad.
+    if (t.recordsFrames && t.recordedFrames > counts.frames)
+        counts.padding = hostkit::PaddingForFrames(t, counts.frames);
+    std::vector<std::uint8_t> repaired = frame;
+    hostkit::RecountInfoFrame(repaired.data(), counts);
+    const hostkit::PlaybackTimeline now =
+        hostkit::TimelineOf(repaired.data(), static_cast<std::uint32_t>(repaired.size()));
+    out.bounded = now.bounded;
+    out.soundFrames = now.length(kept.samplesPerChannel);
+    if (repaired == frame) return out;
+
+    hostkit::MpegHeader h;
+    hostkit::ParseMpegHeader(frame.data(), h);
+    const hostkit::InfoFrameLayout was = hostkit::LocateInfoFrame(frame.data(), h);
+    const hostkit::InfoFrameLayout is = hostkit::LocateInfoFrame(repaired.data(), h);
+    Say(out.change, "frame count", was.framesAt != 0, was.frames, is.frames);
+    Say(out.change, "byte count", was.bytesAt != 0, was.bytes, is.bytes);
+    Say(out.change, "encoder padding", was.recordsDelay, was.encoderPadding, is.encoderPadding);
+    Say(out.change, "music length", was.recordsMusicLength, was.musicLength, is.musicLength);
+    if (out.change.empty()) out.change = "the info frame's tag checksum is written true";
+    out.frame = std::move(repaired);
+    return out;
+}
+
+}  // namespace qrbtool
