@@ -37,9 +37,9 @@ const InfoFrameCase kCases[] = {
     {"nothing recorded", false, 0, "the first is an info frame (128 kbit/s)", false, false},
 };
 
-class InfoFrame : public ToolTest {};
+class InfoFrameReport : public ToolTest {};
 
-TEST_F(InfoFrame, TextAndJsonSayWhatTheInfoFrameRecords) {
+TEST_F(InfoFrameReport, TextAndJsonSayWhatTheInfoFrameRecords) {
     const std::vector<std::uint8_t> stream = ReadFileBytes(vector(kTaggedStream));
     for (const InfoFrameCase& c : kCases) {
         SCOPED_TRACE(c.name);
