@@ -124,4 +124,88 @@ TEST(InfoFrame, CountsTheFramesAndKeepsEachFactInItsByte) {
     }
 }
 
+// LAME's CRC-16 (polynomial 0x8005, bits reflected, starting from 0), bit by bit.
+std::uint16_t LameCrc16(const std::uint8_t* bytes, std::size_t n) {
+    std::uint16_t crc = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+    }
+    return crc;
+}
+
+// The first frame of five audio frames with the info frame put before them.
+Bytes InfoFrameOfFiveFrames() {
+    std::FILE* file = TempFileWith(Frames(kLayer3Header, 5, kLayer3FrameBytes));
+    hostkit::InfoFrameFacts facts;
+    facts.encoderDelay = 576;
+    facts.encoderPadding = 1200;
+    EXPECT_EQ(hostkit::PutInfoFrameFirst(file, facts), kResOk);
+    Bytes joined = Contents(file);
+    std::fclose(file);
+    joined.resize(kLayer3FrameBytes);
+    return joined;
+}
+
+// Recounting writes the frame and byte counts where the flags say they are,
+// and in a whole LAME tag the padding, the music length and the tag's own
+// checksum; it changes nothing else, and nothing at all in a frame that is
+// no info frame.
+TEST(InfoFrame, RecountingWritesOnlyTheFieldsTheFrameHolds) {
+    constexpr std::size_t kFlagsAt = kTagAt + 4;
+    constexpr std::size_t kDelayAt = kEncoderAt + 21;
+    constexpr std::size_t kMusicLengthAt = kEncoderAt + 28;
+    constexpr std::size_t kTagCrcAt = kEncoderAt + 34;
+    const hostkit::InfoFrameCounts counts{3, 0x010203, 700};
+    const Bytes whole = InfoFrameOfFiveFrames();
+    const auto withFlags = [&whole](std::uint8_t flags) {
+        Bytes b = whole;
+        b[kFlagsAt + 3] = flags;
+        return b;
+    };
+    Bytes layer2 = whole;
+    std::copy(kLayer2Header, kLayer2Header + 4, layer2.begin());
+    Bytes sideInfo = whole;
+    sideInfo[kTagAt - 1] = 0x01;
+    const struct {
+        const char* name;
+        Bytes frame;
+        bool recounted;
+        std::vector<std::pair<std::size_t, std::size_t>> written;  // [from, to) of each field that changes
+    } cases[] = {
+        {"a whole LAME tag", whole, true,
+         {{kTagAt + 8, kTagAt + 16}, {kDelayAt + 1, kDelayAt + 3}, {kMusicLengthAt, kMusicLengthAt + 4},
+          {kTagCrcAt, kTagCrcAt + 2}}},
+        // Without the byte count the encoder area would begin at the zero top
+        // byte of the old count: no encoder information.
+        {"a frame count only", withFlags(0x01), true, {{kTagAt + 8, kTagAt + 12}}},
+        {"nothing recorded", withFlags(0x00), true, {}},
+        {"audio frames only", Frames(kLayer3Header, 1, kLayer3FrameBytes), false, {}},
+        {"a Layer II frame", layer2, false, {}},
+        {"side information that is not zero", sideInfo, false, {}},
+        {"no frame", Bytes(kLayer3FrameBytes, 0), false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes frame = c.frame;
+        EXPECT_EQ(hostkit::RecountInfoFrame(frame.data(), counts), c.recounted);
+        for (std::size_t i = 0; i < frame.size(); ++i) {
+            bool inField = false;
+            for (const auto& [from, to] : c.written) inField = inField || (i >= from && i < to);
+            if (!inField) {
+                ASSERT_EQ(frame[i], c.frame[i]) << "byte " << i << " changed";
+            }
+        }
+        if (c.written.empty()) continue;
+        EXPECT_EQ(Be32(&frame[kTagAt + 8]), counts.frames);
+        if (c.written.size() == 1) continue;
+        EXPECT_EQ(Be32(&frame[kTagAt + 12]), counts.bytes);
+        EXPECT_EQ(Be32(&frame[kMusicLengthAt]), counts.bytes);
+        // Delay (12 bits) then padding (12 bits): the delay kept.
+        EXPECT_EQ((std::uint32_t{frame[kDelayAt]} << 4) | (frame[kDelayAt + 1] >> 4), 576u);
+        EXPECT_EQ(((std::uint32_t{frame[kDelayAt + 1]} & 0x0F) << 8) | frame[kDelayAt + 2], counts.padding);
+        EXPECT_EQ((std::uint32_t{frame[kTagCrcAt]} << 8) | frame[kTagCrcAt + 1], LameCrc16(frame.data(), kTagCrcAt));
+    }
+}
+
 }  // namespace
