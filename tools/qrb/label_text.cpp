@@ -13,17 +13,10 @@ constexpr unsigned kFirstC1 = 0x80;
 constexpr unsigned kLastC1 = 0x9F;
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
-void AppendUtf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | cp >> 6));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | cp >> 12));
-        out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+// A C1 control character (U+0080 to U+009F) in UTF-8: two bytes.
+void AppendC1Control(std::string& out, unsigned char c) {
+    out.push_back(static_cast<char>(0xC0 | c >> 6));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
 }
 
 // The length of the UTF-8 sequence at text[i] and its code point; 0 when
@@ -74,7 +67,7 @@ std::string LabelCodec::text(const std::string& bytes) const {
     converters_->decode.convert(bytes, out, [&bytes](std::size_t at, std::string& o) -> std::size_t {
         const auto b = static_cast<unsigned char>(bytes[at]);
         if (b >= kFirstC1 && b <= kLastC1)
-            AppendUtf8(o, b);
+            AppendC1Control(o, b);
         else
             o += kReplacement;
         return 1;
