@@ -10,18 +10,18 @@
 
 namespace qrbtool {
 
-namespace {
-
-std::uint32_t Total(const std::vector<FrameRun>& runs) {
+std::uint32_t FrameRunsBytes(const std::vector<FrameRun>& runs) {
     std::uint64_t total = 0;
     for (const FrameRun& r : runs) total += r.size;
     return static_cast<std::uint32_t>(total);
 }
 
+namespace {
+
 class FrameRunsStream : public hostkit::SizedReadStream {
 public:
     FrameRunsStream(HostStream* file, const std::vector<FrameRun>& runs, std::vector<std::uint8_t> head)
-        : SizedReadStream("FrameRunsStream", Total(runs)),
+        : SizedReadStream("FrameRunsStream", FrameRunsBytes(runs)),
           file_(KelRef<HostStream>::Share(file)),
           runs_(runs),
           head_(std::move(head)) {

@@ -15,6 +15,9 @@ struct FrameRun {
     std::uint32_t size = 0;
 };
 
+// The bytes of the runs together.
+std::uint32_t FrameRunsBytes(const std::vector<FrameRun>& runs);
+
 // A new stream (one reference for the caller) of the runs of the file at
 // path, with the bytes of `head` in place of its first ones; throws a
 // ToolError when the file cannot be opened.

@@ -125,9 +125,8 @@ void RunRepair(const std::string& input, const std::string& output) {
                                    " bytes); frames past it cannot be checked");
     // The walk's summary is that of the frames kept.
     const FrameWalk& kept = w;
-    std::uint64_t dataBytes = 0;
-    for (const FrameRun& r : runs) dataBytes += r.size;
-    RepairedInfoFrame info = RepairInfoFrame(input, runs.front(), kept, static_cast<std::uint32_t>(dataBytes));
+    const std::uint32_t dataBytes = FrameRunsBytes(runs);
+    RepairedInfoFrame info = RepairInfoFrame(input, runs.front(), kept, dataBytes);
 
     Changes changes(input);
     if (h.oldGeneration) changes.note("the old-generation header is written as generation 3");
@@ -204,7 +203,7 @@ void RunRepair(const std::string& input, const std::string& output) {
     const std::uint64_t headerLength = kQrbHeaderLengthBase + std::uint64_t{kQrbAnchorEntryBytes} * anchors.size();
     field("headerLength", h.headerLength, static_cast<std::int64_t>(headerLength));
 
-    d.dataSize = d.dataExtent = d.savedDataSize = static_cast<std::uint32_t>(dataBytes);
+    d.dataSize = d.dataExtent = d.savedDataSize = dataBytes;
     d.frameTotal = static_cast<std::uint32_t>(d.frameCount);
     d.bytesPerSecond = static_cast<std::uint32_t>(bitRate) / kBitsPerByte;
     d.carriedWord = h.carriedWord;
