@@ -1,0 +1,101 @@
+// The waveform's min and max per block of frames, filled in by the worker
+// chunk by chunk as the decoded sound comes in, and the min and max of any
+// span of frames from them (or from the samples themselves at close zoom).
+
+export const BLOCK_SIZES = [64, 4096];
+const CHUNK_FRAMES = 4096 * 64;
+const IN_FLIGHT = 4;
+
+export class Peaks {
+  // sound: {channels, frames, samples}; onProgress(readyFrames) after each chunk.
+  constructor(sound, onProgress) {
+    this.sound = sound;
+    this.channels = sound.channels;
+    this.readyFrames = 0;
+    this.levels = BLOCK_SIZES.map((size) => {
+      const count = Math.ceil(sound.frames / size) * sound.channels;
+      return { size, mins: new Int16Array(count), maxs: new Int16Array(count) };
+    });
+    this.onProgress = onProgress;
+    this.worker = new Worker(new URL('./peaks-worker.js', import.meta.url), { type: 'module' });
+    this.worker.onmessage = (event) => this.received(event.data);
+    this.worker.onerror = (event) => this.failed(event);
+    this.worker.postMessage({ type: 'start', channels: sound.channels, sizes: BLOCK_SIZES });
+    this.nextFrame = 0;
+    this.inFlight = 0;
+    this.done = new Promise((resolve, reject) => { this.resolve = resolve; this.reject = reject; });
+    this.feed();
+  }
+
+  get complete() { return this.readyFrames >= this.sound.frames; }
+
+  feed() {
+    const { frames, channels, samples } = this.sound;
+    while (this.inFlight < IN_FLIGHT && this.nextFrame < frames) {
+      const end = Math.min(frames, this.nextFrame + CHUNK_FRAMES);
+      const chunk = samples.slice(this.nextFrame * channels, end * channels);
+      this.worker.postMessage({ type: 'chunk', firstFrame: this.nextFrame, samples: chunk }, [chunk.buffer]);
+      this.nextFrame = end;
+      ++this.inFlight;
+    }
+    if (frames === 0) this.finish();
+  }
+
+  received(m) {
+    --this.inFlight;
+    m.levels.forEach((part, i) => {
+      const level = this.levels[i];
+      level.mins.set(part.mins, (m.firstFrame / level.size) * this.channels);
+      level.maxs.set(part.maxs, (m.firstFrame / level.size) * this.channels);
+    });
+    // Chunks come back in the order they were sent.
+    this.readyFrames = m.firstFrame + m.frames;
+    this.feed();
+    this.onProgress(this.readyFrames);
+    if (this.complete) this.finish();
+  }
+
+  finish() {
+    this.readyFrames = this.sound.frames;
+    this.worker.terminate();
+    this.resolve();
+  }
+
+  failed(event) {
+    this.worker.terminate();
+    this.reject(new Error(event.message || 'the waveform worker failed'));
+  }
+
+  stop() {
+    this.worker.terminate();
+  }
+
+  // [min, max] of channel c over frames [from, to), or null where the
+  // worker has not got there yet.
+  range(c, from, to) {
+    const first = Math.max(0, Math.floor(from));
+    const end = Math.min(this.sound.frames, Math.ceil(to));
+    if (end <= first || end > this.readyFrames) return null;
+    const span = end - first;
+    let level = null;
+    for (const l of this.levels) if (span >= l.size * 4) level = l;
+    let lo = 32767;
+    let hi = -32768;
+    if (!level) {
+      const { samples } = this.sound;
+      for (let f = first; f < end; ++f) {
+        const v = samples[f * this.channels + c];
+        if (v < lo) lo = v;
+        if (v > hi) hi = v;
+      }
+    } else {
+      const last = Math.ceil(end / level.size);
+      for (let b = Math.floor(first / level.size); b < last; ++b) {
+        const at = b * this.channels + c;
+        if (level.mins[at] < lo) lo = level.mins[at];
+        if (level.maxs[at] > hi) hi = level.maxs[at];
+      }
+    }
+    return [lo, hi];
+  }
+}
