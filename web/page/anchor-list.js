@@ -17,7 +17,7 @@ function button(text, label, onClick) {
 function editField(value, label, className, commit) {
   const input = document.createElement('input');
   input.type = 'text';
-  input.value = value;
+  input.defaultValue = value;
   input.className = className;
   input.setAttribute('aria-label', label);
   input.addEventListener('keydown', (e) => {

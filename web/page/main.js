@@ -211,7 +211,7 @@ function fillLoopForm() {
   $('loop-now').textContent = loop ? `Loop from ${formatMs(loop.startMs)} to ${formatMs(loop.endMs)}` : 'No loop.';
   for (const id of ['loop-start-anchor', 'loop-end-anchor']) {
     const options = doc.state.anchors.map((a, i) => new Option(`${i + 1} ${a.label} (${formatMs(a.timeMs)})`, String(a.timeMs)));
-    $(id).replaceChildren(new Option('an anchor…', ''), ...options);
+    $(id).replaceChildren(new Option('at an anchor…', ''), ...options);
   }
 }
 

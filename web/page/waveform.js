@@ -15,6 +15,7 @@ const TICK_MIN_PX = 96;
 const TICK_STEPS_MS = [1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 15000, 30000,
   60000, 120000, 300000, 600000, 900000, 1800000, 3600000];
 const ZOOM_STEP = 2;
+const DOUBLE_CLICK_MS = 250;
 
 function cssColors(element) {
   const style = getComputedStyle(element);
@@ -484,7 +485,12 @@ export class WaveView {
     const x = this.localX(e);
     if (d.kind === 'marker') {
       if (d.moved && d.ms !== d.ms0) this.hooks.onMoveAnchor(d.index, d.ms);
-      else if (!d.moved && d.onLabel) this.hooks.onPlayAnchor(d.index);
+      else if (!d.moved && d.onLabel) {
+        // A click on a label plays from its anchor, unless it is the first
+        // of a double-click, which renames it.
+        clearTimeout(this.playTimer);
+        this.playTimer = setTimeout(() => this.hooks.onPlayAnchor(d.index), DOUBLE_CLICK_MS);
+      }
       this.invalidate();
     } else if (d.kind === 'loop') {
       this.provisionalLoop = null;
@@ -535,6 +541,7 @@ export class WaveView {
   rename(e) {
     const index = this.labelAt(this.localX(e), this.localY(e));
     if (index === null) return;
+    clearTimeout(this.playTimer);
     const box = this.labelBoxes.find((b) => b.index === index);
     const input = this.renameInput;
     const anchor = this.hooks.anchors()[index];

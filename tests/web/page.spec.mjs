@@ -1,0 +1,249 @@
+// The page in headless Chromium, driven with real mouse and keyboard events,
+// its results held against the native qrb on the same files.
+import { test, expect } from '@playwright/test';
+import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import {
+  ANCHORS, AXIS_FROM_FOOT, LABEL_Y, SHOTS, formatMs, listedAnchors, makeFixtures, native, openByPicker,
+  openedAndDrawn, parseShownTime, waveGeometry, watchErrors, xOfMs,
+} from './page-fixtures.mjs';
+
+let dir;
+test.beforeAll(() => {
+  dir = makeFixtures();
+  mkdirSync(SHOTS, { recursive: true });
+});
+
+const fixture = (name) => path.join(dir, name);
+
+async function saved(page, buttonName = 'Save QRB') {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: buttonName, exact: true }).click()]);
+  const target = path.join(dir, `page-${Date.now()}-${download.suggestedFilename()}`);
+  await download.saveAs(target);
+  return { name: download.suggestedFilename(), bytes: readFileSync(target) };
+}
+
+async function playheadMs(page) {
+  return parseShownTime(await page.locator('#playhead-time').textContent());
+}
+
+function anchorRow(page, label) {
+  return page.locator('#anchor-rows tr').filter({ has: page.locator(`input.label[value="${label}"]`) });
+}
+
+async function expectAnchors(page, anchors) {
+  await expect.poll(() => listedAnchors(page)).toEqual(anchors.map((a) => ({ time: formatMs(a.ms), label: a.label })));
+}
+
+test('the anchors edited by mouse and keys save as qrb anchors writes the same edits', async ({ page }) => {
+  const errors = watchErrors(page);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.goto('/');
+  await openByPicker(page, fixture('bursts.qrb'));
+  await openedAndDrawn(page);
+  await expectAnchors(page, ANCHORS);
+  await page.screenshot({ path: path.join(SHOTS, 'page.png') });
+  const lanesY = async () => { const g = await waveGeometry(page); return g.box.y + g.box.height / 2; };
+
+  // The playhead by a click in the lanes, an anchor there by the A key.
+  let g = await waveGeometry(page);
+  await page.mouse.click(xOfMs(g, 3200), await lanesY());
+  const added = await playheadMs(page);
+  expect(Math.abs(added - 3200)).toBeLessThan(10);
+  await page.keyboard.press('a');
+  await expectAnchors(page, [...ANCHORS, { ms: added, label: 'anchor 4' }]);
+
+  // "verse" dragged by its label 250 ms later, closer in so that a pixel is
+  // less than a millisecond, the time shown while dragging.
+  g = await waveGeometry(page);
+  await page.mouse.click(xOfMs(g, 1000) + 30, await lanesY());
+  for (let i = 0; i < 3; ++i) await page.keyboard.press('+');
+  g = await waveGeometry(page);
+  const msPerPx = (g.framesPerPx / 44100) * 1000;
+  expect(msPerPx).toBeLessThan(1);
+  const from = xOfMs(g, 1000);
+  await page.mouse.move(from + 1, g.box.y + LABEL_Y);
+  await page.mouse.down();
+  let x = from + 1 + 250 / msPerPx;
+  await page.mouse.move(x, g.box.y + LABEL_Y, { steps: 8 });
+  const dragTime = page.locator('#drag-time');
+  await expect(dragTime).toBeVisible();
+  for (let tries = 0; tries < 4 && (await dragTime.textContent()) !== formatMs(1250); ++tries) {
+    x += parseShownTime(await dragTime.textContent()) < 1250 ? 1 : -1;
+    await page.mouse.move(x, g.box.y + LABEL_Y);
+  }
+  await expect(dragTime).toHaveText(formatMs(1250));
+  await page.mouse.up();
+  await expect(dragTime).toBeHidden();
+  await expectAnchors(page, [ANCHORS[0], { ms: 1250, label: 'verse' }, ANCHORS[2], { ms: added, label: 'anchor 4' }]);
+
+  // "last bar" renamed in the list, "anchor 4" on its marker's label.
+  await anchorRow(page, 'last bar').locator('input.label').click();
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('chorus');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('0');
+  await expectAnchors(page, [ANCHORS[0], { ms: 1250, label: 'verse' }, { ms: 2500, label: 'chorus' }, { ms: added, label: 'anchor 4' }]);
+  g = await waveGeometry(page);
+  await page.mouse.dblclick(xOfMs(g, added) + 10, g.box.y + LABEL_Y);
+  const rename = page.locator('#marker-rename');
+  await expect(rename).toBeFocused();
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('outro');
+  await page.keyboard.press('Enter');
+  await expectAnchors(page, [ANCHORS[0], { ms: 1250, label: 'verse' }, { ms: 2500, label: 'chorus' }, { ms: added, label: 'outro' }]);
+
+  // "intro" chosen in the list and removed by the Delete key.
+  await anchorRow(page, 'intro').locator('td').first().click();
+  await page.keyboard.press('Delete');
+  await expectAnchors(page, [{ ms: 1250, label: 'verse' }, { ms: 2500, label: 'chorus' }, { ms: added, label: 'outro' }]);
+
+  // The loop by a drag along the time axis.
+  g = await waveGeometry(page);
+  const axisY = g.box.y + g.box.height - AXIS_FROM_FOOT;
+  await page.mouse.move(xOfMs(g, 500), axisY);
+  await page.mouse.down();
+  await page.mouse.move(xOfMs(g, 2000), axisY, { steps: 6 });
+  await page.mouse.up();
+  await expect(page.locator('#loop-now')).toHaveText(/^Loop from /);
+  const loopStart = Number(await page.locator('#loop-start').inputValue());
+  const loopEnd = Number(await page.locator('#loop-end').inputValue());
+  expect(Math.abs(loopStart - 500)).toBeLessThan(10);
+  expect(Math.abs(loopEnd - 2000)).toBeLessThan(10);
+
+  // Undo takes back the loop and the removal; redo puts both back.
+  const final = [{ ms: 1250, label: 'verse' }, { ms: 2500, label: 'chorus' }, { ms: added, label: 'outro' }];
+  await page.keyboard.press('Control+Z');
+  await expect(page.locator('#loop-now')).toHaveText('No loop.');
+  await page.keyboard.press('Control+Z');
+  await expectAnchors(page, [ANCHORS[0], ...final]);
+  await page.keyboard.press('Control+Shift+Z');
+  await expectAnchors(page, final);
+  await page.keyboard.press('Control+Shift+Z');
+  await expect(page.locator('#loop-now')).toHaveText(`Loop from ${formatMs(loopStart)} to ${formatMs(loopEnd)}`);
+  await expect(page.getByRole('button', { name: 'Redo' })).toBeDisabled();
+
+  // The saved file is byte for byte what qrb anchors writes for those edits.
+  const file = await saved(page);
+  expect(file.name).toBe('bursts.qrb');
+  const expected = native(dir, ['anchors', 'bursts.qrb', '--add', `${added}ms=anchor 4`, '--remove', 'verse', '--add', '1250ms=verse',
+    '--remove', 'last bar', '--add', '2500ms=chorus', '--remove', 'anchor 4', '--add', `${added}ms=outro`, '--remove', 'intro',
+    '--loop', `${loopStart}ms,${loopEnd}ms`, '-o', 'expected-edits.qrb']);
+  expect(expected.code).toBe(0);
+  expect(Buffer.compare(file.bytes, readFileSync(fixture('expected-edits.qrb')))).toBe(0);
+  expect(errors).toEqual([]);
+});
+
+test('labels and CUE sheets go out as qrb anchors --export writes them and come back in through --import', async ({ page }) => {
+  const errors = watchErrors(page);
+  await page.goto('/');
+  await openByPicker(page, fixture('bursts.qrb'));
+  await openedAndDrawn(page);
+  for (const [button, extension] of [['Export labels', '.txt'], ['Export CUE', '.cue']]) {
+    const file = await saved(page, button);
+    expect(file.name).toBe(`bursts${extension}`);
+    expect(native(dir, ['anchors', 'bursts.qrb', '--export', `native${extension}`]).code).toBe(0);
+    expect(file.bytes.toString()).toBe(readFileSync(fixture(`native${extension}`), 'utf8'));
+  }
+  // A label file of other anchors, imported: the saved file is qrb's import.
+  writeFileSync(fixture('other.txt'), '0.250000\t0.250000\tone\n3.000000\t3.000000\ttwo\n');
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.getByText('Import labels…').click()]);
+  await chooser.setFiles(fixture('other.txt'));
+  await expectAnchors(page, [{ ms: 250, label: 'one' }, { ms: 3000, label: 'two' }]);
+  expect(native(dir, ['anchors', 'bursts.qrb', '--import', 'other.txt', '-o', 'expected-import.qrb']).code).toBe(0);
+  expect(Buffer.compare((await saved(page)).bytes, readFileSync(fixture('expected-import.qrb')))).toBe(0);
+  expect(errors).toEqual([]);
+});
+
+test('playback starts, the playhead moves, pauses, plays from an anchor and keeps to the loop', async ({ page }) => {
+  const errors = watchErrors(page);
+  await page.goto('/');
+  await openByPicker(page, fixture('bursts.qrb'));
+  await openedAndDrawn(page);
+
+  await page.getByRole('button', { name: 'Play', exact: true }).click();
+  await expect(page.locator('body')).toHaveAttribute('data-playing', 'true');
+  await expect.poll(() => playheadMs(page)).toBeGreaterThan(300);
+  await page.locator('#wave').focus();
+  await page.keyboard.press(' ');
+  await expect(page.locator('body')).toHaveAttribute('data-playing', 'false');
+  const paused = await playheadMs(page);
+  await page.waitForTimeout(300);
+  expect(await playheadMs(page)).toBe(paused);
+
+  // Key 2: from the second anchor on.
+  await page.keyboard.press('2');
+  await expect(page.locator('body')).toHaveAttribute('data-playing', 'true');
+  await expect.poll(() => playheadMs(page)).toBeGreaterThan(1200);
+  await page.keyboard.press(' ');
+
+  // Loop playback between 1.0 and 1.5 s: past its end it comes round again.
+  await page.locator('#loop-start').fill('1000');
+  await page.locator('#loop-end').fill('1500');
+  await page.getByRole('button', { name: 'Set loop' }).click();
+  await expect(page.locator('#loop-now')).toHaveText('Loop from 0:01.000 to 0:01.500');
+  await page.getByLabel('Loop playback').check();
+  await page.getByRole('button', { name: 'Play', exact: true }).click();
+  const seen = [];
+  for (let i = 0; i < 20; ++i) { seen.push(await playheadMs(page)); await page.waitForTimeout(60); }
+  expect(Math.min(...seen)).toBeGreaterThanOrEqual(1000);
+  expect(Math.max(...seen)).toBeLessThanOrEqual(1500);
+  expect(seen.some((t, i) => i > 0 && t < seen[i - 1])).toBe(true);
+  expect(errors).toEqual([]);
+});
+
+test('a damaged file shows what qrb verify says and is repaired as qrb repair does', async ({ page }) => {
+  const errors = watchErrors(page);
+  await page.goto('/');
+  await openByPicker(page, fixture('damaged.qrb'));
+  await openedAndDrawn(page);
+  const verify = native(dir, ['verify', 'damaged.qrb']);
+  expect(verify.code).toBe(1);
+  await expect(page.locator('#verify-text')).toHaveText(verify.stdout.trim());
+  copyFileSync(fixture('damaged.qrb'), fixture('to-repair.qrb'));
+  const repair = native(dir, ['repair', 'damaged.qrb', '-o', 'repaired.qrb']);
+  await page.getByRole('button', { name: 'Repair' }).click();
+  await expect(page.locator('#repair-text')).toHaveText(repair.stdout.trim());
+  await expect(page.locator('#verify-text')).toHaveText('damaged.qrb: ok');
+  await openedAndDrawn(page);
+  expect(Buffer.compare((await saved(page)).bytes, readFileSync(fixture('repaired.qrb')))).toBe(0);
+  expect(errors).toEqual([]);
+});
+
+test('a file that is not QRB shows one readable message with the engine\'s line', async ({ page }) => {
+  await page.goto('/');
+  await openByPicker(page, fixture('note.txt'));
+  const line = native(dir, ['anchors', 'note.txt', '--json']).stderr.trim();
+  expect(line).toMatch(/^qrb: note\.txt: /);
+  await expect(page.locator('#messages .message')).toHaveCount(1);
+  await expect(page.locator('#messages .message.error')).toContainText('Could not open note.txt');
+  await expect(page.locator('#messages .message.error')).toContainText(line);
+  await expect(page.locator('#workspace')).toBeHidden();
+});
+
+test('a WAV file is encoded through the dialog, its cue points as anchors', async ({ page }) => {
+  const errors = watchErrors(page);
+  await page.goto('/');
+  await openByPicker(page, fixture('bursts.wav'));
+  const dialog = page.getByRole('dialog');
+  await expect(dialog).toBeVisible();
+  await dialog.getByLabel('Sample rate').selectOption('44100');
+  await dialog.getByLabel('Bit rate').selectOption('128');
+  await dialog.getByRole('button', { name: 'Make QRB' }).click();
+  await openedAndDrawn(page);
+  await expectAnchors(page, ANCHORS);
+  await expect(page.locator('#verify-text')).toHaveText('bursts.qrb: ok');
+  expect(errors).toEqual([]);
+});
+
+test('at a phone\'s width the page fits and the file opens', async ({ page }) => {
+  const errors = watchErrors(page);
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.goto('/');
+  await openByPicker(page, fixture('bursts.qrb'));
+  await openedAndDrawn(page);
+  await expectAnchors(page, ANCHORS);
+  expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(390);
+  await page.screenshot({ path: path.join(SHOTS, 'page-phone.png'), fullPage: true });
+  expect(errors).toEqual([]);
+});
