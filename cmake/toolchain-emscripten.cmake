@@ -1,0 +1,21 @@
+# The engine of the web page: the qrb command line compiled to WebAssembly
+# with Debian's Emscripten, the module linked into it (the loader's web seam
+# hands out its entry points), without the plot renderer and the tests.
+# -DQRB_WEB_DEPS=<the folder scripts/web-deps prints> names its libraries.
+include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
+
+# C++ exceptions as WebAssembly's own (the browsers of today have them),
+# not as calls through JavaScript.
+set(CMAKE_CXX_FLAGS_INIT "-fwasm-exceptions")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fwasm-exceptions")
+
+set(QRB_MODULE_LINKED_IN ON CACHE BOOL "The module linked into the programs that load it")
+set(QRB_PLOT OFF CACHE BOOL "The plot renderer")
+set(QRB_TESTS OFF CACHE BOOL "The tests")
+
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QRB_WEB_DEPS)
+if(QRB_WEB_DEPS)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${QRB_WEB_DEPS})
+  set(ENV{PKG_CONFIG_LIBDIR} ${QRB_WEB_DEPS}/lib/pkgconfig)
+  set(ENV{PKG_CONFIG_PATH} "")
+endif()
