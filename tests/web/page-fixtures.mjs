@@ -30,9 +30,11 @@ export function native(dir, args) {
   return { code: r.status, stdout: r.stdout, stderr: r.stderr };
 }
 
+export const LONG_SECONDS = 75;
+
 // A folder of fixtures: bursts.wav and bursts.qrb (4 s, stereo, 44.1 kHz,
 // three anchors), damaged.qrb (junk before the frames, the last frame cut) and
-// note.txt (no sound at all).
+// note.txt (no sound at all), long.wav (75 s of bursts).
 export function makeFixtures() {
   const dir = mkdtempSync(path.join(tmpdir(), 'qrb-page-'));
   execFileSync(MAKE_SOUND, ['bursts.wav', '--rate', String(RATE), '--channels', '2', '--seconds', '4', '--bursts', '1',
@@ -43,6 +45,8 @@ export function makeFixtures() {
   writeFileSync(path.join(dir, 'damaged.qrb'), Buffer.concat([
     qrb.subarray(0, dataOffset), Buffer.alloc(700, 'J'), qrb.subarray(dataOffset, qrb.length - 150)]));
   writeFileSync(path.join(dir, 'note.txt'), 'This is a note, and no sound at all.\n');
+  // Long enough to be decoded in parts: a burst every quarter second.
+  execFileSync(MAKE_SOUND, ['long.wav', '--rate', '22050', '--channels', '2', '--seconds', String(LONG_SECONDS), '--bursts', '1'], { cwd: dir });
   return dir;
 }
 

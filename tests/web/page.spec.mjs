@@ -1,10 +1,11 @@
 // The page in headless Chromium, driven with real mouse and keyboard events,
 // its results held against the native qrb on the same files.
 import { test, expect } from '@playwright/test';
+import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import {
-  ANCHORS, AXIS_FROM_FOOT, LABEL_Y, SHOTS, formatMs, listedAnchors, makeFixtures, native, openByPicker,
+  ANCHORS, AXIS_FROM_FOOT, LABEL_Y, NATIVE, SHOTS, formatMs, listedAnchors, makeFixtures, native, openByPicker,
   openedAndDrawn, parseShownTime, waveGeometry, watchErrors, xOfMs,
 } from './page-fixtures.mjs';
 
@@ -245,5 +246,32 @@ test('at a phone\'s width the page fits and the file opens', async ({ page }) =>
   await expectAnchors(page, ANCHORS);
   expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(390);
   await page.screenshot({ path: path.join(SHOTS, 'page-phone.png'), fullPage: true });
+  expect(errors).toEqual([]);
+});
+
+test('a long sound decoded in parts side by side plays the samples of the whole decode', async ({ page }) => {
+  const errors = watchErrors(page);
+  const long = fixture('long.qrb');
+  execFileSync(NATIVE, ['encode', path.join(dir, 'long.wav'), '-o', long, '--rate', '22050', '--bitrate', '64']);
+  await page.goto('/?decoders=3');
+  await openByPicker(page, long);
+  await openedAndDrawn(page);
+  const bytes = readFileSync(long).toString('base64');
+  const difference = await page.evaluate(async (text) => {
+    const bytes = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+    const { load } = await import('/qrb.js');
+    const engine = await load();
+    const r = await engine.run(['decode', 'long.qrb', '-o', 'long.wav'], { 'long.qrb': bytes });
+    const wav = r.files['long.wav'];
+    const view = new DataView(wav.buffer, wav.byteOffset);
+    let at = 12;
+    while (String.fromCharCode(...wav.subarray(at, at + 4)) !== 'data') at += 8 + view.getUint32(at + 4, true);
+    const whole = new Int16Array(wav.slice(at + 8, at + 8 + view.getUint32(at + 4, true)).buffer);
+    const played = window.qrbPage.samples();
+    if (played.length !== whole.length) return `${played.length} samples; the whole decode has ${whole.length}`;
+    const first = played.findIndex((v, i) => v !== whole[i]);
+    return first < 0 ? '' : `sample ${first} is ${played[first]}; the whole decode's is ${whole[first]}`;
+  }, bytes);
+  expect(difference).toBe('');
   expect(errors).toEqual([]);
 });

@@ -1,9 +1,9 @@
 // The page: opens a QRB file (or makes one of a sound file), shows and plays
 // its sound, and edits its anchors and loop through the engine.
 
-import { EngineError, run } from './engine.js';
+import { EngineError, loadEngines, run, runRaw } from './engine.js';
 import { QrbDocument } from './document.js';
-import { readWav } from './wav.js';
+import { decodeSound as decodeInParts } from './sound-decoder.js';
 import { Peaks } from './peaks.js';
 import { Player } from './player.js';
 import { WaveView } from './waveform.js';
@@ -130,10 +130,12 @@ async function openBytes(name, bytes, { handle = null, keepMessages = false } = 
     $('workspace').hidden = false;
     view.setSound(doc.frameCount, doc.sampleRate, info.channels);
     documentChanged();
+    performance.mark('qrb-editable');
     status.textContent = `${doc.name}: ${formatMs(doc.durationMs)}, ${doc.sampleRate} Hz, ${info.channels === 1 ? 'mono' : 'stereo'}`;
     document.body.dataset.state = 'ready';
-    report.show(doc.name, bytes, keepMessages);
-    await decodeSound(ticket);
+    const verify = await runRaw(['verify', doc.name], { [doc.name]: bytes });
+    report.show(doc.name, bytes, verify, keepMessages);
+    await decodeSound(ticket, info, verify.code === 0);
   } catch (e) {
     if (ticket !== page.opening) return;
     document.body.dataset.state = page.doc ? 'ready' : 'failed';
@@ -153,29 +155,37 @@ function closeSound() {
 }
 
 // The decoded sound, as `qrb decode` gives it: the waveform is drawn from it
-// as the worker works through it, and playback plays it.
-async function decodeSound(ticket) {
+// as the worker works through it, and playback plays it, both from the first
+// part decoded on.
+async function decodeSound(ticket, info, clean) {
   const doc = page.doc;
   document.body.dataset.waveform = 'decoding';
   waveState.textContent = 'Decoding the sound…';
-  const out = 'sound.wav';
-  const result = await run(['decode', doc.name, '-o', out], { [doc.name]: doc.bytes });
-  if (ticket !== page.opening) return;
-  const sound = readWav(result.files[out]);
-  page.sound = sound;
-  page.player = new Player(sound);
-  page.player.onEnd = (frame) => { page.playhead = frame; showPlaying(false); view.invalidate(); };
-  $('play').disabled = false;
-  document.body.dataset.waveform = 'drawing';
   const started = performance.now();
-  const peaks = new Peaks(sound, (ready) => {
-    waveState.textContent = `Drawing the waveform… ${Math.floor((ready / Math.max(1, sound.frames)) * 100)}%`;
-    view.invalidate();
+  let landed = 0;
+  const current = () => ticket === page.opening;
+  const sound = await decodeInParts(doc.name, doc.bytes, info, clean, (s) => {
+    if (!current()) return;
+    page.sound = s;
+    page.player = new Player(s);
+    page.player.onEnd = (frame) => { page.playhead = frame; showPlaying(false); view.invalidate(); };
+    page.peaks = new Peaks(s, (ready) => {
+      waveState.textContent = `Drawing the waveform… ${Math.floor((ready / Math.max(1, s.frames)) * 100)}%`;
+      view.invalidate();
+    });
+    view.setPeaks(page.peaks);
+  }, (from, to) => {
+    if (!current()) return;
+    if (landed++ === 0) {
+      $('play').disabled = false;
+      performance.mark('qrb-playable');
+      document.body.dataset.waveform = 'drawing';
+    }
+    page.peaks.landed(from, to);
   });
-  page.peaks = peaks;
-  view.setPeaks(peaks);
-  await peaks.done;
-  if (ticket !== page.opening) return;
+  if (!current()) return;
+  await page.peaks.done;
+  if (!current()) return;
   // Marks the moment the whole waveform stands on the screen.
   requestAnimationFrame(() => {
     view.draw();
@@ -184,6 +194,7 @@ async function decodeSound(ticket) {
     document.body.dataset.waveform = 'drawn';
     performance.mark('qrb-waveform-drawn');
   });
+  return sound;
 }
 
 // --- the document's changes -----------------------------------------------------
@@ -354,7 +365,12 @@ async function exporting(what, make, type) {
 $('file-input').addEventListener('change', (e) => {
   const file = e.target.files[0];
   e.target.value = '';
-  if (file) openFile(file);
+  if (file) {
+    // Marks of how long opening takes, to the drawn waveform (scripts/bench reads them).
+    performance.clearMarks();
+    performance.mark('qrb-open');
+    openFile(file);
+  }
 });
 $('import-input').addEventListener('change', async (e) => {
   const file = e.target.files[0];
@@ -432,4 +448,9 @@ window.addEventListener('error', (e) => failed('go on', e.error || e.message));
 window.addEventListener('unhandledrejection', (e) => failed('go on', e.reason));
 
 document.body.dataset.state = 'empty';
+// The decoded samples as the page plays them, for the tests to hold against
+// the engine's whole decode.
+window.qrbPage = { samples: () => page.sound && page.sound.samples };
+// The engine compiles while the user picks a file.
+loadEngines().then(() => { document.body.dataset.engine = 'ready'; }, (e) => failed('load the engine', e));
 fileFromQuery().then((f) => { if (f) openBytes(f.name, f.bytes); }, (e) => failed('open the file named by ?file=', e));

@@ -1,44 +1,64 @@
 // The waveform's min and max per block of frames, filled in by the worker
-// chunk by chunk as the decoded sound comes in, and the min and max of any
-// span of frames from them (or from the samples themselves at close zoom).
+// chunk by chunk as the decoded sound comes in (in any order), and the min
+// and max of any span of frames from them (or from the samples themselves at
+// close zoom).
 
 export const BLOCK_SIZES = [64, 4096];
 const CHUNK_FRAMES = 4096 * 64;
 const IN_FLIGHT = 4;
 
 export class Peaks {
-  // sound: {channels, frames, samples}; onProgress(readyFrames) after each chunk.
+  // sound: {channels, frames, samples, coverage}; onProgress(readyFrames)
+  // after each chunk.
   constructor(sound, onProgress) {
     this.sound = sound;
     this.channels = sound.channels;
-    this.readyFrames = 0;
     this.levels = BLOCK_SIZES.map((size) => {
       const count = Math.ceil(sound.frames / size) * sound.channels;
       return { size, mins: new Int16Array(count), maxs: new Int16Array(count) };
     });
+    this.chunks = Math.ceil(sound.frames / CHUNK_FRAMES);
+    this.sent = new Uint8Array(this.chunks);
+    this.ready = new Uint8Array(this.chunks);
+    this.readyFrames = 0;
+    this.waiting = [];
+    this.inFlight = 0;
     this.onProgress = onProgress;
     this.worker = new Worker(new URL('./peaks-worker.js', import.meta.url), { type: 'module' });
     this.worker.onmessage = (event) => this.received(event.data);
     this.worker.onerror = (event) => this.failed(event);
     this.worker.postMessage({ type: 'start', channels: sound.channels, sizes: BLOCK_SIZES });
-    this.nextFrame = 0;
-    this.inFlight = 0;
     this.done = new Promise((resolve, reject) => { this.resolve = resolve; this.reject = reject; });
-    this.feed();
+    if (this.chunks === 0) this.finish();
   }
 
   get complete() { return this.readyFrames >= this.sound.frames; }
 
+  // Frames [from, to) of the sound are there: the chunks they complete go to
+  // the worker.
+  landed(from, to) {
+    const first = Math.floor(from / CHUNK_FRAMES);
+    const last = Math.min(this.chunks, Math.ceil(to / CHUNK_FRAMES));
+    for (let i = first; i < last; ++i) {
+      const end = Math.min(this.sound.frames, (i + 1) * CHUNK_FRAMES);
+      if (!this.sent[i] && this.sound.coverage.covers(i * CHUNK_FRAMES, end)) {
+        this.sent[i] = 1;
+        this.waiting.push(i);
+      }
+    }
+    this.feed();
+  }
+
   feed() {
     const { frames, channels, samples } = this.sound;
-    while (this.inFlight < IN_FLIGHT && this.nextFrame < frames) {
-      const end = Math.min(frames, this.nextFrame + CHUNK_FRAMES);
-      const chunk = samples.slice(this.nextFrame * channels, end * channels);
-      this.worker.postMessage({ type: 'chunk', firstFrame: this.nextFrame, samples: chunk }, [chunk.buffer]);
-      this.nextFrame = end;
+    while (this.inFlight < IN_FLIGHT && this.waiting.length) {
+      const i = this.waiting.shift();
+      const from = i * CHUNK_FRAMES;
+      const end = Math.min(frames, from + CHUNK_FRAMES);
+      const chunk = samples.slice(from * channels, end * channels);
+      this.worker.postMessage({ type: 'chunk', firstFrame: from, samples: chunk }, [chunk.buffer]);
       ++this.inFlight;
     }
-    if (frames === 0) this.finish();
   }
 
   received(m) {
@@ -48,15 +68,14 @@ export class Peaks {
       level.mins.set(part.mins, (m.firstFrame / level.size) * this.channels);
       level.maxs.set(part.maxs, (m.firstFrame / level.size) * this.channels);
     });
-    // Chunks come back in the order they were sent.
-    this.readyFrames = m.firstFrame + m.frames;
+    this.ready[m.firstFrame / CHUNK_FRAMES] = 1;
+    this.readyFrames += m.frames;
     this.feed();
     this.onProgress(this.readyFrames);
     if (this.complete) this.finish();
   }
 
   finish() {
-    this.readyFrames = this.sound.frames;
     this.worker.terminate();
     this.resolve();
   }
@@ -70,12 +89,19 @@ export class Peaks {
     this.worker.terminate();
   }
 
+  // Whether the worker has been through frames [from, to).
+  has(from, to) {
+    const last = Math.min(this.chunks, Math.ceil(to / CHUNK_FRAMES));
+    for (let i = Math.floor(from / CHUNK_FRAMES); i < last; ++i) if (!this.ready[i]) return false;
+    return true;
+  }
+
   // [min, max] of channel c over frames [from, to), or null where the
   // worker has not got there yet.
   range(c, from, to) {
     const first = Math.max(0, Math.floor(from));
     const end = Math.min(this.sound.frames, Math.ceil(to));
-    if (end <= first || end > this.readyFrames) return null;
+    if (end <= first || !this.has(first, end)) return null;
     const span = end - first;
     let level = null;
     for (const l of this.levels) if (span >= l.size * 4) level = l;

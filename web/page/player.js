@@ -56,7 +56,13 @@ export class Player {
         if (!this.loop) break;
         this.nextFrame = this.loop.startFrame;
       }
-      const count = Math.min(chunk, (this.loop ? this.loop.endFrame : frames) - this.nextFrame);
+      // Frames still being decoded: wait for them.
+      const reach = this.sound.coverage.reach(this.nextFrame);
+      if (reach <= this.nextFrame) {
+        this.nextTime = Math.max(this.nextTime, context.currentTime + TICK_MS / 1000);
+        break;
+      }
+      const count = Math.min(chunk, (this.loop ? this.loop.endFrame : frames) - this.nextFrame, reach - this.nextFrame);
       const buffer = context.createBuffer(channels, count, rate);
       for (let c = 0; c < channels; ++c) {
         const out = buffer.getChannelData(c);

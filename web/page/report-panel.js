@@ -13,24 +13,22 @@ export class ReportPanel {
     parts.repair.addEventListener('click', () => this.repair());
   }
 
-  // keepRepairLines: the file is the one a repair just wrote.
-  async show(name, bytes, keepRepairLines = false) {
+  // verified: what `qrb verify` said of the file; keepRepairLines: the file
+  // is the one a repair just wrote.
+  async show(name, bytes, verified, keepRepairLines = false) {
     this.name = name;
     this.bytes = bytes;
     const { info, verify, repair, repaired } = this.parts;
     if (!keepRepairLines) repaired.hidden = true;
+    verify.textContent = (verified.stdout + verified.stderr).trim();
+    verify.dataset.clean = String(verified.code === 0);
+    repair.disabled = verified.code === 0;
     info.textContent = '…';
-    verify.textContent = '…';
-    repair.disabled = true;
     try {
       const i = await runRaw(['info', name], { [name]: bytes });
       info.textContent = i.stdout || i.stderr;
-      const v = await runRaw(['verify', name], { [name]: bytes });
-      verify.textContent = (v.stdout + v.stderr).trim();
-      verify.dataset.clean = String(v.code === 0);
-      repair.disabled = v.code === 0;
     } catch (e) {
-      this.parts.onError('check the file', e);
+      this.parts.onError('read the file', e);
     }
   }
 

@@ -210,15 +210,14 @@ export class WaveView {
         continue;
       }
       g.fillStyle = c.wave;
-      for (let x = 0; x < width; ++x) {
+      for (let x = 0; x < width && this.frameAt(x) < this.frames; ++x) {
         const r = peaks.range(ch, this.frameAt(x), this.frameAt(x + 1));
         if (!r) {
-          if (this.frameAt(x) < this.frames) {
-            g.fillStyle = c.pending;
-            g.fillRect(x, mid - laneHeight / 2 + 2, width - x, laneHeight - 4);
-            g.fillStyle = c.wave;
-          }
-          break;
+          // Not decoded yet.
+          g.fillStyle = c.pending;
+          g.fillRect(x, mid - laneHeight / 2 + 2, 1, laneHeight - 4);
+          g.fillStyle = c.wave;
+          continue;
         }
         const y0 = mid - r[1] * scale;
         const y1 = mid - r[0] * scale;
@@ -233,7 +232,7 @@ export class WaveView {
     const { samples } = this.peaks.sound;
     const first = Math.max(0, Math.floor(this.frameAt(0)));
     const last = Math.min(this.frames - 1, Math.ceil(this.frameAt(width)));
-    if (last >= this.peaks.readyFrames) return;
+    if (!this.peaks.sound.coverage.covers(first, last + 1)) return;
     g.strokeStyle = this.colors.wave;
     g.lineWidth = 1;
     g.beginPath();
@@ -325,7 +324,7 @@ export class WaveView {
         const scale = (laneHeight / 2 - 1) / 32768;
         for (let x = 0; x < width; ++x) {
           const r = peaks.range(ch, x * fpp, (x + 1) * fpp);
-          if (!r) break;
+          if (!r) continue;
           g.fillRect(x, mid - r[1] * scale, 1, Math.max(1, (r[1] - r[0]) * scale));
         }
       }
