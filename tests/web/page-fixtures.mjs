@@ -1,52 +1,50 @@
-// What the page's tests share: the native qrb (QRB_NATIVE) and the sounds it
-// makes for them, the page opened on a file through its file picker, and the
+// What the page's tests share: the sounds the native qrb (QRB_NATIVE) makes
+// for them, the page opened on a file through its file picker, and the
 // page's own readings (the view's scale, the playhead's time).
-import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { expect } from '@playwright/test';
+import { runNative } from './support/native.mjs';
+import { damaged, noiseBursts } from './support/sounds.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-export const ROOT = path.resolve(here, '../..');
-export const SHOTS = path.join(ROOT, 'build/web');
-export const NATIVE = process.env.QRB_NATIVE || path.join(ROOT, 'build/native-asan/bin/qrb');
-const MAKE_SOUND = path.join(path.dirname(NATIVE), 'qrb_make_sound');
+export const SHOTS = path.resolve(here, '../../build/web');
 
 export const RATE = 44100;
-// The fixture's anchors: a noise burst at each, so that the waveform shows
-// every marker at an onset.
+// The fixture's anchors, each at the onset of a burst of noise.
 export const ANCHORS = [
-  { ms: 0, label: 'intro' },
-  { ms: 1000, label: 'verse' },
-  { ms: 2500, label: 'last bar' },
+  { ms: 130, label: 'intro' },
+  { ms: 1240, label: 'verse' },
+  { ms: 2350, label: 'last bar' },
 ];
-
-// Runs the native qrb in dir; {code, stdout, stderr}.
-export function native(dir, args) {
-  const r = spawnSync(NATIVE, args, { cwd: dir, encoding: 'utf8' });
-  if (r.error) throw r.error;
-  return { code: r.status, stdout: r.stdout, stderr: r.stderr };
-}
-
 export const LONG_SECONDS = 75;
 
-// A folder of fixtures: bursts.wav and bursts.qrb (4 s, stereo, 44.1 kHz,
-// three anchors), damaged.qrb (junk before the frames, the last frame cut) and
-// note.txt (no sound at all), long.wav (75 s of bursts).
-export function makeFixtures() {
+// The native qrb's run that must succeed: its output file's bytes.
+export async function nativeOutput(args, files, output) {
+  const r = await runNative(args, files);
+  if (r.code !== 0) throw new Error(`native qrb ${args.join(' ')}: ${r.stderr.trim()}`);
+  return r.files[output];
+}
+
+// A folder of fixtures, made by the native qrb: bursts.qrb (4 s, stereo,
+// 44.1 kHz, three anchors), bursts.wav (its decode, the anchors as cue
+// points), damaged.qrb (bytes that are not frames between two frames, the
+// last frame cut), note.txt (no sound at all) and long.wav (75 s of bursts).
+export async function makeFixtures() {
   const dir = mkdtempSync(path.join(tmpdir(), 'qrb-page-'));
-  execFileSync(MAKE_SOUND, ['bursts.wav', '--rate', String(RATE), '--channels', '2', '--seconds', '4', '--bursts', '1',
-    ...ANCHORS.flatMap((a) => ['--cue', `${(a.ms * RATE) / 1000}:${a.label}`])], { cwd: dir });
-  execFileSync(NATIVE, ['encode', 'bursts.wav', '-o', 'bursts.qrb', '--rate', String(RATE), '--bitrate', '128'], { cwd: dir });
-  const qrb = readFileSync(path.join(dir, 'bursts.qrb'));
-  const dataOffset = JSON.parse(native(dir, ['info', '--json', 'bursts.qrb']).stdout).dataOffset;
-  writeFileSync(path.join(dir, 'damaged.qrb'), Buffer.concat([
-    qrb.subarray(0, dataOffset), Buffer.alloc(700, 'J'), qrb.subarray(dataOffset, qrb.length - 150)]));
-  writeFileSync(path.join(dir, 'note.txt'), 'This is a note, and no sound at all.\n');
-  // Long enough to be decoded in parts: a burst every quarter second.
-  execFileSync(MAKE_SOUND, ['long.wav', '--rate', '22050', '--channels', '2', '--seconds', String(LONG_SECONDS), '--bursts', '1'], { cwd: dir });
+  const write = (name, bytes) => writeFileSync(path.join(dir, name), bytes);
+  const plain = await nativeOutput(['encode', 'plain.wav', '-o', 'plain.qrb', '--rate', String(RATE), '--bitrate', '128'],
+    { 'plain.wav': noiseBursts({ rate: RATE, channels: 2, seconds: 4 }) }, 'plain.qrb');
+  const qrb = await nativeOutput(['anchors', 'plain.qrb', ...ANCHORS.flatMap((a) => ['--add', `${a.ms}ms=${a.label}`]),
+    '-o', 'bursts.qrb'], { 'plain.qrb': plain }, 'bursts.qrb');
+  write('bursts.qrb', qrb);
+  write('bursts.wav', await nativeOutput(['decode', 'bursts.qrb', '-o', 'bursts.wav'], { 'bursts.qrb': qrb }, 'bursts.wav'));
+  const info = JSON.parse((await runNative(['info', '--json', 'bursts.qrb'], { 'bursts.qrb': qrb })).stdout);
+  write('damaged.qrb', damaged(qrb, info.dataOffset));
+  write('note.txt', 'This is a note, and no sound at all.\n');
+  write('long.wav', noiseBursts({ rate: 22050, channels: 2, seconds: LONG_SECONDS }));
   return dir;
 }
 

@@ -1,21 +1,25 @@
 // The page in headless Chromium, driven with real mouse and keyboard events,
 // its results held against the native qrb on the same files.
 import { test, expect } from '@playwright/test';
-import { execFileSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import {
-  ANCHORS, AXIS_FROM_FOOT, LABEL_Y, NATIVE, SHOTS, formatMs, listedAnchors, makeFixtures, native, openByPicker,
+  ANCHORS, AXIS_FROM_FOOT, LABEL_Y, RATE, SHOTS, formatMs, listedAnchors, makeFixtures, nativeOutput, openByPicker,
   openedAndDrawn, parseShownTime, waveGeometry, watchErrors, xOfMs,
 } from './page-fixtures.mjs';
+import { runNative } from './support/native.mjs';
 
 let dir;
-test.beforeAll(() => {
-  dir = makeFixtures();
+test.beforeAll(async () => {
+  dir = await makeFixtures();
   mkdirSync(SHOTS, { recursive: true });
 });
 
 const fixture = (name) => path.join(dir, name);
+// The fixtures of those names, as runNative takes its files.
+const fixtures = (...names) => Object.fromEntries(names.map((n) => [n, readFileSync(fixture(n))]));
+
+const [, VERSE, LAST] = ANCHORS.map((a) => a.ms);
 
 async function saved(page, buttonName = 'Save QRB') {
   const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: buttonName, exact: true }).click()]);
@@ -57,26 +61,26 @@ test('the anchors edited by mouse and keys save as qrb anchors writes the same e
   // "verse" dragged by its label 250 ms later, closer in so that a pixel is
   // less than a millisecond, the time shown while dragging.
   g = await waveGeometry(page);
-  await page.mouse.click(xOfMs(g, 1000) + 30, await lanesY());
+  await page.mouse.click(xOfMs(g, VERSE) + 30, await lanesY());
   for (let i = 0; i < 3; ++i) await page.keyboard.press('+');
   g = await waveGeometry(page);
-  const msPerPx = (g.framesPerPx / 44100) * 1000;
+  const msPerPx = (g.framesPerPx / RATE) * 1000;
   expect(msPerPx).toBeLessThan(1);
-  const from = xOfMs(g, 1000);
+  const from = xOfMs(g, VERSE);
   await page.mouse.move(from + 1, g.box.y + LABEL_Y);
   await page.mouse.down();
   let x = from + 1 + 250 / msPerPx;
   await page.mouse.move(x, g.box.y + LABEL_Y, { steps: 8 });
   const dragTime = page.locator('#drag-time');
   await expect(dragTime).toBeVisible();
-  for (let tries = 0; tries < 4 && (await dragTime.textContent()) !== formatMs(1250); ++tries) {
-    x += parseShownTime(await dragTime.textContent()) < 1250 ? 1 : -1;
+  for (let tries = 0; tries < 4 && (await dragTime.textContent()) !== formatMs(VERSE + 250); ++tries) {
+    x += parseShownTime(await dragTime.textContent()) < VERSE + 250 ? 1 : -1;
     await page.mouse.move(x, g.box.y + LABEL_Y);
   }
-  await expect(dragTime).toHaveText(formatMs(1250));
+  await expect(dragTime).toHaveText(formatMs(VERSE + 250));
   await page.mouse.up();
   await expect(dragTime).toBeHidden();
-  await expectAnchors(page, [ANCHORS[0], { ms: 1250, label: 'verse' }, ANCHORS[2], { ms: added, label: 'anchor 4' }]);
+  await expectAnchors(page, [ANCHORS[0], { ms: VERSE + 250, label: 'verse' }, ANCHORS[2], { ms: added, label: 'anchor 4' }]);
 
   // "last bar" renamed in the list, "anchor 4" on its marker's label.
   await anchorRow(page, 'last bar').locator('input.label').click();
@@ -84,7 +88,7 @@ test('the anchors edited by mouse and keys save as qrb anchors writes the same e
   await page.keyboard.type('chorus');
   await page.keyboard.press('Enter');
   await page.keyboard.press('0');
-  await expectAnchors(page, [ANCHORS[0], { ms: 1250, label: 'verse' }, { ms: 2500, label: 'chorus' }, { ms: added, label: 'anchor 4' }]);
+  await expectAnchors(page, [ANCHORS[0], { ms: VERSE + 250, label: 'verse' }, { ms: LAST, label: 'chorus' }, { ms: added, label: 'anchor 4' }]);
   g = await waveGeometry(page);
   await page.mouse.dblclick(xOfMs(g, added) + 10, g.box.y + LABEL_Y);
   const rename = page.locator('#marker-rename');
@@ -92,12 +96,12 @@ test('the anchors edited by mouse and keys save as qrb anchors writes the same e
   await page.keyboard.press('Control+A');
   await page.keyboard.type('outro');
   await page.keyboard.press('Enter');
-  await expectAnchors(page, [ANCHORS[0], { ms: 1250, label: 'verse' }, { ms: 2500, label: 'chorus' }, { ms: added, label: 'outro' }]);
+  await expectAnchors(page, [ANCHORS[0], { ms: VERSE + 250, label: 'verse' }, { ms: LAST, label: 'chorus' }, { ms: added, label: 'outro' }]);
 
   // "intro" chosen in the list and removed by the Delete key.
   await anchorRow(page, 'intro').locator('td').first().click();
   await page.keyboard.press('Delete');
-  await expectAnchors(page, [{ ms: 1250, label: 'verse' }, { ms: 2500, label: 'chorus' }, { ms: added, label: 'outro' }]);
+  await expectAnchors(page, [{ ms: VERSE + 250, label: 'verse' }, { ms: LAST, label: 'chorus' }, { ms: added, label: 'outro' }]);
 
   // The loop by a drag along the time axis.
   g = await waveGeometry(page);
@@ -113,7 +117,7 @@ test('the anchors edited by mouse and keys save as qrb anchors writes the same e
   expect(Math.abs(loopEnd - 2000)).toBeLessThan(10);
 
   // Undo takes back the loop and the removal; redo puts both back.
-  const final = [{ ms: 1250, label: 'verse' }, { ms: 2500, label: 'chorus' }, { ms: added, label: 'outro' }];
+  const final = [{ ms: VERSE + 250, label: 'verse' }, { ms: LAST, label: 'chorus' }, { ms: added, label: 'outro' }];
   await page.keyboard.press('Control+Z');
   await expect(page.locator('#loop-now')).toHaveText('No loop.');
   await page.keyboard.press('Control+Z');
@@ -127,11 +131,11 @@ test('the anchors edited by mouse and keys save as qrb anchors writes the same e
   // The saved file is byte for byte what qrb anchors writes for those edits.
   const file = await saved(page);
   expect(file.name).toBe('bursts.qrb');
-  const expected = native(dir, ['anchors', 'bursts.qrb', '--add', `${added}ms=anchor 4`, '--remove', 'verse', '--add', '1250ms=verse',
-    '--remove', 'last bar', '--add', '2500ms=chorus', '--remove', 'anchor 4', '--add', `${added}ms=outro`, '--remove', 'intro',
-    '--loop', `${loopStart}ms,${loopEnd}ms`, '-o', 'expected-edits.qrb']);
-  expect(expected.code).toBe(0);
-  expect(Buffer.compare(file.bytes, readFileSync(fixture('expected-edits.qrb')))).toBe(0);
+  const expected = await nativeOutput(['anchors', 'bursts.qrb', '--add', `${added}ms=anchor 4`, '--remove', 'verse',
+    '--add', `${VERSE + 250}ms=verse`, '--remove', 'last bar', '--add', `${LAST}ms=chorus`, '--remove', 'anchor 4',
+    '--add', `${added}ms=outro`, '--remove', 'intro', '--loop', `${loopStart}ms,${loopEnd}ms`, '-o', 'expected.qrb'],
+  fixtures('bursts.qrb'), 'expected.qrb');
+  expect(Buffer.compare(file.bytes, expected)).toBe(0);
   expect(errors).toEqual([]);
 });
 
@@ -143,16 +147,18 @@ test('labels and CUE sheets go out as qrb anchors --export writes them and come 
   for (const [button, extension] of [['Export labels', '.txt'], ['Export CUE', '.cue']]) {
     const file = await saved(page, button);
     expect(file.name).toBe(`bursts${extension}`);
-    expect(native(dir, ['anchors', 'bursts.qrb', '--export', `native${extension}`]).code).toBe(0);
-    expect(file.bytes.toString()).toBe(readFileSync(fixture(`native${extension}`), 'utf8'));
+    const expected = await nativeOutput(['anchors', 'bursts.qrb', '--export', `bursts${extension}`], fixtures('bursts.qrb'),
+      `bursts${extension}`);
+    expect(file.bytes.toString()).toBe(Buffer.from(expected).toString());
   }
   // A label file of other anchors, imported: the saved file is qrb's import.
   writeFileSync(fixture('other.txt'), '0.250000\t0.250000\tone\n3.000000\t3.000000\ttwo\n');
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.getByText('Import labels…').click()]);
   await chooser.setFiles(fixture('other.txt'));
   await expectAnchors(page, [{ ms: 250, label: 'one' }, { ms: 3000, label: 'two' }]);
-  expect(native(dir, ['anchors', 'bursts.qrb', '--import', 'other.txt', '-o', 'expected-import.qrb']).code).toBe(0);
-  expect(Buffer.compare((await saved(page)).bytes, readFileSync(fixture('expected-import.qrb')))).toBe(0);
+  const expected = await nativeOutput(['anchors', 'bursts.qrb', '--import', 'other.txt', '-o', 'expected.qrb'],
+    fixtures('bursts.qrb', 'other.txt'), 'expected.qrb');
+  expect(Buffer.compare((await saved(page)).bytes, expected)).toBe(0);
   expect(errors).toEqual([]);
 });
 
@@ -175,7 +181,7 @@ test('playback starts, the playhead moves, pauses, plays from an anchor and keep
   // Key 2: from the second anchor on.
   await page.keyboard.press('2');
   await expect(page.locator('body')).toHaveAttribute('data-playing', 'true');
-  await expect.poll(() => playheadMs(page)).toBeGreaterThan(1200);
+  await expect.poll(() => playheadMs(page)).toBeGreaterThan(VERSE + 200);
   await page.keyboard.press(' ');
 
   // Loop playback between 1.0 and 1.5 s: past its end it comes round again.
@@ -198,23 +204,23 @@ test('a damaged file shows what qrb verify says and is repaired as qrb repair do
   await page.goto('/');
   await openByPicker(page, fixture('damaged.qrb'));
   await openedAndDrawn(page);
-  const verify = native(dir, ['verify', 'damaged.qrb']);
+  const verify = await runNative(['verify', 'damaged.qrb'], fixtures('damaged.qrb'));
   expect(verify.code).toBe(1);
   await expect(page.locator('#verify-text')).toHaveText(verify.stdout.trim());
-  copyFileSync(fixture('damaged.qrb'), fixture('to-repair.qrb'));
-  const repair = native(dir, ['repair', 'damaged.qrb', '-o', 'repaired.qrb']);
+  const repair = await runNative(['repair', 'damaged.qrb', '-o', 'repaired.qrb'], fixtures('damaged.qrb'));
+  expect(repair.code).toBe(0);
   await page.getByRole('button', { name: 'Repair' }).click();
   await expect(page.locator('#repair-text')).toHaveText(repair.stdout.trim());
   await expect(page.locator('#verify-text')).toHaveText('damaged.qrb: ok');
   await openedAndDrawn(page);
-  expect(Buffer.compare((await saved(page)).bytes, readFileSync(fixture('repaired.qrb')))).toBe(0);
+  expect(Buffer.compare((await saved(page)).bytes, repair.files['repaired.qrb'])).toBe(0);
   expect(errors).toEqual([]);
 });
 
 test('a file that is not QRB shows one readable message with the engine\'s line', async ({ page }) => {
   await page.goto('/');
   await openByPicker(page, fixture('note.txt'));
-  const line = native(dir, ['anchors', 'note.txt', '--json']).stderr.trim();
+  const line = (await runNative(['anchors', 'note.txt', '--json'], fixtures('note.txt'))).stderr.trim();
   expect(line).toMatch(/^qrb: note\.txt: /);
   await expect(page.locator('#messages .message')).toHaveCount(1);
   await expect(page.locator('#messages .message.error')).toContainText('Could not open note.txt');
@@ -252,7 +258,8 @@ test('at a phone\'s width the page fits and the file opens', async ({ page }) =>
 test('a long sound decoded in parts side by side plays the samples of the whole decode', async ({ page }) => {
   const errors = watchErrors(page);
   const long = fixture('long.qrb');
-  execFileSync(NATIVE, ['encode', path.join(dir, 'long.wav'), '-o', long, '--rate', '22050', '--bitrate', '64']);
+  writeFileSync(long, await nativeOutput(['encode', 'long.wav', '-o', 'long.qrb', '--rate', '22050', '--bitrate', '64'],
+    fixtures('long.wav'), 'long.qrb'));
   await page.goto('/?decoders=3');
   await openByPicker(page, long);
   await openedAndDrawn(page);

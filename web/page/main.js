@@ -272,6 +272,9 @@ async function play() {
     failed('play the sound', e);
     return;
   }
+  // A playhead outside the loop starts at the loop's start.
+  page.playhead = page.player.startedFrame;
+  showView();
   showPlaying(true);
   requestAnimationFrame(follow);
 }
