@@ -282,3 +282,52 @@ test('a long sound decoded in parts side by side plays the samples of the whole 
   expect(difference).toBe('');
   expect(errors).toEqual([]);
 });
+
+// The other two ways in: a file dropped on the page, and ?file= naming one
+// on the same site.
+const OPENERS = [
+  {
+    way: 'dropped on the page',
+    open: async (page, bytes) => {
+      await page.goto('/');
+      const drop = await page.evaluateHandle((text) => {
+        const data = new DataTransfer();
+        data.items.add(new File([Uint8Array.from(atob(text), (c) => c.charCodeAt(0))], 'bursts.qrb'));
+        return data;
+      }, bytes.toString('base64'));
+      await page.dispatchEvent('main', 'dragover', { dataTransfer: drop });
+      await page.dispatchEvent('body', 'drop', { dataTransfer: drop });
+    },
+  },
+  {
+    way: 'named by ?file=',
+    open: async (page, bytes) => {
+      await page.route('**/sounds/bursts.qrb', (route) => route.fulfill({ status: 200, body: bytes }));
+      await page.goto('/?file=sounds/bursts.qrb');
+    },
+  },
+];
+for (const { way, open } of OPENERS) {
+  test(`a QRB file ${way} opens with its anchors`, async ({ page }) => {
+    const errors = watchErrors(page);
+    await open(page, readFileSync(fixture('bursts.qrb')));
+    await openedAndDrawn(page);
+    await expectAnchors(page, ANCHORS);
+    expect(errors).toEqual([]);
+  });
+}
+
+test('an edit the engine refuses shows its line, and the file stays as it was', async ({ page }) => {
+  await page.goto('/');
+  await openByPicker(page, fixture('bursts.qrb'));
+  await openedAndDrawn(page);
+  const time = page.getByLabel('Time of anchor 2');
+  await time.fill('0:09.000');
+  await time.press('Enter');
+  const refused = await runNative(['anchors', 'bursts.qrb', '--remove', 'verse', '--add', '9000ms=verse'], fixtures('bursts.qrb'));
+  expect(refused.code).toBe(1);
+  await expect(page.locator('#messages .message.error')).toContainText(refused.stderr.trim());
+  await expectAnchors(page, ANCHORS);
+  await expect(page.getByRole('button', { name: 'Undo' })).toBeDisabled();
+  expect(Buffer.compare((await saved(page)).bytes, readFileSync(fixture('bursts.qrb')))).toBe(0);
+});

@@ -235,6 +235,8 @@ async function editing(change, what) {
     if (notices && notices.trim()) messages.notice(notices.trim());
   } catch (e) {
     failed(what, e);
+    // The list and the loop's fields show the file as it stayed.
+    documentChanged();
   }
 }
 
