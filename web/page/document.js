@@ -26,7 +26,7 @@ function editArgs(state) {
 }
 
 // A name the engine's folder can hold: the file's own, without folders.
-function workName(name) {
+export function workName(name) {
   const base = name.split(/[\\/]/).pop() || 'sound.qrb';
   return base.startsWith('-') ? `_${base}` : base;
 }

@@ -15,7 +15,7 @@ export class EngineError extends Error {
 // The decoders beside the main engine: one per spare core, a few at most.
 // ?decoders=N sets their number (the tests use it to decode in parts on
 // machines of two cores).
-const MAX_DECODERS = 6;
+const MAX_DECODERS = 8;
 const asked = Number(new URLSearchParams(location.search).get('decoders'));
 export const DECODERS = Number.isInteger(asked) && asked >= 1 && asked <= MAX_DECODERS
   ? asked : Math.max(1, Math.min(MAX_DECODERS, (navigator.hardwareConcurrency || 2) - 1));
@@ -67,9 +67,14 @@ export async function run(args, files = {}) {
   return checked(await runRaw(args, files));
 }
 
+// Runs a command on decoder i (of DECODERS), whatever its exit code.
+export async function runRawOnDecoder(i, args, files = {}) {
+  return (await decoderEngines())[i % DECODERS].run(args, files);
+}
+
 // Runs a command that must succeed on decoder i.
 export async function runOnDecoder(i, args, files = {}) {
-  return checked(await (await decoderEngines())[i].run(args, files));
+  return checked(await runRawOnDecoder(i, args, files));
 }
 
 // Every engine loaded (they compile while the user picks a file).

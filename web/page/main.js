@@ -1,8 +1,8 @@
 // The page: opens a QRB file (or makes one of a sound file), shows and plays
 // its sound, and edits its anchors and loop through the engine.
 
-import { EngineError, loadEngines, run, runRaw } from './engine.js';
-import { QrbDocument } from './document.js';
+import { EngineError, loadEngines, run, runOnDecoder, runRawOnDecoder } from './engine.js';
+import { QrbDocument, workName } from './document.js';
 import { decodeSound as decodeInParts } from './sound-decoder.js';
 import { Peaks } from './peaks.js';
 import { Player } from './player.js';
@@ -116,8 +116,14 @@ async function openBytes(name, bytes, { handle = null, keepMessages = false } = 
       ({ name, bytes } = made);
       handle = null;
     }
-    const doc = await QrbDocument.open(name, bytes);
-    const info = JSON.parse((await run(['info', doc.name, '--json'], { [doc.name]: bytes })).stdout);
+    // The anchors, the description and the check side by side, on engines
+    // that are idle until the decode.
+    const [doc, infoRun, verify] = await Promise.all([
+      QrbDocument.open(name, bytes),
+      runOnDecoder(0, ['info', workName(name), '--json'], { [workName(name)]: bytes }),
+      runRawOnDecoder(1, ['verify', workName(name)], { [workName(name)]: bytes }),
+    ]);
+    const info = JSON.parse(infoRun.stdout);
     if (ticket !== page.opening) return;
     closeSound();
     page.doc = doc;
@@ -133,7 +139,6 @@ async function openBytes(name, bytes, { handle = null, keepMessages = false } = 
     performance.mark('qrb-editable');
     status.textContent = `${doc.name}: ${formatMs(doc.durationMs)}, ${doc.sampleRate} Hz, ${info.channels === 1 ? 'mono' : 'stereo'}`;
     document.body.dataset.state = 'ready';
-    const verify = await runRaw(['verify', doc.name], { [doc.name]: bytes });
     report.show(doc.name, bytes, verify, keepMessages);
     await decodeSound(ticket, info, verify.code === 0);
   } catch (e) {
@@ -170,7 +175,8 @@ async function decodeSound(ticket, info, clean) {
     page.player = new Player(s);
     page.player.onEnd = (frame) => { page.playhead = frame; showPlaying(false); view.invalidate(); };
     page.peaks = new Peaks(s, (ready) => {
-      waveState.textContent = `Drawing the waveform… ${Math.floor((ready / Math.max(1, s.frames)) * 100)}%`;
+      waveState.textContent = `Decoding and drawing the waveform… ${Math.floor((ready / Math.max(1, s.frames)) * 100)}%;`
+        + ' the parts decoded play already';
       view.invalidate();
     });
     view.setPeaks(page.peaks);
@@ -184,6 +190,7 @@ async function decodeSound(ticket, info, clean) {
     page.peaks.landed(from, to);
   });
   if (!current()) return;
+  performance.mark('qrb-decoded');
   await page.peaks.done;
   if (!current()) return;
   // Marks the moment the whole waveform stands on the screen.
