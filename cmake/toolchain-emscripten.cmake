@@ -6,7 +6,9 @@ include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 
 # C++ exceptions as WebAssembly's own (the browsers of today have them),
 # not as calls through JavaScript.
-set(CMAKE_CXX_FLAGS_INIT "-fwasm-exceptions")
+# WebAssembly's vector instructions where the compiler finds loops for them.
+set(CMAKE_C_FLAGS_INIT "-msimd128")
+set(CMAKE_CXX_FLAGS_INIT "-msimd128 -fwasm-exceptions")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fwasm-exceptions")
 
 set(QRB_MODULE_LINKED_IN ON CACHE BOOL "The module linked into the programs that load it")

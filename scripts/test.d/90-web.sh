@@ -6,39 +6,25 @@
 # checkout (scripts/web-deps).
 WEB_TEST_PACKAGES=(chromium)
 
+source "$ROOT/scripts/lib/web-site.sh"
+
 part_web() {
   ensure_packages "${NATIVE_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
   local native="$ROOT/build/native-asan"
   cmake -S "$ROOT" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRB_SANITIZE=ON >/dev/null || return 1
   cmake --build "$native" -j "$JOBS" --target qrb_cli || return 1
   "$ROOT/scripts/web" --build || return 1
-  (cd "$ROOT/tests/web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund >/dev/null) || return 1
+  install_web_test_runner || return 1
 
   local out="$ROOT/build/web"
-  local log="$out/serve.log"
-  node "$ROOT/scripts/lib/web-serve.mjs" "$out/site" 0 > "$log" 2>&1 &
-  local server=$!
-  local url="" tries
-  for tries in $(seq 50); do
-    url="$(sed -n 's/^serving //p' "$log")"
-    [ -n "$url" ] && break
-    kill -0 "$server" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ -z "$url" ]; then
-    cat "$log" >&2
-    kill "$server" 2>/dev/null
-    echo "web: the site's server did not start" >&2
-    return 1
-  fi
-
+  start_site_server "$out/site" "$out/serve.log" || return 1
   local rc=0
-  (cd "$ROOT/tests/web" && QRB_WEB_URL="$url" QRB_NATIVE="$native/bin/qrb" QRB_WEB_RESULTS="$out/results.json" \
+  rm -f "$out/results.json"
+  (cd "$ROOT/tests/web" && QRB_WEB_URL="$SITE_URL" QRB_NATIVE="$native/bin/qrb" QRB_WEB_RESULTS="$out/results.json" \
      QRB_WEB_OUTPUT="$out/test-results" QRB_WEB_WORKERS="$JOBS" \
      ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
      npx --no-install playwright test) || rc=1
-  kill "$server" 2>/dev/null
-  wait "$server" 2>/dev/null
+  stop_site_server
   local line
   line="$(node -e '
     const s = require(process.argv[1]).stats;

@@ -10,7 +10,9 @@ target_link_options(qrb_cli PRIVATE
   # the C library's streams and ends the instance.
   -sINVOKE_RUN=0 -sEXIT_RUNTIME=1 "-sEXPORTED_RUNTIME_METHODS=['callMain','FS']" -sFORCE_FILESYSTEM=1
   # Files live in the instance's memory: room for a decoded hour.
-  -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sTOTAL_STACK=8MB)
+  -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sTOTAL_STACK=8MB
+  --pre-js ${CMAKE_CURRENT_LIST_DIR}/file_growth.js)
+set_property(TARGET qrb_cli APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/file_growth.js)
 set(QRB_WEB_ENGINE_FILES ${CMAKE_CURRENT_LIST_DIR}/qrb.js ${CMAKE_CURRENT_LIST_DIR}/qrb-worker.js)
 add_custom_command(TARGET qrb_cli POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy ${QRB_WEB_ENGINE_FILES} $<TARGET_FILE_DIR:qrb_cli>
