@@ -14,6 +14,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 import { decodeDifference } from '../tests/web/support/sounds.mjs';
+import { pageOpenRow } from './web_page_open.mjs';
 
 const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..');
 // Playwright's library as tests/web installs it (npm ci there).
@@ -94,6 +95,7 @@ async function engineDecodeRow(browser, { site, qrb, ten, repeat, work }) {
 
 const ROWS = [
   { id: 'web-decode', measure: engineDecodeRow },
+  { id: 'web-page-open', measure: pageOpenRow },
 ];
 
 mkdirSync(opts.work, { recursive: true });

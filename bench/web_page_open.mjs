@@ -61,6 +61,7 @@ async function openOnce(page, site, file, viewportWidth) {
 
 // {ours, theirs, problem}: medians in ms over `repeat` turns.
 export async function pageOpenRow(browser, { site, qrb, hour, repeat, work }) {
+  if (!hour) throw new Error('no --hour to open');
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));

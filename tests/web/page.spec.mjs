@@ -128,6 +128,8 @@ test('the anchors edited by mouse and keys save as qrb anchors writes the same e
   await expect(page.locator('#loop-now')).toHaveText(`Loop from ${formatMs(loopStart)} to ${formatMs(loopEnd)}`);
   await expect(page.getByRole('button', { name: 'Redo' })).toBeDisabled();
 
+  await page.screenshot({ path: path.join(SHOTS, 'page-edited.png') });
+
   // The saved file is byte for byte what qrb anchors writes for those edits.
   const file = await saved(page);
   expect(file.name).toBe('bursts.qrb');

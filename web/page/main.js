@@ -345,7 +345,11 @@ function addAtPlayhead() {
 function removeSelected() {
   if (page.selected < 0) return;
   const i = page.selected;
-  editing((doc) => doc.removeAnchor(i), 'remove the anchor');
+  editing(async (doc) => {
+    const notices = await doc.removeAnchor(i);
+    select(-1);
+    return notices;
+  }, 'remove the anchor');
 }
 
 async function save() {

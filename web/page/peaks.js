@@ -5,7 +5,9 @@
 
 export const BLOCK_SIZES = [64, 4096];
 const CHUNK_FRAMES = 4096 * 64;
-const IN_FLIGHT = 4;
+// Workers side by side, each with a few chunks on its way.
+const WORKERS = Math.max(1, Math.min(4, Math.floor((navigator.hardwareConcurrency || 2) / 2)));
+const IN_FLIGHT_EACH = 2;
 
 export class Peaks {
   // sound: {channels, frames, samples, coverage}; onProgress(readyFrames)
@@ -22,12 +24,15 @@ export class Peaks {
     this.ready = new Uint8Array(this.chunks);
     this.readyFrames = 0;
     this.waiting = [];
-    this.inFlight = 0;
     this.onProgress = onProgress;
-    this.worker = new Worker(new URL('./peaks-worker.js', import.meta.url), { type: 'module' });
-    this.worker.onmessage = (event) => this.received(event.data);
-    this.worker.onerror = (event) => this.failed(event);
-    this.worker.postMessage({ type: 'start', channels: sound.channels, sizes: BLOCK_SIZES });
+    this.workers = Array.from({ length: WORKERS }, () => {
+      const worker = new Worker(new URL('./peaks-worker.js', import.meta.url), { type: 'module' });
+      worker.inFlight = 0;
+      worker.onmessage = (event) => this.received(worker, event.data);
+      worker.onerror = (event) => this.failed(event);
+      worker.postMessage({ type: 'start', channels: sound.channels, sizes: BLOCK_SIZES });
+      return worker;
+    });
     this.done = new Promise((resolve, reject) => { this.resolve = resolve; this.reject = reject; });
     if (this.chunks === 0) this.finish();
   }
@@ -51,18 +56,20 @@ export class Peaks {
 
   feed() {
     const { frames, channels, samples } = this.sound;
-    while (this.inFlight < IN_FLIGHT && this.waiting.length) {
-      const i = this.waiting.shift();
-      const from = i * CHUNK_FRAMES;
-      const end = Math.min(frames, from + CHUNK_FRAMES);
-      const chunk = samples.slice(from * channels, end * channels);
-      this.worker.postMessage({ type: 'chunk', firstFrame: from, samples: chunk }, [chunk.buffer]);
-      ++this.inFlight;
+    for (const worker of this.workers) {
+      while (worker.inFlight < IN_FLIGHT_EACH && this.waiting.length) {
+        const i = this.waiting.shift();
+        const from = i * CHUNK_FRAMES;
+        const end = Math.min(frames, from + CHUNK_FRAMES);
+        const chunk = samples.slice(from * channels, end * channels);
+        worker.postMessage({ type: 'chunk', firstFrame: from, samples: chunk }, [chunk.buffer]);
+        ++worker.inFlight;
+      }
     }
   }
 
-  received(m) {
-    --this.inFlight;
+  received(worker, m) {
+    --worker.inFlight;
     m.levels.forEach((part, i) => {
       const level = this.levels[i];
       level.mins.set(part.mins, (m.firstFrame / level.size) * this.channels);
@@ -76,17 +83,17 @@ export class Peaks {
   }
 
   finish() {
-    this.worker.terminate();
+    this.stop();
     this.resolve();
   }
 
   failed(event) {
-    this.worker.terminate();
+    this.stop();
     this.reject(new Error(event.message || 'the waveform worker failed'));
   }
 
   stop() {
-    this.worker.terminate();
+    for (const worker of this.workers) worker.terminate();
   }
 
   // Whether the worker has been through frames [from, to).
