@@ -333,3 +333,31 @@ test('an edit the engine refuses shows its line, and the file stays as it was', 
   await expect(page.getByRole('button', { name: 'Undo' })).toBeDisabled();
   expect(Buffer.compare((await saved(page)).bytes, readFileSync(fixture('bursts.qrb')))).toBe(0);
 });
+
+test('the wheel and the keys zoom down to single samples and scroll, and every control has a name', async ({ page }) => {
+  const errors = watchErrors(page);
+  await page.goto('/');
+  await openByPicker(page, fixture('bursts.qrb'));
+  await openedAndDrawn(page);
+  const scale = async () => (await waveGeometry(page)).framesPerPx;
+  const whole = await scale();
+  const g = await waveGeometry(page);
+  await page.mouse.move(g.box.x + g.box.width / 2, g.box.y + g.box.height / 2);
+  await page.mouse.wheel(0, -400);
+  await expect.poll(scale).toBeLessThan(whole / 2);
+  // + until a sample spans many pixels; then → scrolls the view on.
+  await page.locator('#wave').focus();
+  for (let i = 0; i < 16; ++i) await page.keyboard.press('+');
+  expect(await scale()).toBeLessThanOrEqual(1 / 16);
+  const start = (await waveGeometry(page)).viewStart;
+  await page.keyboard.press('ArrowRight');
+  await expect.poll(async () => (await waveGeometry(page)).viewStart).toBeGreaterThan(start);
+  await page.keyboard.press('0');
+  await expect.poll(scale).toBeCloseTo(whole, 6);
+  // Every button, field and list has a name that a screen reader says.
+  const unnamed = await page.locator('button:visible, input:not([type=file]):visible, select:visible, canvas')
+    .evaluateAll((controls) => controls.filter((c) => !(c.getAttribute('aria-label') || (c.labels && c.labels.length)
+      || c.textContent.trim())).map((c) => c.outerHTML.slice(0, 80)));
+  expect(unnamed).toEqual([]);
+  expect(errors).toEqual([]);
+});
