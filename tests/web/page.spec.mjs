@@ -21,6 +21,16 @@ const fixtures = (...names) => Object.fromEntries(names.map((n) => [n, readFileS
 
 const [, VERSE, LAST] = ANCHORS.map((a) => a.ms);
 
+// The page at url with a fixture opened through its file picker and drawn;
+// what it logs as errors.
+async function opened(page, name = 'bursts.qrb', url = '/') {
+  const errors = watchErrors(page);
+  await page.goto(url);
+  await openByPicker(page, fixture(name));
+  await openedAndDrawn(page);
+  return errors;
+}
+
 async function saved(page, buttonName = 'Save QRB') {
   const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: buttonName, exact: true }).click()]);
   const target = path.join(dir, `page-${Date.now()}-${download.suggestedFilename()}`);
@@ -41,11 +51,8 @@ async function expectAnchors(page, anchors) {
 }
 
 test('the anchors edited by mouse and keys save as qrb anchors writes the same edits', async ({ page }) => {
-  const errors = watchErrors(page);
   await page.setViewportSize({ width: 1280, height: 800 });
-  await page.goto('/');
-  await openByPicker(page, fixture('bursts.qrb'));
-  await openedAndDrawn(page);
+  const errors = await opened(page);
   await expectAnchors(page, ANCHORS);
   await page.screenshot({ path: path.join(SHOTS, 'page.png') });
   const lanesY = async () => { const g = await waveGeometry(page); return g.box.y + g.box.height / 2; };
@@ -142,10 +149,7 @@ test('the anchors edited by mouse and keys save as qrb anchors writes the same e
 });
 
 test('labels and CUE sheets go out as qrb anchors --export writes them and come back in through --import', async ({ page }) => {
-  const errors = watchErrors(page);
-  await page.goto('/');
-  await openByPicker(page, fixture('bursts.qrb'));
-  await openedAndDrawn(page);
+  const errors = await opened(page);
   for (const [button, extension] of [['Export labels', '.txt'], ['Export CUE', '.cue']]) {
     const file = await saved(page, button);
     expect(file.name).toBe(`bursts${extension}`);
@@ -165,10 +169,7 @@ test('labels and CUE sheets go out as qrb anchors --export writes them and come 
 });
 
 test('playback starts, the playhead moves, pauses, plays from an anchor and keeps to the loop', async ({ page }) => {
-  const errors = watchErrors(page);
-  await page.goto('/');
-  await openByPicker(page, fixture('bursts.qrb'));
-  await openedAndDrawn(page);
+  const errors = await opened(page);
 
   await page.getByRole('button', { name: 'Play', exact: true }).click();
   await expect(page.locator('body')).toHaveAttribute('data-playing', 'true');
@@ -202,10 +203,7 @@ test('playback starts, the playhead moves, pauses, plays from an anchor and keep
 });
 
 test('a damaged file shows what qrb verify says and is repaired as qrb repair does', async ({ page }) => {
-  const errors = watchErrors(page);
-  await page.goto('/');
-  await openByPicker(page, fixture('damaged.qrb'));
-  await openedAndDrawn(page);
+  const errors = await opened(page, 'damaged.qrb');
   const verify = await runNative(['verify', 'damaged.qrb'], fixtures('damaged.qrb'));
   expect(verify.code).toBe(1);
   await expect(page.locator('#verify-text')).toHaveText(verify.stdout.trim());
@@ -246,11 +244,8 @@ test('a WAV file is encoded through the dialog, its cue points as anchors', asyn
 });
 
 test('at a phone\'s width the page fits and the file opens', async ({ page }) => {
-  const errors = watchErrors(page);
   await page.setViewportSize({ width: 390, height: 844 });
-  await page.goto('/');
-  await openByPicker(page, fixture('bursts.qrb'));
-  await openedAndDrawn(page);
+  const errors = await opened(page);
   await expectAnchors(page, ANCHORS);
   expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(390);
   await page.screenshot({ path: path.join(SHOTS, 'page-phone.png'), fullPage: true });
@@ -335,10 +330,7 @@ test('an edit the engine refuses shows its line, and the file stays as it was', 
 });
 
 test('the wheel and the keys zoom down to single samples and scroll, and every control has a name', async ({ page }) => {
-  const errors = watchErrors(page);
-  await page.goto('/');
-  await openByPicker(page, fixture('bursts.qrb'));
-  await openedAndDrawn(page);
+  const errors = await opened(page);
   const scale = async () => (await waveGeometry(page)).framesPerPx;
   const whole = await scale();
   const g = await waveGeometry(page);

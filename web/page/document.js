@@ -93,27 +93,22 @@ export class QrbDocument {
     });
   }
 
-  undo() {
+  // Takes the last state of one history (undo: the past, redo: the future)
+  // back as the file's, the present going onto the other.
+  travel(from, to) {
     return this.serial(async () => {
-      if (!this.past.length) return '';
-      const done = await this.written(this.past[this.past.length - 1]);
-      this.future.push(this.state);
-      this.past.pop();
+      if (!from.length) return '';
+      const done = await this.written(from[from.length - 1]);
+      to.push(this.state);
+      from.pop();
       this.settle(done);
       return done.notices;
     });
   }
 
-  redo() {
-    return this.serial(async () => {
-      if (!this.future.length) return '';
-      const done = await this.written(this.future[this.future.length - 1]);
-      this.past.push(this.state);
-      this.future.pop();
-      this.settle(done);
-      return done.notices;
-    });
-  }
+  undo() { return this.travel(this.past, this.future); }
+
+  redo() { return this.travel(this.future, this.past); }
 
   settle(done) {
     this.bytes = done.bytes;
