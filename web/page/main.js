@@ -1,7 +1,7 @@
 // The page: opens a QRB file (or makes one of a sound file), shows and plays
 // its sound, and edits its anchors and loop through the engine.
 
-import { EngineError, loadEngines, run, runOnDecoder, runRawOnDecoder } from './engine.js';
+import { EngineError, firstLine, loadEngines, run, runRawOnDecoder } from './engine.js';
 import { QrbDocument, workName } from './document.js';
 import { decodeSound as decodeInParts } from './sound-decoder.js';
 import { Peaks } from './peaks.js';
@@ -118,11 +118,13 @@ async function openBytes(name, bytes, { handle = null, keepMessages = false } = 
     }
     // The anchors, the description and the check side by side, on engines
     // that are idle until the decode.
+    // The anchors' line is the one a file that is no QRB file shows.
     const [doc, infoRun, verify] = await Promise.all([
       QrbDocument.open(name, bytes),
-      runOnDecoder(0, ['info', workName(name), '--json'], { [workName(name)]: bytes }),
+      runRawOnDecoder(0, ['info', workName(name), '--json'], { [workName(name)]: bytes }),
       runRawOnDecoder(1, ['verify', workName(name)], { [workName(name)]: bytes }),
     ]);
+    if (infoRun.code !== 0) throw new EngineError(firstLine(infoRun.stderr, infoRun.code), infoRun.code);
     const info = JSON.parse(infoRun.stdout);
     if (ticket !== page.opening) return;
     closeSound();
