@@ -149,6 +149,29 @@ test.describe('the engine on noise bursts', () => {
   });
 });
 
+test.describe('labels in code pages, as the native iconv converts them', () => {
+  test('anchors and info with labels a code page holds, lacks or leaves undefined', async ({ page }) => {
+    await openEngine(page);
+    const { qrb } = (await wrappedVectors())[0];
+    const labelled = (label, encoding = []) => ({
+      args: ['anchors', 'v.qrb', '--add', `0.1=${label}`, ...encoding, '-o', 'o.qrb'], files: { 'v.qrb': qrb } });
+    const jobs = [
+      labelled('café'), labelled('日本'), labelled('\u0081x'), labelled('€uro', ['--label-encoding', 'cp437']),
+      labelled('Привет', ['--label-encoding', 'windows-1251']), labelled('日本語', ['--label-encoding', 'shift_jis']),
+      labelled('Ωmega', ['--label-encoding', 'iso-8859-7']), labelled('x', ['--label-encoding', 'no-such-code']),
+    ];
+    // Labels stored as bytes, read back through code pages.
+    const stored = await runNative(['anchors', 'v.qrb', '--add', '0.1=caf\u00e9\u0081', '--add', '0.2=\u0152', '-o', 's.qrb'],
+                                   { 'v.qrb': qrb });
+    expect(stored.code, stored.stderr).toBe(0);
+    for (const encoding of [[], ['--label-encoding', 'windows-1251'], ['--label-encoding', 'shift_jis'], ['--label-encoding', 'utf-8']]) {
+      jobs.push({ args: ['info', 's.qrb', '--json', ...encoding], files: { 's.qrb': stored.files['s.qrb'] } });
+      jobs.push({ args: ['anchors', 's.qrb', '--export', 's.txt', ...encoding], files: { 's.qrb': stored.files['s.qrb'] } });
+    }
+    await expectSame(page, jobs);
+  });
+});
+
 test.describe('the engine fails as the native qrb fails', () => {
   test('usage errors, missing files, files that are not QRB, help and version', async ({ page }) => {
     await openEngine(page);
