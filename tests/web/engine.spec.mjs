@@ -99,6 +99,26 @@ test.describe('the engine gives what the native qrb gives on the conformance vec
     args: ['decode', 'v.qrb', '-o', 'v.wav'], files: { 'v.qrb': qrb }, decoded: ['v.wav'] })));
 });
 
+test.describe('the engine on data that the native qrb walks in parts side by side', () => {
+  // Past 8 MiB of data the native walk runs in parts on threads; the engine's
+  // runs them one after the other and must come to the same frames.
+  test('info and verify of a stream of many vectors back to back', async ({ page }) => {
+    await openEngine(page);
+    const pieces = ['l3-si_huff.bit', 'l3-nonstandard-id3v2.bit', 'l2-fl14.bit', 'M2L3_noise.bit'].map((n) => readVector(VECTORS, n));
+    const piece = Buffer.concat(pieces);
+    const mp3 = new Uint8Array(Buffer.concat(Array.from({ length: Math.ceil((9 << 20) / piece.length) }, () => piece)));
+    const wrappedLong = await runNative(['wrap', 'long.mp3', '-o', 'long.qrb'], { 'long.mp3': mp3 });
+    expect(wrappedLong.code, wrappedLong.stderr).toBe(0);
+    const files = { 'long.qrb': wrappedLong.files['long.qrb'] };
+    await expectSame(page, [
+      { args: ['info', 'long.qrb', '--json'], files },
+      { args: ['info', 'long.qrb'], files },
+      { args: ['verify', 'long.qrb'], files },
+      { args: ['repair', 'long.qrb', '-o', 'r.qrb'], files },
+    ]);
+  });
+});
+
 test.describe('the engine on noise bursts', () => {
   const sources = [
     { label: 'stereo 44100 Hz', wav: noiseBursts({ rate: 44100, channels: 2, seconds: 2 }), args: ['--rate', '44100', '--bitrate', '128'] },
