@@ -4,9 +4,9 @@
 # -DQRB_WEB_DEPS=<the folder scripts/web-deps prints> names its libraries.
 include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 
-# C++ exceptions as WebAssembly's own (the browsers of today have them),
-# not as calls through JavaScript.
-# WebAssembly's vector instructions where the compiler finds loops for them.
+# WebAssembly's vector instructions where the compiler finds loops for
+# them, and C++ exceptions as WebAssembly's own rather than calls through
+# JavaScript: the browsers of today have both.
 set(CMAKE_C_FLAGS_INIT "-msimd128")
 set(CMAKE_CXX_FLAGS_INIT "-msimd128 -fwasm-exceptions")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fwasm-exceptions")
@@ -15,9 +15,5 @@ set(QRB_MODULE_LINKED_IN ON CACHE BOOL "The module linked into the programs that
 set(QRB_PLOT OFF CACHE BOOL "The plot renderer")
 set(QRB_TESTS OFF CACHE BOOL "The tests")
 
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QRB_WEB_DEPS)
-if(QRB_WEB_DEPS)
-  list(APPEND CMAKE_FIND_ROOT_PATH ${QRB_WEB_DEPS})
-  set(ENV{PKG_CONFIG_LIBDIR} ${QRB_WEB_DEPS}/lib/pkgconfig)
-  set(ENV{PKG_CONFIG_PATH} "")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/deps_prefix.cmake)
+qrb_deps_prefix(QRB_WEB_DEPS)

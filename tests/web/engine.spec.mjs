@@ -99,6 +99,26 @@ test.describe('the engine gives what the native qrb gives on the conformance vec
     args: ['decode', 'v.qrb', '-o', 'v.wav'], files: { 'v.qrb': qrb }, decoded: ['v.wav'] })));
 });
 
+test.describe('the engine on data that the native qrb walks in parts side by side', () => {
+  // Past 8 MiB of data the native walk runs in parts on threads; the engine's
+  // runs them one after the other and must come to the same frames.
+  test('info and verify of a stream of many vectors back to back', async ({ page }) => {
+    await openEngine(page);
+    const pieces = ['l3-si_huff.bit', 'l3-nonstandard-id3v2.bit', 'l2-fl14.bit', 'M2L3_noise.bit'].map((n) => readVector(VECTORS, n));
+    const piece = Buffer.concat(pieces);
+    const mp3 = new Uint8Array(Buffer.concat(Array.from({ length: Math.ceil((9 << 20) / piece.length) }, () => piece)));
+    const wrappedLong = await runNative(['wrap', 'long.mp3', '-o', 'long.qrb'], { 'long.mp3': mp3 });
+    expect(wrappedLong.code, wrappedLong.stderr).toBe(0);
+    const files = { 'long.qrb': wrappedLong.files['long.qrb'] };
+    await expectSame(page, [
+      { args: ['info', 'long.qrb', '--json'], files },
+      { args: ['info', 'long.qrb'], files },
+      { args: ['verify', 'long.qrb'], files },
+      { args: ['repair', 'long.qrb', '-o', 'r.qrb'], files },
+    ]);
+  });
+});
+
 test.describe('the engine on noise bursts', () => {
   const sources = [
     { label: 'stereo 44100 Hz', wav: noiseBursts({ rate: 44100, channels: 2, seconds: 2 }), args: ['--rate', '44100', '--bitrate', '128'] },
@@ -146,6 +166,29 @@ test.describe('the engine on noise bursts', () => {
     }
     // A re-encode's bytes may differ by the encoder's arithmetic; judged above.
     await expectSame(page, jobs.filter((j) => !j.reencoded));
+  });
+});
+
+test.describe('labels in code pages, as the native iconv converts them', () => {
+  test('anchors and info with labels a code page holds, lacks or leaves undefined', async ({ page }) => {
+    await openEngine(page);
+    const { qrb } = (await wrappedVectors())[0];
+    const labelled = (label, encoding = []) => ({
+      args: ['anchors', 'v.qrb', '--add', `0.1=${label}`, ...encoding, '-o', 'o.qrb'], files: { 'v.qrb': qrb } });
+    const jobs = [
+      labelled('café'), labelled('日本'), labelled('\u0081x'), labelled('€uro', ['--label-encoding', 'cp437']),
+      labelled('Привет', ['--label-encoding', 'windows-1251']), labelled('日本語', ['--label-encoding', 'shift_jis']),
+      labelled('Ωmega', ['--label-encoding', 'iso-8859-7']), labelled('x', ['--label-encoding', 'no-such-code']),
+    ];
+    // Labels stored as bytes, read back through code pages.
+    const stored = await runNative(['anchors', 'v.qrb', '--add', '0.1=caf\u00e9\u0081', '--add', '0.2=\u0152', '-o', 's.qrb'],
+                                   { 'v.qrb': qrb });
+    expect(stored.code, stored.stderr).toBe(0);
+    for (const encoding of [[], ['--label-encoding', 'windows-1251'], ['--label-encoding', 'shift_jis'], ['--label-encoding', 'utf-8']]) {
+      jobs.push({ args: ['info', 's.qrb', '--json', ...encoding], files: { 's.qrb': stored.files['s.qrb'] } });
+      jobs.push({ args: ['anchors', 's.qrb', '--export', 's.txt', ...encoding], files: { 's.qrb': stored.files['s.qrb'] } });
+    }
+    await expectSame(page, jobs);
   });
 });
 

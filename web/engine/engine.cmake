@@ -1,8 +1,8 @@
 # The qrb command line as the page's engine (included by tools/ in a build
 # with cmake/toolchain-emscripten.cmake): qrb-engine.js and qrb-engine.wasm,
 # a module factory that the engine's worker (qrb-worker.js) instantiates
-# afresh for every command, each ending as the program ends; qrb.js, the
-# interface the page imports, and the worker beside them.
+# afresh for every command, each ending as the program ends. scripts/web puts
+# them beside qrb.js, the interface the page imports, and the worker.
 set_target_properties(qrb_cli PROPERTIES OUTPUT_NAME qrb-engine SUFFIX .js)
 target_link_options(qrb_cli PRIVATE
   -sMODULARIZE=1 -sEXPORT_NAME=createQrbEngine -sENVIRONMENT=worker
@@ -13,7 +13,3 @@ target_link_options(qrb_cli PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sTOTAL_STACK=8MB
   --pre-js ${CMAKE_CURRENT_LIST_DIR}/file_growth.js)
 set_property(TARGET qrb_cli APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/file_growth.js)
-set(QRB_WEB_ENGINE_FILES ${CMAKE_CURRENT_LIST_DIR}/qrb.js ${CMAKE_CURRENT_LIST_DIR}/qrb-worker.js)
-add_custom_command(TARGET qrb_cli POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy ${QRB_WEB_ENGINE_FILES} $<TARGET_FILE_DIR:qrb_cli>
-  VERBATIM)

@@ -89,12 +89,17 @@ async function run(args, files) {
   const transfer = [];
   for (const [name, { path, node }] of filesUnder(FS, WORKING_FOLDER, '', new Map())) {
     const before = given.get(name);
-    const bytes = FS.readFile(path);
+    // The file's own storage, handed over rather than copied (a decoded
+    // hour is hundreds of megabytes); the instance ends with this run. MEMFS
+    // may keep a file in a view of another type (a slice of the program's
+    // signed heap): bytes over the same memory.
+    const c = node.contents;
+    const bytes = c ? new Uint8Array(c.buffer, c.byteOffset, node.usedBytes) : new Uint8Array(0);
     // Written when it is a new file (a rename puts a new one in the old
     // one's place), was written to, or holds other bytes.
     if (before && before.node === node && before.timestamp === node.timestamp && sameBytes(before.bytes, bytes)) continue;
     written[name] = bytes;
-    transfer.push(bytes.buffer);
+    if (!transfer.includes(bytes.buffer)) transfer.push(bytes.buffer);
   }
   const text = new TextDecoder();
   return {
