@@ -353,3 +353,30 @@ test('the wheel and the keys zoom down to single samples and scroll, and every c
   expect(unnamed).toEqual([]);
   expect(errors).toEqual([]);
 });
+
+test('two fingers pinch the waveform closer and a finger drags it along, at a phone\'s width', async ({ browser }) => {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+  const page = await context.newPage();
+  const errors = await opened(page);
+  const scale = async () => (await waveGeometry(page)).framesPerPx;
+  const whole = await scale();
+  const g = await waveGeometry(page);
+  const y = g.box.y + g.box.height / 2;
+  const mid = g.box.x + g.box.width / 2;
+  const cdp = await context.newCDPSession(page);
+  const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map((x, id) => ({ x, y, id })),
+  });
+  // Fingers 20 px apart moved to 120 px apart: six times closer.
+  await touch('touchStart', [mid - 10, mid + 10]);
+  for (let d = 10; d <= 60; d += 10) await touch('touchMove', [mid - d, mid + d]);
+  await touch('touchEnd', []);
+  await expect.poll(scale).toBeLessThan(whole / 4);
+  const start = (await waveGeometry(page)).viewStart;
+  await touch('touchStart', [mid]);
+  for (let x = mid; x >= mid - 100; x -= 20) await touch('touchMove', [x]);
+  await touch('touchEnd', []);
+  await expect.poll(async () => (await waveGeometry(page)).viewStart).toBeGreaterThan(start);
+  expect(errors).toEqual([]);
+  await context.close();
+});
