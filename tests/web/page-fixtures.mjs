@@ -30,8 +30,9 @@ export async function nativeOutput(args, files, output) {
 
 // A folder of fixtures, made by the native qrb: bursts.qrb (4 s, stereo,
 // 44.1 kHz, three anchors), bursts.wav (its decode, the anchors as cue
-// points), damaged.qrb (bytes that are not frames between two frames, the
-// last frame cut), note.txt (no sound at all) and long.wav (75 s of bursts).
+// points), bursts.mp3 (its frames), damaged.qrb (bytes that are not frames
+// between two frames, the last frame cut), note.txt (no sound at all) and
+// long.wav (75 s of bursts).
 export async function makeFixtures() {
   const dir = mkdtempSync(path.join(tmpdir(), 'qrb-page-'));
   const write = (name, bytes) => writeFileSync(path.join(dir, name), bytes);
@@ -41,6 +42,7 @@ export async function makeFixtures() {
     '-o', 'bursts.qrb'], { 'plain.qrb': plain }, 'bursts.qrb');
   write('bursts.qrb', qrb);
   write('bursts.wav', await nativeOutput(['decode', 'bursts.qrb', '-o', 'bursts.wav'], { 'bursts.qrb': qrb }, 'bursts.wav'));
+  write('bursts.mp3', await nativeOutput(['extract', 'bursts.qrb', '-o', 'bursts.mp3'], { 'bursts.qrb': qrb }, 'bursts.mp3'));
   const info = JSON.parse((await runNative(['info', '--json', 'bursts.qrb'], { 'bursts.qrb': qrb })).stdout);
   write('damaged.qrb', damaged(qrb, info.dataOffset));
   write('note.txt', 'This is a note, and no sound at all.\n');

@@ -228,18 +228,54 @@ test('a file that is not QRB shows one readable message with the engine\'s line'
   await expect(page.locator('#workspace')).toBeHidden();
 });
 
-test('a WAV file is encoded through the dialog, its cue points as anchors', async ({ page }) => {
-  const errors = watchErrors(page);
-  await page.goto('/');
-  await openByPicker(page, fixture('bursts.wav'));
-  const dialog = page.getByRole('dialog');
-  await expect(dialog).toBeVisible();
-  await dialog.getByLabel('Sample rate').selectOption('44100');
-  await dialog.getByLabel('Bit rate').selectOption('128');
-  await dialog.getByRole('button', { name: 'Make QRB' }).click();
-  await openedAndDrawn(page);
-  await expectAnchors(page, ANCHORS);
-  await expect(page.locator('#verify-text')).toHaveText('bursts.qrb: ok');
+// Sound files that are not QRB files, made into QRB files through the dialog.
+const SOUND_FILES = [
+  {
+    what: 'a WAV file is encoded at the rate and bit rate chosen, its cue points as anchors',
+    file: 'bursts.wav',
+    choose: async (dialog) => {
+      await dialog.getByLabel('Sample rate').selectOption('44100');
+      await dialog.getByLabel('Bit rate').selectOption('128');
+    },
+    anchors: ANCHORS,
+  },
+  {
+    what: 'an MP3 file\'s frames are wrapped as qrb wrap wraps them',
+    file: 'bursts.mp3',
+    choose: async (dialog) => { await expect(dialog.getByLabel('Wrap them as they are')).toBeChecked(); },
+    anchors: [],
+    native: ['wrap', 'bursts.mp3', '-o', 'bursts.qrb'],
+  },
+];
+for (const sound of SOUND_FILES) {
+  test(sound.what, async ({ page }) => {
+    const errors = watchErrors(page);
+    await page.goto('/');
+    await openByPicker(page, fixture(sound.file));
+    const dialog = page.getByRole('dialog');
+    await expect(dialog).toBeVisible();
+    await sound.choose(dialog);
+    await dialog.getByRole('button', { name: 'Make QRB' }).click();
+    await openedAndDrawn(page);
+    await expectAnchors(page, sound.anchors);
+    await expect(page.locator('#verify-text')).toHaveText('bursts.qrb: ok');
+    if (sound.native) {
+      const expected = await nativeOutput(sound.native, fixtures(sound.file), 'bursts.qrb');
+      expect(Buffer.compare((await saved(page)).bytes, expected)).toBe(0);
+    }
+    expect(errors).toEqual([]);
+  });
+}
+
+test('the loop set from two anchors saves as qrb anchors --loop writes it', async ({ page }) => {
+  const errors = await opened(page);
+  await page.getByLabel('Loop start at an anchor').selectOption({ index: 1 });
+  await page.getByLabel('Loop end at an anchor').selectOption({ index: 3 });
+  await page.getByRole('button', { name: 'Set loop' }).click();
+  await expect(page.locator('#loop-now')).toHaveText(`Loop from ${formatMs(ANCHORS[0].ms)} to ${formatMs(LAST)}`);
+  const expected = await nativeOutput(['anchors', 'bursts.qrb', '--loop', `${ANCHORS[0].ms}ms,${LAST}ms`, '-o', 'expected.qrb'],
+    fixtures('bursts.qrb'), 'expected.qrb');
+  expect(Buffer.compare((await saved(page)).bytes, expected)).toBe(0);
   expect(errors).toEqual([]);
 });
 
