@@ -4,51 +4,14 @@
 // the whole sound and where the view is.
 
 import { formatMs } from './timefmt.js';
+import { AXIS_BAND, LABEL_BAND } from './wave-layout.js';
+import { cssColors, paintOverview, paintView } from './wave-paint.js';
 
-const LABEL_BAND = 22;
-const AXIS_BAND = 24;
 const MARKER_GRAB_PX = 5;
 const DRAG_THRESHOLD_PX = 3;
 const MIN_FRAMES_PER_PX = 1 / 32;
-const DOT_PX_PER_FRAME = 6;
-const TICK_MIN_PX = 96;
-const TICK_STEPS_MS = [1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 15000, 30000,
-  60000, 120000, 300000, 600000, 900000, 1800000, 3600000];
 const ZOOM_STEP = 2;
 const DOUBLE_CLICK_MS = 250;
-
-function cssColors(element) {
-  const style = getComputedStyle(element);
-  const get = (name, fallback) => style.getPropertyValue(name).trim() || fallback;
-  return {
-    background: get('--wave-bg', '#fff'),
-    lane: get('--wave-lane', '#f4f6f8'),
-    wave: get('--wave-fg', '#2b5d8a'),
-    axis: get('--wave-axis', '#555'),
-    loop: get('--wave-loop', 'rgba(255,190,0,0.22)'),
-    loopAxis: get('--wave-loop-axis', 'rgba(255,160,0,0.6)'),
-    marker: get('--wave-marker', '#c0262d'),
-    selected: get('--wave-selected', '#7a1de0'),
-    playhead: get('--wave-playhead', '#0a8a2a'),
-    text: get('--wave-text', '#222'),
-    pending: get('--wave-pending', '#e8ebef'),
-  };
-}
-
-// Sizes a canvas to its box at the screen's pixel density; returns its
-// context scaled to CSS pixels and the box's size.
-function fitCanvas(canvas) {
-  const ratio = window.devicePixelRatio || 1;
-  const width = Math.max(1, canvas.clientWidth);
-  const height = Math.max(1, canvas.clientHeight);
-  if (canvas.width !== Math.round(width * ratio) || canvas.height !== Math.round(height * ratio)) {
-    canvas.width = Math.round(width * ratio);
-    canvas.height = Math.round(height * ratio);
-  }
-  const g = canvas.getContext('2d');
-  g.setTransform(ratio, 0, 0, ratio, 0, 0);
-  return { g, width, height };
-}
 
 export class WaveView {
   // hooks: anchors() [{frame, timeMs, label}], loop() {startFrame, endFrame} | null,
@@ -156,188 +119,12 @@ export class WaveView {
     });
   }
 
-  // --- drawing ---------------------------------------------------------------
-
-  laneBox(height) {
-    const top = LABEL_BAND;
-    const laneHeight = (height - LABEL_BAND - AXIS_BAND) / this.channels;
-    return { top, laneHeight };
-  }
-
   draw() {
-    const { g, width, height } = fitCanvas(this.canvas);
-    const c = this.colors;
-    g.fillStyle = c.background;
-    g.fillRect(0, 0, width, height);
-    const { top, laneHeight } = this.laneBox(height);
-    const axisTop = height - AXIS_BAND;
-
-    for (let ch = 0; ch < this.channels; ++ch) {
-      g.fillStyle = c.lane;
-      g.fillRect(0, top + ch * laneHeight + 1, width, laneHeight - 2);
-    }
-
-    const loop = this.provisionalLoop || this.hooks.loop();
-    if (loop) {
-      const x0 = this.xAt(loop.startFrame);
-      const x1 = this.xAt(loop.endFrame);
-      g.fillStyle = c.loop;
-      g.fillRect(x0, top, x1 - x0, axisTop - top);
-      g.fillStyle = c.loopAxis;
-      g.fillRect(x0, axisTop, x1 - x0, AXIS_BAND);
-    }
-
-    this.drawWave(g, width, top, laneHeight);
-    this.drawAxis(g, width, axisTop);
-    this.drawMarkers(g, width, axisTop);
-
-    const p = this.xAt(this.hooks.playhead());
-    if (p >= -1 && p <= width + 1) {
-      g.fillStyle = c.playhead;
-      g.fillRect(Math.round(p) - 1, 0, 2, height);
-    }
-  }
-
-  drawWave(g, width, top, laneHeight) {
-    const c = this.colors;
-    const peaks = this.peaks;
-    for (let ch = 0; ch < this.channels; ++ch) {
-      const mid = top + ch * laneHeight + laneHeight / 2;
-      const scale = (laneHeight / 2 - 2) / 32768;
-      if (!peaks) continue;
-      if (this.framesPerPx < 1) {
-        this.drawSamples(g, width, ch, mid, scale);
-        continue;
-      }
-      g.fillStyle = c.wave;
-      for (let x = 0; x < width && this.frameAt(x) < this.frames; ++x) {
-        const r = peaks.range(ch, this.frameAt(x), this.frameAt(x + 1));
-        if (!r) {
-          // Not decoded yet.
-          g.fillStyle = c.pending;
-          g.fillRect(x, mid - laneHeight / 2 + 2, 1, laneHeight - 4);
-          g.fillStyle = c.wave;
-          continue;
-        }
-        const y0 = mid - r[1] * scale;
-        const y1 = mid - r[0] * scale;
-        g.fillRect(x, y0, 1, Math.max(1, y1 - y0));
-      }
-    }
-  }
-
-  // Close in: the samples themselves, joined, with a dot on each when they
-  // stand far enough apart.
-  drawSamples(g, width, ch, mid, scale) {
-    const { samples } = this.peaks.sound;
-    const first = Math.max(0, Math.floor(this.frameAt(0)));
-    const last = Math.min(this.frames - 1, Math.ceil(this.frameAt(width)));
-    if (!this.peaks.sound.coverage.covers(first, last + 1)) return;
-    g.strokeStyle = this.colors.wave;
-    g.lineWidth = 1;
-    g.beginPath();
-    for (let f = first; f <= last; ++f) {
-      const x = this.xAt(f + 0.5);
-      const y = mid - samples[f * this.channels + ch] * scale;
-      if (f === first) g.moveTo(x, y); else g.lineTo(x, y);
-    }
-    g.stroke();
-    if (1 / this.framesPerPx >= DOT_PX_PER_FRAME) {
-      g.fillStyle = this.colors.wave;
-      for (let f = first; f <= last; ++f) {
-        g.fillRect(this.xAt(f + 0.5) - 2, mid - samples[f * this.channels + ch] * scale - 2, 4, 4);
-      }
-    }
-  }
-
-  drawAxis(g, width, axisTop) {
-    const c = this.colors;
-    g.fillStyle = c.axis;
-    g.fillRect(0, axisTop, width, 1);
-    const msPerPx = (this.framesPerPx / this.rate) * 1000;
-    const step = TICK_STEPS_MS.find((s) => s / msPerPx >= TICK_MIN_PX) || TICK_STEPS_MS[TICK_STEPS_MS.length - 1];
-    const firstMs = Math.ceil(((this.viewStart / this.rate) * 1000) / step) * step;
-    g.font = '11px system-ui, sans-serif';
-    g.textBaseline = 'top';
-    g.fillStyle = c.text;
-    for (let ms = firstMs; ; ms += step) {
-      const x = this.xAt(this.frameOfMs(ms));
-      if (x > width) break;
-      g.fillRect(Math.round(x), axisTop, 1, 6);
-      g.fillText(formatMs(ms), Math.round(x) + 3, axisTop + 7);
-    }
-  }
-
-  drawMarkers(g, width, axisTop) {
-    const c = this.colors;
-    const selected = this.hooks.selected();
-    this.labelBoxes = [];
-    g.font = '12px system-ui, sans-serif';
-    g.textBaseline = 'middle';
-    this.hooks.anchors().forEach((a, i) => {
-      const frame = this.markerFrame(i, a);
-      const x = Math.round(this.xAt(frame));
-      if (x < -200 || x > width + 1) return;
-      const color = i === selected ? c.selected : c.marker;
-      g.fillStyle = color;
-      g.fillRect(x, LABEL_BAND, 1, axisTop - LABEL_BAND);
-      const text = `${i + 1} ${a.label}`;
-      const w = Math.min(220, g.measureText(text).width + 8);
-      g.fillRect(x, 2, w, LABEL_BAND - 4);
-      g.fillStyle = '#fff';
-      g.save();
-      g.beginPath();
-      g.rect(x, 2, w, LABEL_BAND - 4);
-      g.clip();
-      g.fillText(text, x + 4, LABEL_BAND / 2);
-      g.restore();
-      this.labelBoxes.push({ index: i, x, w });
-    });
-  }
-
-  // Where a marker stands: where it is being dragged to, else the frame the
-  // module reads for its anchor.
-  markerFrame(i, a) {
-    const d = this.gesture;
-    if (d && d.kind === 'marker' && d.moved && d.index === i) return this.frameOfMs(d.ms);
-    return a.frame;
+    paintView(this);
   }
 
   drawOverview() {
-    const { g, width, height } = fitCanvas(this.overview);
-    const c = this.colors;
-    g.fillStyle = c.lane;
-    g.fillRect(0, 0, width, height);
-    if (!this.frames) return;
-    const fpp = this.frames / width;
-    const loop = this.hooks.loop();
-    if (loop) {
-      g.fillStyle = c.loop;
-      g.fillRect(loop.startFrame / fpp, 0, (loop.endFrame - loop.startFrame) / fpp, height);
-    }
-    const peaks = this.peaks;
-    if (peaks) {
-      const laneHeight = height / this.channels;
-      g.fillStyle = c.wave;
-      for (let ch = 0; ch < this.channels; ++ch) {
-        const mid = ch * laneHeight + laneHeight / 2;
-        const scale = (laneHeight / 2 - 1) / 32768;
-        for (let x = 0; x < width; ++x) {
-          const r = peaks.range(ch, x * fpp, (x + 1) * fpp);
-          if (!r) continue;
-          g.fillRect(x, mid - r[1] * scale, 1, Math.max(1, (r[1] - r[0]) * scale));
-        }
-      }
-    }
-    g.fillStyle = c.marker;
-    for (const a of this.hooks.anchors()) g.fillRect(Math.round(a.frame / fpp), 0, 1, height);
-    g.strokeStyle = c.text;
-    g.lineWidth = 1;
-    const vx = this.viewStart / fpp;
-    const vw = Math.max(3, (this.width * this.framesPerPx) / fpp);
-    g.strokeRect(vx + 0.5, 0.5, vw - 1, height - 1);
-    g.fillStyle = c.playhead;
-    g.fillRect(Math.round(this.hooks.playhead() / fpp), 0, 1, height);
+    paintOverview(this);
   }
 
   // --- the pointer -------------------------------------------------------------
