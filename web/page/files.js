@@ -68,3 +68,26 @@ export async function fileFromQuery() {
   const name = decodeURIComponent(url.pathname.split('/').pop() || 'sound.qrb');
   return { name, bytes: new Uint8Array(await response.arrayBuffer()) };
 }
+
+// A file dropped anywhere on the page: onFile(file, handle), where handle is
+// the file's File System Access handle where the browser hands one out (Save
+// to file… writes back to it), else null. hint shows while a file is dragged
+// over the page.
+export function listenForDrops(hint, onFile) {
+  window.addEventListener('dragover', (e) => {
+    if (![...e.dataTransfer.types].includes('Files')) return;
+    e.preventDefault();
+    hint.hidden = false;
+  });
+  window.addEventListener('dragleave', (e) => { if (e.relatedTarget === null) hint.hidden = true; });
+  window.addEventListener('drop', async (e) => {
+    e.preventDefault();
+    hint.hidden = true;
+    const item = [...e.dataTransfer.items].find((i) => i.kind === 'file');
+    if (!item) return;
+    const handlePromise = typeof item.getAsFileSystemHandle === 'function' ? item.getAsFileSystemHandle() : null;
+    const file = item.getAsFile();
+    const handle = handlePromise ? await handlePromise.catch(() => null) : null;
+    if (file) onFile(file, handle && handle.kind === 'file' ? handle : null);
+  });
+}

@@ -9,7 +9,7 @@ import { Player } from './player.js';
 import { WaveView } from './waveform.js';
 import { AnchorList } from './anchor-list.js';
 import { askHowToEncode } from './encode-dialog.js';
-import { canWriteFiles, download, fileFromQuery, kindOf, writeToFile } from './files.js';
+import { canWriteFiles, download, fileFromQuery, kindOf, listenForDrops, writeToFile } from './files.js';
 import { formatMs } from './timefmt.js';
 import { Messages } from './messages.js';
 import { ReportPanel } from './report-panel.js';
@@ -441,25 +441,7 @@ bindKeys({
   end: () => placePlayhead(page.doc.frameCount),
 });
 
-// Dropping a file anywhere on the page opens it.
-const dropHint = $('drop-hint');
-window.addEventListener('dragover', (e) => {
-  if (![...e.dataTransfer.types].includes('Files')) return;
-  e.preventDefault();
-  dropHint.hidden = false;
-});
-window.addEventListener('dragleave', (e) => { if (e.relatedTarget === null) dropHint.hidden = true; });
-window.addEventListener('drop', async (e) => {
-  e.preventDefault();
-  dropHint.hidden = true;
-  const item = [...e.dataTransfer.items].find((i) => i.kind === 'file');
-  if (!item) return;
-  // Where the browser hands out a handle, Save to file… writes back to it.
-  const handlePromise = typeof item.getAsFileSystemHandle === 'function' ? item.getAsFileSystemHandle() : null;
-  const file = item.getAsFile();
-  const handle = handlePromise ? await handlePromise.catch(() => null) : null;
-  if (file) openFile(file, handle && handle.kind === 'file' ? handle : null);
-});
+listenForDrops($('drop-hint'), (file, handle) => openFile(file, handle));
 
 // Whatever goes wrong outside the handlers above still reaches the page.
 window.addEventListener('error', (e) => failed('go on', e.error || e.message));
