@@ -29,10 +29,10 @@ export async function nativeOutput(args, files, output) {
 }
 
 // A folder of fixtures, made by the native qrb: bursts.qrb (4 s, stereo,
-// 44.1 kHz, three anchors), bursts.wav (its decode, the anchors as cue
-// points), bursts.mp3 (its frames), damaged.qrb (bytes that are not frames
-// between two frames, the last frame cut), note.txt (no sound at all) and
-// long.wav (75 s of bursts).
+// 44.1 kHz, three anchors), bursts.wav and bursts.aiff (its decode, the
+// anchors as cue points and markers), bursts.mp3 (its frames), damaged.qrb
+// (bytes that are not frames between two frames, the last frame cut),
+// note.txt (no sound at all) and long.wav (75 s of bursts).
 export async function makeFixtures() {
   const dir = mkdtempSync(path.join(tmpdir(), 'qrb-page-'));
   const write = (name, bytes) => writeFileSync(path.join(dir, name), bytes);
@@ -42,6 +42,7 @@ export async function makeFixtures() {
     '-o', 'bursts.qrb'], { 'plain.qrb': plain }, 'bursts.qrb');
   write('bursts.qrb', qrb);
   write('bursts.wav', await nativeOutput(['decode', 'bursts.qrb', '-o', 'bursts.wav'], { 'bursts.qrb': qrb }, 'bursts.wav'));
+  write('bursts.aiff', await nativeOutput(['decode', 'bursts.qrb', '-o', 'bursts.aiff'], { 'bursts.qrb': qrb }, 'bursts.aiff'));
   write('bursts.mp3', await nativeOutput(['extract', 'bursts.qrb', '-o', 'bursts.mp3'], { 'bursts.qrb': qrb }, 'bursts.mp3'));
   const info = JSON.parse((await runNative(['info', '--json', 'bursts.qrb'], { 'bursts.qrb': qrb })).stdout);
   write('damaged.qrb', damaged(qrb, info.dataOffset));

@@ -240,6 +240,15 @@ const SOUND_FILES = [
     anchors: ANCHORS,
   },
   {
+    what: 'an AIFF file is encoded at the rate and bit rate chosen, its markers as anchors',
+    file: 'bursts.aiff',
+    choose: async (dialog) => {
+      await dialog.getByLabel('Sample rate').selectOption('22050');
+      await dialog.getByLabel('Bit rate').selectOption('64');
+    },
+    anchors: ANCHORS,
+  },
+  {
     what: 'an MP3 file\'s frames are wrapped as qrb wrap wraps them',
     file: 'bursts.mp3',
     choose: async (dialog) => { await expect(dialog.getByLabel('Wrap them as they are')).toBeChecked(); },
