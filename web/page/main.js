@@ -31,6 +31,7 @@ const page = {
   selected: -1,
   handle: null,
   opening: 0,
+  following: 0,
 };
 
 const view = new WaveView($('wave'), $('overview'), $('drag-time'), $('marker-rename'), {
@@ -287,7 +288,9 @@ async function play() {
   page.playhead = page.player.startedFrame;
   showView();
   showPlaying(true);
-  requestAnimationFrame(follow);
+  // One loop that follows the playhead, however often play starts again.
+  cancelAnimationFrame(page.following);
+  page.following = requestAnimationFrame(follow);
 }
 
 function pause() {
@@ -313,7 +316,7 @@ function follow() {
     showView();
     view.invalidate();
   }
-  requestAnimationFrame(follow);
+  page.following = requestAnimationFrame(follow);
 }
 
 function showPlaying(playing) {
