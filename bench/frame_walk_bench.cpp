@@ -2,6 +2,7 @@
 // over memory and over a file, beside libmpg123 counting the same frames, and
 // side by side with a plain copy of the same bytes and the decompressor's seek.
 #include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -9,11 +10,11 @@
 #include <vector>
 
 #include "bench_inputs.h"
-#include "frame_walk.h"
+#include "frame_spans.h"
+#include "hostkit/core/faults.h"
+#include "hostkit/core/file_stream.h"
 #include "mpg123_frames.h"
 #include "seek_bench.h"
-#include "faults.h"
-#include "streams.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "codec_hooks.h"
+#include "hostkit/codec/codec_hooks.h"
+#include "hostkit/core/loader.h"
 #include "kel/ids.h"
-#include "loader.h"
 
 namespace qrbbench {
 

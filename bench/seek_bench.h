@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "bench_inputs.h"
-#include "frame_walk.h"
+#include "frame_spans.h"
+#include "hostkit/core/file_stream.h"
 #include "kel/module_interfaces.h"
-#include "streams.h"
 
 namespace qrbbench {
 

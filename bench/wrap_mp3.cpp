@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <string>
 
-#include "codec_hooks.h"
-#include "host.h"
+#include "hostkit/codec/codec_hooks.h"
+#include "hostkit/codec/mp3_source.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/loader.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "loader.h"
-#include "mp3_source.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

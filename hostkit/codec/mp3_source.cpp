@@ -1,4 +1,3 @@
-#include "kel/ref.h"
 #include "mp3_source.h"
 
 #include <mpg123.h>
@@ -7,10 +6,11 @@
 #include <cstring>
 #include <memory>
 
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host_services_impl.h"
 #include "kel/ids.h"
-#include "host_services_impl.h"
+#include "kel/ref.h"
 #include "mpg123_file_reader.h"
-#include "streams.h"
 
 namespace hostkit {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "source_reader.h"
+#include "hostkit/core/source_reader.h"
 
 namespace hostkit {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "streams.h"
+#include "hostkit/core/file_stream.h"
 
 namespace hostkit {
 

@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "kel/ref.h"
+#include "decoder_component.h"
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host.h"
+#include "hostkit/mpeg/playback_timeline.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "decoder_component.h"
-#include "host.h"
-#include "playback_timeline.h"
+#include "kel/ref.h"
 #include "sound_format_dict.h"
-#include "streams.h"
 
 namespace hostkit {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "faults.h"
-#include "sized_stream.h"
-#include "streams.h"
+#include "hostkit/core/faults.h"
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/sized_stream.h"
 
 namespace hostkit {
 

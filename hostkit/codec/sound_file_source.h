@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "source_reader.h"
+#include "hostkit/core/source_reader.h"
 
 namespace hostkit {
 

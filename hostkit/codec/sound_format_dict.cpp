@@ -1,7 +1,7 @@
 #include "sound_format_dict.h"
 
+#include "hostkit/core/dict.h"
 #include "kel/ref.h"
-#include "dict.h"
 
 namespace hostkit {
 

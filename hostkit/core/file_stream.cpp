@@ -1,11 +1,11 @@
-#include "streams.h"
+#include "file_stream.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 #include <limits>
+#include <system_error>
 
 #include "faults.h"
 #include "kel/ref.h"

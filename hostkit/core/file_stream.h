@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "kel/host_services.h"
 #include "file_io.h"
 #include "host_object.h"
+#include "kel/host_services.h"
 
 namespace hostkit {
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "kel/ids.h"
-#include "kel/module_interfaces.h"
 #include "faults.h"
 #include "host_services_impl.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
 
 namespace hostkit {
 

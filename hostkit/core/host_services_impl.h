@@ -4,11 +4,11 @@
 #include <map>
 #include <vector>
 
+#include "file_stream.h"
+#include "host.h"
 #include "kel/decoder.h"
 #include "kel/ref.h"
-#include "host.h"
 #include "sized_stream.h"
-#include "streams.h"
 
 namespace hostkit {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "faults.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "faults.h"
 #include "shared_library.h"
 
 namespace hostkit {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kel/entry_points.h"
 #include "host.h"
+#include "kel/entry_points.h"
 
 namespace hostkit {
 

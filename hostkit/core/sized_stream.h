@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "streams.h"
+#include "file_stream.h"
 
 namespace hostkit {
 

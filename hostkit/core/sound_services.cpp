@@ -2,9 +2,9 @@
 // the codec adapters when the host has them.
 #include <cstring>
 
-#include "kel/ids.h"
 #include "faults.h"
 #include "host_services_impl.h"
+#include "kel/ids.h"
 #include "pass_through_stream.h"
 
 namespace hostkit {

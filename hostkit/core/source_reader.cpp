@@ -1,8 +1,8 @@
-#include "kel/ref.h"
 #include "source_reader.h"
 
-#include "kel/ids.h"
 #include "dict.h"
+#include "kel/ids.h"
+#include "kel/ref.h"
 
 namespace hostkit {
 

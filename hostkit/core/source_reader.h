@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kel/module_interfaces.h"
 #include "host_object.h"
+#include "kel/module_interfaces.h"
 
 namespace hostkit {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "hostkit/core/file_stream.h"
 #include "mpeg_header.h"
-#include "streams.h"
 
 namespace hostkit {
 

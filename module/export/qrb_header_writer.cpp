@@ -1,9 +1,9 @@
 // The QRB header, written field by field in the file's order and widths.
 #include <cstring>
 
-#include "kel/ids.h"
 #include "format/big_endian.h"
 #include "format/qrb_layout.h"
+#include "kel/ids.h"
 #include "qrb_writer.h"
 
 namespace qrb_export {

@@ -7,16 +7,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "codec_fixture.h"
-#include "codec_hooks.h"
-#include "dict.h"
-#include "host.h"
+#include "hostkit/codec/codec_hooks.h"
+#include "hostkit/core/dict.h"
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "kel/ref.h"
-#include "streams.h"
-#include "qrb_builder_import.h"
-#include "session_fixture.h"
+#include "tests/support/codec_fixture.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 

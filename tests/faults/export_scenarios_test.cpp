@@ -6,11 +6,11 @@
 
 #include <algorithm>
 
-#include "export_support.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "sweep.h"
-#include "qrb_builder_import.h"
+#include "tests/support/export_support.h"
+#include "tests/support/qrb_builder_import.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // file.
 #include <gtest/gtest.h>
 
-#include "host.h"
+#include "hostkit/core/host.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "sweep.h"

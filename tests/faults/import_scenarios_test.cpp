@@ -3,15 +3,14 @@
 // anchors.
 #include <gtest/gtest.h>
 
-
-#include "host.h"
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/host_receptors.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "qrb_builder_import.h"
-#include "receptors.h"
-#include "session_fixture.h"
-#include "streams.h"
 #include "sweep.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 

@@ -5,18 +5,17 @@
 
 #include <algorithm>
 
-
-#include "host.h"
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "qrb_builder_import.h"
-#include "session_fixture.h"
-#include "streams.h"
 #include "sweep.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tests/support/session_fixture.h"
 
 #ifdef QRB_FAULTS_WITH_CODECS
-#include "decoder_component.h"
-#include "player.h"
+#include "hostkit/codec/decoder_component.h"
+#include "hostkit/codec/player.h"
 #endif
 
 namespace {

@@ -2,10 +2,10 @@
 // source drives them.
 #include <gtest/gtest.h>
 
-#include "export/agent_receptor.h"
-#include "export_support.h"
-#include "receptors.h"
-#include "streams.h"
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host_receptors.h"
+#include "module/export/agent_receptor.h"
+#include "tests/support/export_support.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
+#include "hostkit/core/live_objects.h"
+#include "hostkit/core/loader.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "live_objects.h"
-#include "loader.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

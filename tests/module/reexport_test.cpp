@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "hostkit/core/host_receptors.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "kel/ref.h"
-#include "import_session.h"
-#include "qrb_builder.h"
-#include "qrb_builder_import.h"
-#include "receptors.h"
-#include "session_fixture.h"
+#include "tests/support/import_session.h"
+#include "tests/support/qrb_builder.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 

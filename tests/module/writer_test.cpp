@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "export_support.h"
+#include "tests/support/export_support.h"
 
 namespace {
 

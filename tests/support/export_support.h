@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "dict.h"
-#include "host.h"
+#include "hostkit/core/dict.h"
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/source_reader.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "session_fixture.h"
-#include "source_reader.h"
-#include "streams.h"
 
 namespace qrbtest {
 

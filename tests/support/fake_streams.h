@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "faults.h"
-#include "live_objects.h"
-#include "streams.h"
+#include "hostkit/core/faults.h"
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/live_objects.h"
 
 namespace qrbtest {
 

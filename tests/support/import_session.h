@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/host_receptors.h"
+#include "hostkit/core/loader.h"
 #include "kel/module_interfaces.h"
-#include "loader.h"
-#include "receptors.h"
-#include "streams.h"
 
 namespace qrbtest {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "frame_walk.h"
-#include "live_objects.h"
-#include "qrb_builder_import.h"
-#include "streams.h"
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/live_objects.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tools/qrb/frame_walk.h"
 
 namespace {
 

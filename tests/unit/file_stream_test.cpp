@@ -1,16 +1,17 @@
 // The host kit's file stream: reads through its block after any positioning,
 // the end of the file, reopening and injected faults.
+#include "hostkit/core/file_stream.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "fake_streams.h"
 #include "kel/ref.h"
-#include "session_fixture.h"
-#include "streams.h"
-#include "qrb_builder_import.h"
+#include "tests/support/fake_streams.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 

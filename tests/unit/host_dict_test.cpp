@@ -7,9 +7,9 @@
 #include <cstring>
 #include <functional>
 
-#include "dict.h"
-#include "fake_streams.h"
-#include "streams.h"
+#include "hostkit/core/dict.h"
+#include "hostkit/core/file_stream.h"
+#include "tests/support/fake_streams.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include <vector>
 
-#include "fake_streams.h"
-#include "host.h"
-#include "host_services_impl.h"
-#include "pass_through_stream.h"
-#include "result_names.h"
-#include "streams.h"
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/host_services_impl.h"
+#include "hostkit/core/pass_through_stream.h"
+#include "hostkit/core/result_names.h"
+#include "tests/support/fake_streams.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include <vector>
 
-#include "fake_streams.h"
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host_receptors.h"
+#include "hostkit/core/source_reader.h"
 #include "kel/ids.h"
-#include "receptors.h"
-#include "source_reader.h"
-#include "streams.h"
+#include "tests/support/fake_streams.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "fake_streams.h"
-#include "session_fixture.h"
-#include "qrb_builder_import.h"
-#include "streams.h"
+#include "hostkit/core/file_stream.h"
+#include "tests/support/fake_streams.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 

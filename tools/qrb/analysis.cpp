@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "format/qrb_header.h"
+#include "module/format/qrb_header.h"
 
 namespace qrbtool {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "kel/host_services.h"
-#include "kel/guid.h"
 #include "frame_walk.h"
+#include "kel/guid.h"
+#include "kel/host_services.h"
 
 namespace qrbtool {
 

@@ -1,13 +1,14 @@
 // qrb anchors: lists the anchors and loop points of a QRB file and edits
 // them, in the order the edits are given, writing the file through the
 // module's writer (in place unless -o names another file).
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,9 @@
 #include "decode_start.h"
 #include "input_file.h"
 #include "label_text.h"
+#include "module/format/qrb_layout.h"
 #include "module_export.h"
 #include "output_file.h"
-#include "format/qrb_layout.h"
 #include "sound_edit.h"
 #include "tool_error.h"
 

@@ -10,13 +10,13 @@
 
 #include "commands.h"
 #include "decode_start.h"
-#include "host.h"
-#include "kel/ref.h"
+#include "hostkit/codec/player.h"
+#include "hostkit/codec/sound_file_writer.h"
+#include "hostkit/core/host.h"
 #include "input_file.h"
+#include "kel/ref.h"
 #include "output_file.h"
-#include "player.h"
 #include "progress.h"
-#include "sound_file_writer.h"
 #include "tool_error.h"
 #include "tool_host.h"
 

@@ -6,19 +6,19 @@
 #include <optional>
 #include <string>
 
-#include "codec_hooks.h"
 #include "commands.h"
-#include "dict.h"
-#include "kel/ref.h"
+#include "hostkit/codec/codec_hooks.h"
+#include "hostkit/codec/mp3_source.h"
+#include "hostkit/codec/sound_file_source.h"
+#include "hostkit/core/dict.h"
+#include "input_file.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "input_file.h"
-#include "mp3_source.h"
+#include "kel/ref.h"
 #include "module_export.h"
 #include "progress.h"
 #include "progress_stream.h"
 #include "sound_edit.h"
-#include "sound_file_source.h"
 #include "tool_error.h"
 #include "tool_host.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/sized_stream.h"
 #include "kel/ref.h"
-#include "sized_stream.h"
-#include "streams.h"
 #include "tool_error.h"
 
 namespace qrbtool {

@@ -4,13 +4,13 @@
 #include <functional>
 #include <vector>
 
-#include "bitstream/bit_reader.h"
-#include "bitstream/mpeg_frame.h"
-#include "format/qrb_layout.h"
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host_services_impl.h"
+#include "hostkit/core/side_by_side.h"
 #include "kel/ref.h"
-#include "host_services_impl.h"
-#include "side_by_side.h"
-#include "streams.h"
+#include "module/bitstream/bit_reader.h"
+#include "module/bitstream/mpeg_frame.h"
+#include "module/format/qrb_layout.h"
 
 namespace qrbtool {
 

@@ -1,10 +1,11 @@
 // qrb info: the header fields, the description and anchors as the module
 // imports them, and a summary of the MPEG frames of the data.
+#include <nlohmann/json.hpp>
+
 #include <cinttypes>
 #include <cstdio>
 #include <iostream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 

@@ -6,13 +6,13 @@
 #include <system_error>
 #include <vector>
 
-#include "format/qrb_header.h"
-#include "kel/ref.h"
-#include "host_services_impl.h"
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host_services_impl.h"
+#include "hostkit/mpeg/playback_timeline.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "playback_timeline.h"
-#include "streams.h"
+#include "kel/ref.h"
+#include "module/format/qrb_header.h"
 #include "tool_error.h"
 #include "tool_host.h"
 

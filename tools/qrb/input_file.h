@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "analysis.h"
-#include "host.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/host_receptors.h"
 #include "kel/module_interfaces.h"
-#include "receptors.h"
 
 namespace qrbtool {
 

@@ -1,7 +1,6 @@
 // qrb: inspect, encode, wrap, decode, extract, verify, edit and repair QRB files.
 #include <cstdio>
 #include <exception>
-
 #include <sstream>
 #include <string>
 #include <vector>

@@ -1,18 +1,19 @@
 // qrb module: the module's class table, its registry entries as registration
 // wrote them, its support file, and whether it can be unloaded at the end.
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "commands.h"
-#include "dict.h"
-#include "guid_text.h"
-#include "host.h"
+#include "hostkit/core/dict.h"
+#include "hostkit/core/guid_text.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/result_names.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "result_names.h"
 #include "tool_error.h"
 #include "tool_host.h"
 

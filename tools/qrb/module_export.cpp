@@ -1,17 +1,18 @@
 #include "module_export.h"
 
 #include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <vector>
 
-#include "dict.h"
-#include "codec_hooks.h"
-#include "host.h"
+#include "hostkit/codec/codec_hooks.h"
+#include "hostkit/core/dict.h"
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host.h"
+#include "hostkit/mpeg/mpeg_bit_rates.h"
 #include "kel/ids.h"
 #include "kel/ref.h"
-#include "mpeg_bit_rates.h"
 #include "platform.h"
-#include "streams.h"
 #include "tool_error.h"
 #include "tool_host.h"
 

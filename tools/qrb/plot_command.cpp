@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "commands.h"
-#include "host.h"
-#include "kel/ref.h"
+#include "hostkit/codec/player.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/shared_library.h"
 #include "input_file.h"
+#include "kel/ref.h"
 #include "output_file.h"
-#include "player.h"
 #include "plot_picture.h"
 #include "plot_style.h"
-#include "shared_library.h"
 #include "tool_error.h"
 #include "tool_host.h"
 

@@ -12,17 +12,17 @@
 
 #include "analysis.h"
 #include "commands.h"
-#include "format/qrb_header.h"
-#include "format/qrb_layout.h"
 #include "frame_runs_stream.h"
-#include "host_services_impl.h"
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host_services_impl.h"
 #include "input_file.h"
 #include "kel/ids.h"
 #include "kel/ref.h"
+#include "module/format/qrb_header.h"
+#include "module/format/qrb_layout.h"
 #include "module_export.h"
 #include "repair_info_frame.h"
 #include "sound_edit.h"
-#include "streams.h"
 #include "tool_error.h"
 
 namespace qrbtool {

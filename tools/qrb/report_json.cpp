@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "guid_text.h"
+#include "hostkit/core/guid_text.h"
 
 namespace qrbtool {
 

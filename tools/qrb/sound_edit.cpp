@@ -1,8 +1,8 @@
 #include "sound_edit.h"
 
-#include "format/big_endian.h"
-#include "format/loop_words.h"
-#include "format/sound_arithmetic.h"
+#include "module/format/big_endian.h"
+#include "module/format/loop_words.h"
+#include "module/format/sound_arithmetic.h"
 
 namespace qrbtool {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "analysis.h"
+#include "hostkit/core/source_reader.h"
 #include "input_file.h"
 #include "kel/sound_format.h"
-#include "source_reader.h"
 
 namespace qrbtool {
 

@@ -5,8 +5,8 @@
 
 #include "analysis.h"
 #include "commands.h"
+#include "hostkit/core/result_names.h"
 #include "input_file.h"
-#include "result_names.h"
 #include "tool_error.h"
 
 namespace qrbtool {

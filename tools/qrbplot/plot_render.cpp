@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "plot_fonts.h"
-#include "plot_picture.h"
-#include "plot_style.h"
+#include "qrb/plot_picture.h"
+#include "qrb/plot_style.h"
 
 namespace qrbtool {
 

@@ -2,11 +2,11 @@
 
 #include <new>
 
+#include "hostkit/core/live_objects.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "live_objects.h"
 #ifdef QRB_FUZZ_WITH_CODECS
-#include "codec_hooks.h"
+#include "hostkit/codec/codec_hooks.h"
 #endif
 
 namespace qrbfuzz {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "host.h"
+#include "hostkit/core/host.h"
 #include "kel/entry_points.h"
 
 namespace qrbfuzz {

@@ -2,14 +2,14 @@
 // bit reader and the frame locator walk to the end, and the decompressor
 // seeks to offsets taken from the input. Every walk must end, move forward
 // and release everything.
-#include "fuzz_input.h"
-#include "fuzz_target.h"
-#include "bitstream/bit_reader.h"
-#include "bitstream/mpeg_frame.h"
+#include "hostkit/core/file_stream.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "linked_module.h"
-#include "streams.h"
+#include "module/bitstream/bit_reader.h"
+#include "module/bitstream/mpeg_frame.h"
+#include "tests/fuzz/support/fuzz_input.h"
+#include "tests/fuzz/support/fuzz_target.h"
+#include "tests/fuzz/support/linked_module.h"
 
 namespace {
 

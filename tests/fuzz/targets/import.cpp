@@ -1,13 +1,13 @@
 // Arbitrary bytes as a QRB file, imported through the stream reader's
 // ReadStream in every mode and receptor kind, with and without an anchor
 // receptor. Every import must end with a result and release everything.
-#include "fuzz_input.h"
-#include "fuzz_target.h"
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host_receptors.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "linked_module.h"
-#include "receptors.h"
-#include "streams.h"
+#include "tests/fuzz/support/fuzz_input.h"
+#include "tests/fuzz/support/fuzz_target.h"
+#include "tests/fuzz/support/linked_module.h"
 
 namespace {
 

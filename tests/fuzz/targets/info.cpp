@@ -3,18 +3,18 @@
 // read as a QRB file; every path must end cleanly with everything released.
 #include <memory>
 
-#include "anchor_collector.h"
-#include "bitstream/bit_reader.h"
-#include "bitstream/mpeg_frame.h"
-#include "import/header_import.h"
-#include "fuzz_input.h"
-#include "fuzz_target.h"
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/live_objects.h"
 #include "kel/ids.h"
-#include "linked_module.h"
-#include "live_objects.h"
-#include "streams.h"
+#include "module/bitstream/bit_reader.h"
+#include "module/bitstream/mpeg_frame.h"
+#include "module/import/header_import.h"
+#include "tests/fuzz/support/anchor_collector.h"
+#include "tests/fuzz/support/fuzz_input.h"
+#include "tests/fuzz/support/fuzz_target.h"
+#include "tests/fuzz/support/linked_module.h"
 #ifdef QRB_FUZZ_WITH_TOOL
-#include "analysis.h"
+#include "tools/qrb/analysis.h"
 #endif
 
 namespace {
