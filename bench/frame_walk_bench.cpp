@@ -13,6 +13,8 @@
 #include "frame_spans.h"
 #include "hostkit/core/faults.h"
 #include "hostkit/core/file_stream.h"
+#include "hostkit/core/memory_stream.h"
+#include "hostkit/core/stream_base.h"
 #include "mpg123_frames.h"
 #include "seek_bench.h"
 

@@ -9,7 +9,7 @@
 
 #include "bench_inputs.h"
 #include "frame_spans.h"
-#include "hostkit/core/file_stream.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/module_interfaces.h"
 
 namespace qrbbench {

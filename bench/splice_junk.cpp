@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "frame_spans.h"
-#include "hostkit/core/file_stream.h"
+#include "hostkit/core/memory_stream.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "conversion_encoders.h"
-#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host_results.h"
 #include "hostkit/mpeg/mpeg_bit_rates.h"
 #include "hostkit/mpeg/mpeg_info_frame.h"
 #include "pcm_reader.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "conversion_encoders.h"
-#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host_results.h"
 #include "pcm_reader.h"
 
 namespace hostkit {

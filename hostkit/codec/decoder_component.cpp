@@ -9,8 +9,8 @@
 
 #include "codec_hooks.h"
 #include "hostkit/core/faults.h"
-#include "hostkit/core/file_stream.h"
 #include "hostkit/core/host_object.h"
+#include "hostkit/core/host_results.h"
 #include "hostkit/core/shared_library.h"
 #include "kel/decoder.h"
 #include "kel/ids.h"

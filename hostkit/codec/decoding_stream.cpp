@@ -8,8 +8,9 @@
 
 #include "codec_hooks.h"
 #include "hostkit/core/faults.h"
-#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host_results.h"
 #include "hostkit/core/sized_stream.h"
+#include "hostkit/core/stream_base.h"
 #include "kel/ids.h"
 #include "kel/ref.h"
 #include "loop_frames.h"

@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "hostkit/core/file_stream.h"
-#include "hostkit/core/host_services_impl.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/core/region_stream.h"
+#include "hostkit/core/stream_base.h"
 #include "kel/ids.h"
 #include "kel/ref.h"
 #include "mpg123_file_reader.h"

@@ -2,7 +2,7 @@
 
 #include <mpg123.h>
 
-#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host_results.h"
 
 namespace hostkit {
 

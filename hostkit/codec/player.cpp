@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "decoder_component.h"
-#include "hostkit/core/file_stream.h"
 #include "hostkit/core/host.h"
+#include "hostkit/core/host_results.h"
 #include "hostkit/mpeg/playback_timeline.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hostkit/core/faults.h"
-#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host_results.h"
 #include "hostkit/core/sized_stream.h"
 
 namespace hostkit {

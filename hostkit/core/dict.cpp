@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "faults.h"
-#include "file_stream.h"
+#include "host_results.h"
 
 namespace hostkit {
 

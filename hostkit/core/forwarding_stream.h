@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "file_stream.h"
 #include "kel/ref.h"
+#include "stream_base.h"
 
 namespace hostkit {
 

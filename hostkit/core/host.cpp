@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "faults.h"
+#include "file_stream.h"
 #include "host_services_impl.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"

@@ -5,7 +5,7 @@
 
 #include "dict.h"
 #include "faults.h"
-#include "file_stream.h"
+#include "host_results.h"
 #include "kel/ids.h"
 
 namespace hostkit {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "faults.h"
-#include "file_stream.h"
+#include "host_results.h"
 
 namespace hostkit {
 

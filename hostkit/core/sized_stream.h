@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "file_stream.h"
+#include "stream_base.h"
 
 namespace hostkit {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host_results.h"
 #include "mpeg_header.h"
 
 namespace hostkit {

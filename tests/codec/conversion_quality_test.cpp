@@ -12,8 +12,8 @@
 #include "hostkit/codec/conversion_encoders.h"
 #include "hostkit/codec/sound_file_writer.h"
 #include "hostkit/core/faults.h"
-#include "hostkit/core/file_stream.h"
 #include "hostkit/core/live_objects.h"
+#include "hostkit/core/memory_stream.h"
 #include "tests/support/qrb_builder_import.h"
 #include "tests/support/session_fixture.h"
 

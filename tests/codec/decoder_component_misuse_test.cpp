@@ -12,8 +12,9 @@
 
 #include "hostkit/codec/codec_hooks.h"
 #include "hostkit/codec/decoder_component.h"
-#include "hostkit/core/file_stream.h"
 #include "hostkit/core/host.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/decoder.h"
 #include "kel/ids.h"
 #include "playback_support.h"

@@ -13,7 +13,7 @@
 #include "hostkit/codec/sound_file_source.h"
 #include "hostkit/codec/sound_file_writer.h"
 #include "hostkit/core/dict.h"
-#include "hostkit/core/file_stream.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "tests/support/codec_fixture.h"

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "hostkit/core/faults.h"
-#include "hostkit/core/file_stream.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
 #include "kel/ref.h"
 #include "kel/sound_services.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host_results.h"
 #include "hostkit/mpeg/mpeg_info_frame.h"
 
 namespace {

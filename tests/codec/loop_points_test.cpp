@@ -9,8 +9,8 @@
 
 #include "hostkit/codec/codec_hooks.h"
 #include "hostkit/core/dict.h"
-#include "hostkit/core/file_stream.h"
 #include "hostkit/core/host.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "kel/ref.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "hostkit/codec/mp3_source.h"
-#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host_results.h"
 #include "tests/support/qrb_builder_import.h"
 #include "tests/support/session_fixture.h"
 

@@ -10,8 +10,8 @@
 
 #include "hostkit/codec/conversion_encoders.h"
 #include "hostkit/codec/mp3_source.h"
-#include "hostkit/core/file_stream.h"
 #include "hostkit/core/host.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "tests/support/codec_fixture.h"

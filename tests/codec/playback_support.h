@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "hostkit/codec/decoder_component.h"
-#include "hostkit/core/file_stream.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/module_interfaces.h"
 #include "kel/ref.h"
 #include "tests/support/frame_list.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "hostkit/core/file_stream.h"
+#include "hostkit/core/memory_stream.h"
 #include "tests/support/fake_streams.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "hostkit/codec/sound_file_source.h"
-#include "hostkit/core/file_stream.h"
 #include "hostkit/core/host_receptors.h"
+#include "hostkit/core/host_results.h"
 #include "kel/ids.h"
 #include "tests/support/fake_streams.h"
 #include "tests/support/session_fixture.h"

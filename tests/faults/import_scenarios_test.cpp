@@ -3,9 +3,9 @@
 // anchors.
 #include <gtest/gtest.h>
 
-#include "hostkit/core/file_stream.h"
 #include "hostkit/core/host.h"
 #include "hostkit/core/host_receptors.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "sweep.h"

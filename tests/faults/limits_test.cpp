@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "hostkit/core/file_stream.h"
 #include "hostkit/core/host_receptors.h"
+#include "hostkit/core/stream_base.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "tests/support/qrb_builder_import.h"

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "hostkit/core/file_stream.h"
 #include "hostkit/core/host.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "sweep.h"

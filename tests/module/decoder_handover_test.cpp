@@ -4,8 +4,8 @@
 // offset is refused before the stream is touched.
 #include <gtest/gtest.h>
 
-#include "hostkit/core/file_stream.h"
 #include "hostkit/core/host_object.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/decoder.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"

@@ -2,8 +2,8 @@
 // source drives them.
 #include <gtest/gtest.h>
 
-#include "hostkit/core/file_stream.h"
 #include "hostkit/core/host_receptors.h"
+#include "hostkit/core/memory_stream.h"
 #include "module/export/agent_receptor.h"
 #include "tests/support/export_support.h"
 

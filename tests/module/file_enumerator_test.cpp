@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host_results.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "tests/support/session_fixture.h"

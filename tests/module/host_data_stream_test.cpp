@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "hostkit/core/file_stream.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
 #include "kel/ref.h"
 #include "kel/sound_services.h"

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "hostkit/core/file_stream.h"
 #include "hostkit/core/host_receptors.h"
+#include "hostkit/core/memory_stream.h"
 #include "module/export/agent_receptor.h"
 #include "tests/support/export_support.h"
 #include "tests/support/qrb_builder.h"

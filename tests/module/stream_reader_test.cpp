@@ -5,8 +5,8 @@
 #include <numeric>
 
 #include "hostkit/core/faults.h"
-#include "hostkit/core/file_stream.h"
 #include "hostkit/core/host_receptors.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "tests/support/session_fixture.h"

@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "hostkit/core/dict.h"
-#include "hostkit/core/file_stream.h"
 #include "hostkit/core/host.h"
+#include "hostkit/core/memory_stream.h"
 #include "hostkit/core/source_reader.h"
+#include "hostkit/core/stream_base.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "session_fixture.h"

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "hostkit/core/faults.h"
-#include "hostkit/core/file_stream.h"
 #include "hostkit/core/live_objects.h"
+#include "hostkit/core/memory_stream.h"
+#include "hostkit/core/stream_base.h"
 
 namespace qrbtest {
 

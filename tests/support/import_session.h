@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "hostkit/core/file_stream.h"
 #include "hostkit/core/host.h"
 #include "hostkit/core/host_receptors.h"
 #include "hostkit/core/loader.h"
+#include "hostkit/core/stream_base.h"
 #include "kel/module_interfaces.h"
 
 namespace qrbtest {

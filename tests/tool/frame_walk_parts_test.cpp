@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "hostkit/core/file_stream.h"
 #include "hostkit/core/live_objects.h"
+#include "hostkit/core/memory_stream.h"
 #include "tests/support/qrb_builder_import.h"
 #include "tools/qrb/frame_walk.h"
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "hostkit/core/file_stream.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/core/stream_base.h"
 #include "kel/ref.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/qrb_builder_import.h"

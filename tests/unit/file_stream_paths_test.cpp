@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hostkit/core/file_stream.h"
+#include "hostkit/core/stream_base.h"
 #include "kel/ref.h"
 #include "tests/support/fake_streams.h"
 #include "tests/support/qrb_builder_import.h"

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "hostkit/core/host_results.h"
+#include "hostkit/core/memory_stream.h"
+#include "hostkit/core/stream_base.h"
 #include "kel/ref.h"
 #include "tests/support/fake_streams.h"
 #include "tests/support/qrb_builder_import.h"
@@ -134,7 +137,7 @@ TEST_F(FileStreamTest, AReaderOfItsOwnOutlivesTheStreamItWasMadeFrom) {
         if (!mapped) s->disableMapping();
         ASSERT_EQ(s->Open(hostkit::kOpenRead, 0), kResOk);
         KelRef<HostStream> reader;
-        ASSERT_EQ(s->openReader(reader.put()), kResOk);
+        ASSERT_EQ(s->openReader(reader), kResOk);
         ASSERT_EQ(s->Close(), kResOk);
         s->Release();
         Bytes got(bytes.size() + 10);
@@ -148,13 +151,14 @@ TEST_F(FileStreamTest, AReaderOfItsOwnOutlivesTheStreamItWasMadeFrom) {
         EXPECT_EQ(end, bytes.size());
     }
     auto closed = KelRef<FileStream>::Adopt(new FileStream(path, FileStream::Mode::Read));
-    HostStream* none = nullptr;
-    EXPECT_EQ(closed->openReader(&none), hostkit::kResHostNotOpen);
+    auto none = KelRef<HostStream>::Adopt(new hostkit::MemoryStream());
+    EXPECT_EQ(closed->openReader(none), hostkit::kResHostNotOpen);
     EXPECT_EQ(none, nullptr);
     auto written = KelRef<FileStream>::Adopt(new FileStream(qrbtest::ScratchPath("file_stream_own_reader.out"),
                                                             FileStream::Mode::Write));
     ASSERT_EQ(written->Open(hostkit::kOpenWrite, 0), kResOk);
-    EXPECT_EQ(written->openReader(&none), kResNotImplemented);
+    none.adopt(new hostkit::MemoryStream());
+    EXPECT_EQ(written->openReader(none), kResNotImplemented);
     EXPECT_EQ(none, nullptr);
     EXPECT_EQ(written->Close(), kResOk);
 }

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "hostkit/core/faults.h"
-#include "hostkit/core/file_stream.h"
 #include "hostkit/core/host.h"
 #include "hostkit/core/live_objects.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/class_object.h"
 #include "module/import/header_import.h"
 #include "release_log.h"

@@ -10,8 +10,9 @@
 #include <functional>
 #include <string>
 
-#include "hostkit/core/file_stream.h"
-#include "hostkit/core/host_services_impl.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/core/memory_stream.h"
+#include "hostkit/core/stream_base.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "tests/support/host_fixture.h"

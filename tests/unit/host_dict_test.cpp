@@ -8,7 +8,8 @@
 #include <functional>
 
 #include "hostkit/core/dict.h"
-#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/core/memory_stream.h"
 #include "tests/support/fake_streams.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "hostkit/core/dict.h"
-#include "hostkit/core/file_stream.h"
 #include "hostkit/core/host_receptors.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
 #include "tests/support/fake_streams.h"
 

@@ -7,7 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "kel/sound_services.h"

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "hostkit/core/file_stream.h"
+#include "hostkit/core/host_results.h"
 #include "hostkit/core/sized_stream.h"
+#include "hostkit/core/stream_base.h"
 #include "kel/ref.h"
 #include "tool_error.h"
 

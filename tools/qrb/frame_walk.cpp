@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "hostkit/core/file_stream.h"
-#include "hostkit/core/host_services_impl.h"
+#include "hostkit/core/memory_stream.h"
+#include "hostkit/core/region_stream.h"
 #include "hostkit/core/side_by_side.h"
 #include "kel/ref.h"
 #include "module/bitstream/bit_reader.h"

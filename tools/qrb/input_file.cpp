@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "hostkit/core/file_stream.h"
-#include "hostkit/core/host_services_impl.h"
+#include "hostkit/core/region_stream.h"
+#include "hostkit/core/stream_base.h"
 #include "hostkit/mpeg/playback_timeline.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"

@@ -7,8 +7,8 @@
 
 #include "hostkit/codec/codec_hooks.h"
 #include "hostkit/core/dict.h"
-#include "hostkit/core/file_stream.h"
 #include "hostkit/core/host.h"
+#include "hostkit/core/host_results.h"
 #include "hostkit/mpeg/mpeg_bit_rates.h"
 #include "kel/ids.h"
 #include "kel/ref.h"

@@ -2,7 +2,7 @@
 // bit reader and the frame locator walk to the end, and the decompressor
 // seeks to offsets taken from the input. Every walk must end, move forward
 // and release everything.
-#include "hostkit/core/file_stream.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "module/bitstream/bit_reader.h"

@@ -1,8 +1,8 @@
 // Arbitrary bytes as a QRB file, imported through the stream reader's
 // ReadStream in every mode and receptor kind, with and without an anchor
 // receptor. Every import must end with a result and release everything.
-#include "hostkit/core/file_stream.h"
 #include "hostkit/core/host_receptors.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "tests/fuzz/support/fuzz_input.h"

@@ -3,8 +3,8 @@
 // read as a QRB file; every path must end cleanly with everything released.
 #include <memory>
 
-#include "hostkit/core/file_stream.h"
 #include "hostkit/core/live_objects.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
 #include "module/bitstream/bit_reader.h"
 #include "module/bitstream/mpeg_frame.h"
