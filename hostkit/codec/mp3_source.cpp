@@ -123,7 +123,7 @@ KelResult LocateMp3Frames(const std::string& path, Mp3Frames& frames) {
     return kResOk;
 }
 
-KelResult Mp3Source::openSound(SoundFormatRecord& d, HostStream** stream, std::vector<SourceAnchor>&) {
+KelResult Mp3Source::openSound(SoundFormatRecord& d, KelRef<HostStream>& stream, std::vector<SourceAnchor>&) {
     Mp3Frames frames;
     KelResult r = LocateMp3Frames(path_, frames);
     if (r != kResOk) return r;
@@ -170,7 +170,7 @@ KelResult Mp3Source::openSound(SoundFormatRecord& d, HostStream** stream, std::v
     auto file = KelRef<FileStream>::Adopt(new FileStream(path_, FileStream::Mode::Read));
     r = file->Open(kOpenRead, 0);
     if (r != kResOk) return r;
-    *stream = new RegionStream(file.get(), frames.offset, frames.size);
+    stream.adopt(new RegionStream(file.get(), frames.offset, frames.size));
     return kResOk;
 }
 

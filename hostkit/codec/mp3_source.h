@@ -22,7 +22,7 @@ public:
     explicit Mp3Source(std::string path) : SourceReader("Mp3Source"), path_(std::move(path)) {}
 
 protected:
-    KelResult openSound(SoundFormatRecord& description, HostStream** stream,
+    KelResult openSound(SoundFormatRecord& description, KelRef<HostStream>& stream,
                         std::vector<SourceAnchor>& anchors) override;
 
 private:

@@ -17,7 +17,7 @@ public:
         : SourceReader("SoundFileSource"), path_(std::move(path)), mix_(mixToStereo) {}
 
 protected:
-    KelResult openSound(SoundFormatRecord& description, HostStream** stream,
+    KelResult openSound(SoundFormatRecord& description, KelRef<HostStream>& stream,
                         std::vector<SourceAnchor>& anchors) override;
 
 private:

@@ -203,7 +203,7 @@ KelResult HostKitFileAccess::NewReadStream(IKelUnknown* file, KelOpenSpec* openS
         if (r != kResOk) return r;
     }
     ref->noteReadStream(opened.get());
-    *stream = opened.detach();
+    opened.handOut(stream);
     return kResOk;
 }
 

@@ -67,7 +67,7 @@ KelResult SourceReader::Import(IKelUnknown* receptor, const KelGuid* iid) {
     SoundFormatRecord description{};
     KelRef<HostStream> stream;
     std::vector<SourceAnchor> anchors;
-    KelResult r = openSound(description, stream.put(), anchors);
+    KelResult r = openSound(description, stream, anchors);
     if (r != kResOk) return r;
     return DeliverSound(static_cast<IKelReceptorSoundStream*>(receptor), description, stream.get(), anchors);
 }

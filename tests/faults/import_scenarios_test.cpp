@@ -65,18 +65,18 @@ KelResult Deliver(hostkit::HostSession& session, const ImportCase& c, const std:
     }
     KelResult r = kResOk;
     if (c.entry == Entry::Reader) {
-        IKelReader* reader = nullptr;
-        r = session.module().get(kAgentClassId, IKelReader::kIid, &reader);
+        KelRef<IKelReader> reader;
+        r = session.module().get(kAgentClassId, reader);
         if (r == kResOk) {
             auto* file = new hostkit::FileRef(path);
             r = reader->SetFile(file);
             if (r == kResOk) r = reader->Import(receptor, &iid);
             file->Release();
-            reader->Release();
+            reader.reset();
         }
     } else {
-        IKelStreamReader* reader = nullptr;
-        r = session.module().get(kAgentClassId, IKelStreamReader::kIid, &reader);
+        KelRef<IKelStreamReader> reader;
+        r = session.module().get(kAgentClassId, reader);
         if (r == kResOk) {
             r = reader->ConnectReceptor(receptor, &iid);
             if (r == kResOk && c.anchors) {
@@ -92,7 +92,7 @@ KelResult Deliver(hostkit::HostSession& session, const ImportCase& c, const std:
                 r = reader->ReadStream(stream);
                 stream->Release();
             }
-            reader->Release();
+            reader.reset();
         }
     }
     receptor->Release();

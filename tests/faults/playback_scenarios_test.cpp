@@ -58,13 +58,13 @@ TEST_P(CompressionInfoSweep, EveryFailureIsReturnedAndNothingIsLeft) {
     s.name = std::string("compression info ") + c.name;
     s.run = [c](hostkit::HostSession& session) {
         Outcome out;
-        IKelCompressionInfo* info = nullptr;
-        out.result = session.module().get(kDecompressorClassId, IKelCompressionInfo::kIid, &info);
+        KelRef<IKelCompressionInfo> info;
+        out.result = session.module().get(kDecompressorClassId, info);
         if (out.result != kResOk) return out;
         auto* format = new hostkit::FormatObject(QrbDescription());
         out.result = c.compressed ? info->DescribeCompressed(format) : info->DescribeDecompressed(format);
         format->Release();
-        info->Release();
+        info.reset();
         return out;
     };
     qrbfault::Sweep(s);
@@ -81,14 +81,14 @@ TEST(CheckFormatSweep, TheDictionarysFailureIsReturned) {
     s.name = "check format";
     s.run = [](hostkit::HostSession& session) {
         Outcome out;
-        IKelSoundDecompress* d = nullptr;
-        out.result = session.module().get(kDecompressorClassId, IKelSoundDecompress::kIid, &d);
+        KelRef<IKelSoundDecompress> d;
+        out.result = session.module().get(kDecompressorClassId, d);
         if (out.result != kResOk) return out;
         auto* format = new hostkit::Dict();
         format->Put(kDictTypeGuid, &kAgentClassId, sizeof(KelGuid), "SoundFormat_SampleType");
         out.result = d->CheckFormat(format);
         format->Release();
-        d->Release();
+        d.reset();
         return out;
     };
     // The test's own Put comes first.
@@ -137,8 +137,8 @@ TEST(PlaybackSweep, BeginSeekDecodeEndReportEveryFailureAndReleaseEverything) {
     s.codecs = true;
     s.run = [bytes](hostkit::HostSession& session) {
         Outcome out;
-        IKelSoundDecompress* d = nullptr;
-        out.result = session.module().get(kDecompressorClassId, IKelSoundDecompress::kIid, &d);
+        KelRef<IKelSoundDecompress> d;
+        out.result = session.module().get(kDecompressorClassId, d);
         if (out.result != kResOk) return out;
         auto* stream = new hostkit::MemoryStream(bytes);
         qrbfault::Mark("begin");
@@ -163,7 +163,7 @@ TEST(PlaybackSweep, BeginSeekDecodeEndReportEveryFailureAndReleaseEverything) {
         }
         qrbfault::Mark("release");
         stream->Release();
-        d->Release();
+        d.reset();
         return out;
     };
     s.expect = PlaybackExpect;

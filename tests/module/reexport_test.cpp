@@ -67,11 +67,11 @@ TEST_F(ReexportTest, TheReaderAsTheWritersSourceKeepsDataAnchorsAndLoopPoints) {
         const std::string out = qrbtest::ScratchPath(std::string("reexport_") + std::to_string(c.sampleRate) + ".qrb");
         {
             KelRef<IKelReader> reader;
-            ASSERT_EQ(module().get(kAgentClassId, IKelReader::kIid, reader.put()), kResOk);
+            ASSERT_EQ(module().get(kAgentClassId, reader), kResOk);
             auto inFile = KelRef<hostkit::FileRef>::Adopt(new hostkit::FileRef(in));
             ASSERT_EQ(reader->SetFile(inFile.get()), kResOk);
             KelRef<IKelWriter> writer;
-            ASSERT_EQ(module().get(kAgentClassId, IKelWriter::kIid, writer.put()), kResOk);
+            ASSERT_EQ(module().get(kAgentClassId, writer), kResOk);
             ASSERT_EQ(writer->SetSource(reader.get()), kResOk);
             auto outFile = KelRef<hostkit::FileRef>::Adopt(new hostkit::FileRef(out));
             ASSERT_EQ(writer->ExportToFile(outFile.get()), kResOk);

@@ -127,9 +127,9 @@ public:
     }
 
 protected:
-    KelResult openSound(SoundFormatRecord& d, HostStream** stream, std::vector<hostkit::SourceAnchor>& a) override {
+    KelResult openSound(SoundFormatRecord& d, KelRef<HostStream>& stream, std::vector<hostkit::SourceAnchor>& a) override {
         d = description;
-        *stream = new hostkit::MemoryStream(data);
+        stream.adopt(new hostkit::MemoryStream(data));
         a = anchors;
         return kResOk;
     }

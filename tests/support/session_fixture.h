@@ -30,7 +30,7 @@ protected:
     template <class T>
     T* make(const KelGuid& classId, const KelGuid& iid) {
         T* out = nullptr;
-        const KelResult r = module().get(classId, iid, &out);
+        const KelResult r = module().query(classId, iid, reinterpret_cast<void**>(&out));
         EXPECT_EQ(r, kResOk) << "cannot make the interface object";
         return out;
     }

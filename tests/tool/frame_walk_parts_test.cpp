@@ -37,7 +37,7 @@ std::vector<std::uint32_t> FrameOffsets(const std::vector<std::uint8_t>& data) {
 // A stream per call over one shared copy of the data.
 qrbtool::DataStreamOpener MemoryOpener(const std::vector<std::uint8_t>& data) {
     auto shared = std::make_shared<std::vector<std::uint8_t>>(data);
-    return [shared]() -> HostStream* { return new hostkit::MemoryStream(shared); };
+    return [shared]() { return KelRef<HostStream>::Adopt(new hostkit::MemoryStream(shared)); };
 }
 
 void ExpectSameWalk(const FrameWalk& a, const FrameWalk& b, const std::string& what) {
@@ -165,7 +165,7 @@ TEST_F(FrameWalkPartsTest, FewerStreamsThanPartsGiveFewerParts) {
     const qrbtool::DataStreamOpener open = MemoryOpener(data);
     for (const int streams : {0, 1, 2}) {
         int left = streams;
-        const qrbtool::DataStreamOpener some = [&]() -> HostStream* { return left-- > 0 ? open() : nullptr; };
+        const qrbtool::DataStreamOpener some = [&] { return left-- > 0 ? open() : KelRef<HostStream>(); };
         const FrameWalk walk = qrbtool::WalkFramesInParts(some, data.size(), 5);
         if (streams == 0) {
             EXPECT_EQ(walk.frames, 0u);

@@ -26,13 +26,13 @@ public:
     int opens = 0;
 
 protected:
-    KelResult openSound(SoundFormatRecord& d, HostStream** stream, std::vector<hostkit::SourceAnchor>& anchors) override {
+    KelResult openSound(SoundFormatRecord& d, KelRef<HostStream>& stream, std::vector<hostkit::SourceAnchor>& anchors) override {
         ++opens;
         d = SoundFormatRecord{};
         d.sampleRate = 8000;
         d.bitsPerSample = 16;
         d.channels = 1;
-        *stream = new hostkit::MemoryStream(std::vector<std::uint8_t>{1, 2, 3, 4});
+        stream.adopt(new hostkit::MemoryStream(std::vector<std::uint8_t>{1, 2, 3, 4}));
         anchors = {{0, "start"}, {1, "next"}};
         return kResOk;
     }

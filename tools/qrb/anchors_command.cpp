@@ -276,7 +276,8 @@ void RunAnchors(const CLI::App& cmd, const Options& o) {
         qrb = std::make_unique<OutputFile>(target);
         SoundFormatRecord description = d;
         SetLoopPoints(description, editor.edit().loop);
-        ExportInto(*qrb, target, o.file, new HeldSoundSource(description, sound.data(), editor.edit().anchors),
+        ExportInto(*qrb, target, o.file,
+                   KelRef<IKelReader>::Adopt(new HeldSoundSource(description, sound.data(), editor.edit().anchors)),
                    ExportSettings{});
     }
     std::vector<std::unique_ptr<OutputFile>> files;

@@ -39,13 +39,13 @@ public:
         : SoundFileSource(std::move(path), mix), progress_(progress) {}
 
 protected:
-    KelResult openSound(SoundFormatRecord& description, HostStream** stream,
+    KelResult openSound(SoundFormatRecord& description, KelRef<HostStream>& stream,
                         std::vector<hostkit::SourceAnchor>& anchors) override {
         KelRef<HostStream> inner;
-        const KelResult r = SoundFileSource::openSound(description, inner.put(), anchors);
+        const KelResult r = SoundFileSource::openSound(description, inner, anchors);
         if (r != kResOk) return r;
         progress_.setTotal(description.dataSize);
-        *stream = new ProgressStream(inner.get(), progress_);
+        stream.adopt(new ProgressStream(inner.get(), progress_));
         return kResOk;
     }
 
@@ -71,7 +71,8 @@ void EncodeQrb(const std::string& input, std::uint64_t size, const std::string& 
     const SoundEdit stored = StoredEdit(header, sound);
     progress.setTotal(sound.dataSize());
     auto data = KelRef<HostStream>::Adopt(new ProgressStream(sound.data(), progress));
-    Export(input, output, new HeldSoundSource(sound.description(), data.get(), stored.anchors), settings);
+    Export(input, output, KelRef<IKelReader>::Adopt(new HeldSoundSource(sound.description(), data.get(), stored.anchors)),
+           settings);
 }
 
 void RunEncode(const std::string& input, const std::string& output, const ExportSettings& settings) {
@@ -87,13 +88,13 @@ void RunEncode(const std::string& input, const std::string& output, const Export
         throw ToolError(input, "the sound has " + std::to_string(channels) +
                                    " channels and QRB holds one or two (--mix mixes them down to stereo)");
     Progress progress("encoding", 0);
-    Export(input, output, new ProgressSoundFileSource(input, settings.mix, progress), settings);
+    Export(input, output, KelRef<IKelReader>::Adopt(new ProgressSoundFileSource(input, settings.mix, progress)), settings);
     progress.finish();
 }
 
 void RunWrap(const std::string& input, const std::string& output) {
     CheckInputFile(input);
-    Export(input, output, new hostkit::Mp3Source(input), ExportSettings{});
+    Export(input, output, KelRef<IKelReader>::Adopt(new hostkit::Mp3Source(input)), ExportSettings{});
 }
 
 }  // namespace

@@ -69,11 +69,11 @@ private:
 
 }  // namespace
 
-HostStream* OpenFrameRunsStream(const std::string& path, const std::vector<FrameRun>& runs,
-                                std::vector<std::uint8_t> head) {
+KelRef<HostStream> OpenFrameRunsStream(const std::string& path, const std::vector<FrameRun>& runs,
+                                       std::vector<std::uint8_t> head) {
     auto file = KelRef<hostkit::FileStream>::Adopt(new hostkit::FileStream(path, hostkit::FileStream::Mode::Read));
     Check(file->Open(hostkit::kOpenRead, 0), path, "cannot open the file for reading");
-    return new FrameRunsStream(file.get(), runs, std::move(head));
+    return KelRef<HostStream>::Adopt(new FrameRunsStream(file.get(), runs, std::move(head)));
 }
 
 }  // namespace qrbtool

@@ -318,7 +318,7 @@ FrameWalk WalkFramesInParts(const DataStreamOpener& openData, std::uint64_t data
     std::vector<KelRef<hostkit::RegionStream>> regions(parts);
     std::vector<HostStream*> streams;
     for (unsigned k = 0; k < parts; ++k) {
-        opened[k].adopt(openData());
+        opened[k] = openData();
         if (!opened[k]) break;
         streams.push_back(ExaminedStream(opened[k].get(), examined, regions[k]));
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kel/host_services.h"
+#include "kel/ref.h"
 
 namespace qrbtool {
 
@@ -78,9 +79,9 @@ struct WalkOptions {
 FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const FrameCallback& each = {},
                      const WalkOptions& options = {});
 
-// A new reference to a stream of the data alone (position 0 is its first
-// byte), or nullptr when none can be opened.
-using DataStreamOpener = std::function<HostStream*()>;
+// A new stream of the data alone (position 0 is its first byte), or an
+// empty holder when none can be opened.
+using DataStreamOpener = std::function<KelRef<HostStream>()>;
 
 // WalkFrames in `parts` parts walked on threads of their own, each over a
 // stream of its own from openData; the result is the one WalkFrames gives.

@@ -53,8 +53,8 @@ ordered_json ValueJson(const hostkit::Dict::Entry& entry) {
 
 std::string SupportFile(std::string& failure) {
     hostkit::HostSession& session = Session();
-    IKelPlSupportFileEnumerator* files = nullptr;
-    KelResult r = session.module().get(kFileEnumClassId, IKelPlSupportFileEnumerator::kIid, &files);
+    KelRef<IKelPlSupportFileEnumerator> files;
+    KelResult r = session.module().get(kFileEnumClassId, files);
     if (r != kResOk) {
         failure = hostkit::ResultName(r);
         return std::string();
@@ -63,7 +63,7 @@ std::string SupportFile(std::string& failure) {
     hostkit::SupportFileEntry entry{};
     r = files->GetFileCount(&count);
     if (r == kResOk && count > 0) r = files->GetFileEntry(0, &entry);
-    files->Release();
+    files.reset();
     if (r != kResOk) {
         failure = hostkit::ResultName(r);
         return std::string();

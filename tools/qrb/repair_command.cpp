@@ -213,8 +213,8 @@ void RunRepair(const std::string& input, const std::string& output) {
     d.compressionType = kDecompressorClassId;
     SetLoopPoints(d, loop);
 
-    auto data = KelRef<HostStream>::Adopt(OpenFrameRunsStream(input, runs, std::move(info.frame)));
-    Export(input, output, new HeldSoundSource(d, data.get(), anchors), ExportSettings{});
+    KelRef<HostStream> data = OpenFrameRunsStream(input, runs, std::move(info.frame));
+    Export(input, output, KelRef<IKelReader>::Adopt(new HeldSoundSource(d, data.get(), anchors)), ExportSettings{});
     changes.print();
 }
 

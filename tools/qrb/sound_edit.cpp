@@ -57,21 +57,18 @@ void SetLoopPoints(SoundFormatRecord& d, const LoopPoints& loop) {
 
 HeldSoundSource::HeldSoundSource(const SoundFormatRecord& description, HostStream* data,
                                          std::vector<EditAnchor> anchors)
-    : SourceReader("HeldSoundSource"), description_(description), data_(data), anchors_(std::move(anchors)) {
-    data_->AddRef();
-}
+    : SourceReader("HeldSoundSource"), description_(description), data_(KelRef<HostStream>::Share(data)), anchors_(std::move(anchors)) {}
 
-HeldSoundSource::~HeldSoundSource() { data_->Release(); }
+HeldSoundSource::~HeldSoundSource() = default;
 
-KelResult HeldSoundSource::openSound(SoundFormatRecord& description, HostStream** stream,
+KelResult HeldSoundSource::openSound(SoundFormatRecord& description, KelRef<HostStream>& stream,
                                          std::vector<hostkit::SourceAnchor>& anchors) {
     const KelResult r = data_->SetPosition(0);
     if (r != kResOk) return r;
     description = description_;
     for (const EditAnchor& a : anchors_)
         anchors.push_back(hostkit::SourceAnchor{FrameForMs(a.timeMs, description.sampleRate), a.label});
-    data_->AddRef();
-    *stream = data_;
+    stream.share(data_.get());
     return kResOk;
 }
 

@@ -59,12 +59,12 @@ public:
     ~HeldSoundSource() override;
 
 protected:
-    KelResult openSound(SoundFormatRecord& description, HostStream** stream,
+    KelResult openSound(SoundFormatRecord& description, KelRef<HostStream>& stream,
                         std::vector<hostkit::SourceAnchor>& anchors) override;
 
 private:
     SoundFormatRecord description_;
-    HostStream* data_;
+    KelRef<HostStream> data_;
     std::vector<EditAnchor> anchors_;
 };
 

@@ -58,10 +58,10 @@ LinkedModule::LinkedModule(std::unique_ptr<hostkit::CodecHooks> codecs) : host_(
     }
     for (const KelClassInfoEntry& entry : entries) {
         if (entry.entryKind == kEntryKindClass || !GuidEqual(entry.interfaceId, IKelRegister::kIid)) continue;
-        IKelRegister* reg = nullptr;
-        if (get(entry.classId, IKelRegister::kIid, &reg) != kResOk) return;
+        KelRef<IKelRegister> reg;
+        if (get(entry.classId, reg) != kResOk) return;
         const KelResult r = reg->Register(host_->registrar(), nullptr);
-        reg->Release();
+        reg.reset();
         if (r != kResOk) return;
     }
     started_ = true;

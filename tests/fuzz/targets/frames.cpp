@@ -45,8 +45,8 @@ QRB_FUZZ_TARGET(frames) {
     {
         qrbfuzz::LinkedModule module(qrbfuzz::CodecsIfBuilt());
         qrbfuzz::Check(module.started(), "the module does not start");
-        IKelSoundDecompress* d = nullptr;
-        if (module.get(kDecompressorClassId, IKelSoundDecompress::kIid, &d) == kResOk) {
+        KelRef<IKelSoundDecompress> d;
+        if (module.get(kDecompressorClassId, d) == kResOk) {
             auto* stream = new hostkit::MemoryStream(bytes);
             if (d->BeginDecompress(nullptr, stream, nullptr, nullptr) == kResOk) {
                 for (std::uint32_t offset : offsets) {
@@ -58,7 +58,7 @@ QRB_FUZZ_TARGET(frames) {
                 d->EndDecompress(stream, nullptr);
             }
             stream->Release();
-            d->Release();
+            d.reset();
         }
         qrbfuzz::Check(module.allReleased(), "objects left after seeking");
     }

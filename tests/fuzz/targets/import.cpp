@@ -40,8 +40,8 @@ QRB_FUZZ_TARGET(import) {
             receptor = static_cast<IKelReceptorSoundStream*>(streamReceptor);
             iid = IKelReceptorSoundStream::kIid;
         }
-        IKelStreamReader* reader = nullptr;
-        if (module.get(kAgentClassId, IKelStreamReader::kIid, &reader) == kResOk) {
+        KelRef<IKelStreamReader> reader;
+        if (module.get(kAgentClassId, reader) == kResOk) {
             KelResult r = reader->ConnectReceptor(receptor, &iid);
             if (r == kResOk && anchors) {
                 IKelUnknown* anchor = nullptr;
@@ -53,7 +53,7 @@ QRB_FUZZ_TARGET(import) {
             auto* stream = new hostkit::MemoryStream(file);
             r = reader->ReadStream(stream);
             stream->Release();
-            reader->Release();
+            reader.reset();
             delivered = buffers ? bufferReceptor->received().bytes.size() : streamReceptor->received().bytes.size();
             // Undecoded data never grows: at most the file's own bytes arrive.
             if (mode != hostkit::ReceptorMode::Decode) qrbfuzz::Check(delivered <= file.size(), "more bytes than the file");

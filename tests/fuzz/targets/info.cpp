@@ -72,7 +72,7 @@ void Analyse(const std::vector<std::uint8_t>& file) {
         // The walk in parts side by side gives the same, wherever the parts begin.
         const unsigned parts = 2 + static_cast<unsigned>(file.size() % kMaxExtraParts);
         const qrbtool::FrameWalk inParts = qrbtool::WalkFramesInParts(
-            [stream]() -> HostStream* { return new hostkit::MemoryStream(stream->shared()); },
+            [stream]() { return KelRef<HostStream>::Adopt(new hostkit::MemoryStream(stream->shared())); },
             view.dataSize, parts);
         stream->Release();
         qrbfuzz::Check(SameSummary(walk, inParts), "the walk in parts differs from the walk in one pass");
