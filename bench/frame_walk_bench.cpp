@@ -11,6 +11,7 @@
 
 #include "bench_inputs.h"
 #include "frame_spans.h"
+#include "hostkit/core/bytes_and_units.h"
 #include "hostkit/core/faults.h"
 #include "hostkit/core/file_stream.h"
 #include "hostkit/core/memory_stream.h"
@@ -118,9 +119,8 @@ void WalkCopySeek(benchmark::State& state, const BenchInput& input) {
         }
     }
     for (auto* stream : streams) stream->Release();
-    constexpr double kMsPerSecond = 1000.0;
     const auto mean = [](double seconds) {
-        return benchmark::Counter(seconds * kMsPerSecond, benchmark::Counter::kAvgIterations);
+        return benchmark::Counter(seconds * hostkit::kMsPerSecondReal, benchmark::Counter::kAvgIterations);
     };
     state.counters["walk_ms"] = mean(walkSeconds);
     state.counters["copy_ms"] = mean(copySeconds);

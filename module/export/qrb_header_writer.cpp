@@ -27,8 +27,6 @@ KelResult Write16(HostStream* file, std::uint16_t value) {
     return WriteBytes(file, bytes, sizeof(bytes));
 }
 
-constexpr std::uint64_t kMsPerSecond = 1000;
-
 // A loop point in milliseconds, 0 (none) stored as -1. Compressed QRB data
 // keeps its loop points as milliseconds in the compressor's private words,
 // where the reader stores them and the compression info takes them from;

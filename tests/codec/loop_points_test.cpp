@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hostkit/codec/codec_hooks.h"
+#include "hostkit/core/bytes_and_units.h"
 #include "hostkit/core/dict.h"
 #include "hostkit/core/host.h"
 #include "hostkit/core/memory_stream.h"
@@ -26,12 +27,11 @@ constexpr std::uint32_t kLoopStartMs = 751;
 constexpr std::uint32_t kLoopEndMs = 1249;
 constexpr std::int32_t kSourceRate = 22050;
 constexpr std::uint32_t kSourceFrames = 2 * kSourceRate;
-constexpr std::uint64_t kMsPerSecond = 1000;
 
 // The time in milliseconds, cut toward zero, that the writer stores for a
 // frame of plain samples.
 std::uint32_t StoredMs(std::uint32_t frame, std::int32_t rate) {
-    return static_cast<std::uint32_t>(std::uint64_t{frame} * kMsPerSecond / static_cast<std::uint64_t>(rate));
+    return static_cast<std::uint32_t>(std::uint64_t{frame} * hostkit::kMsPerSecond / static_cast<std::uint64_t>(rate));
 }
 
 class LoopPointsTest : public qrbtest::CodecHostTest {

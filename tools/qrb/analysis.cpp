@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hostkit/core/bytes_and_units.h"
 #include "module/format/qrb_header.h"
 
 namespace qrbtool {
 
 namespace {
 
-constexpr double kMsPerSecond = 1000.0;
 // Frames of encoder delay and padding that frameCount may lack against the
 // samples that the frames hold.
 constexpr std::uint64_t kFrameCountSlackFrames = 4;
@@ -147,7 +147,7 @@ std::vector<std::string> VerifyProblems(const HeaderView& h, const FrameWalk* wa
 
     // Anchors and loop points within the sound.
     if (h.sampleRate > 0 && h.frameCount > 0) {
-        const double soundMs = static_cast<double>(h.frameCount) * kMsPerSecond / h.sampleRate;
+        const double soundMs = static_cast<double>(h.frameCount) * hostkit::kMsPerSecondReal / h.sampleRate;
         // The first anchor past the end, and how many more there are.
         std::size_t first = h.anchors.size();
         std::uint64_t past = 0;

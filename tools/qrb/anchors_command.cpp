@@ -15,6 +15,7 @@
 #include "anchor_files.h"
 #include "commands.h"
 #include "decode_start.h"
+#include "hostkit/core/bytes_and_units.h"
 #include "input_file.h"
 #include "label_text.h"
 #include "module/format/qrb_layout.h"
@@ -27,7 +28,6 @@ namespace qrbtool {
 
 namespace {
 
-constexpr double kMsPerSecond = 1000.0;
 constexpr double kMaxMs = 4294967295.0;
 
 enum class Op { Add, Remove, Clear, Import, Export, Loop, NoLoop };
@@ -51,7 +51,7 @@ struct Options {
 bool ParseMs(const std::string& text, std::uint32_t& ms) {
     double seconds = 0;
     if (!ParseStartTime(text, seconds)) return false;
-    const double rounded = std::round(seconds * kMsPerSecond);
+    const double rounded = std::round(seconds * hostkit::kMsPerSecondReal);
     if (rounded > kMaxMs) return false;
     ms = static_cast<std::uint32_t>(rounded);
     return true;

@@ -1,5 +1,6 @@
 #include "sound_edit.h"
 
+#include "hostkit/core/bytes_and_units.h"
 #include "module/format/big_endian.h"
 #include "module/format/loop_words.h"
 #include "module/format/sound_arithmetic.h"
@@ -8,13 +9,12 @@ namespace qrbtool {
 
 namespace {
 
-constexpr std::uint64_t kMsPerSecond = 1000;
 
 }  // namespace
 
 double SoundMs(std::int32_t frameCount, std::int32_t sampleRate) {
     if (sampleRate <= 0 || frameCount <= 0) return 0;
-    return static_cast<double>(frameCount) * static_cast<double>(kMsPerSecond) / sampleRate;
+    return static_cast<double>(frameCount) * static_cast<double>(hostkit::kMsPerSecond) / sampleRate;
 }
 
 SoundEdit StoredEdit(const HeaderView& header, const ImportedSound& sound) {
@@ -29,7 +29,7 @@ SoundEdit StoredEdit(const HeaderView& header, const ImportedSound& sound) {
                        ? header.anchors[i].timeMs
                        : (d.sampleRate > 0 ? static_cast<std::uint32_t>(static_cast<std::uint64_t>(
                                                  static_cast<std::uint32_t>(anchors[i].frame)) *
-                                                 kMsPerSecond / static_cast<std::uint64_t>(d.sampleRate))
+                                                 hostkit::kMsPerSecond / static_cast<std::uint64_t>(d.sampleRate))
                                            : 0);
         edit.anchors.push_back(a);
     }
@@ -41,7 +41,7 @@ SoundEdit StoredEdit(const HeaderView& header, const ImportedSound& sound) {
 std::int32_t FrameForMs(std::uint32_t timeMs, std::int32_t rate) {
     if (rate <= 0) return 0;
     const std::uint64_t r = static_cast<std::uint64_t>(rate);
-    return static_cast<std::int32_t>((timeMs * r + kMsPerSecond - 1) / kMsPerSecond);
+    return static_cast<std::int32_t>((timeMs * r + hostkit::kMsPerSecond - 1) / hostkit::kMsPerSecond);
 }
 
 std::int32_t ImportedFrame(std::uint32_t timeMs, std::int32_t rate) {
