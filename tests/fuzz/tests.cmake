@@ -16,7 +16,9 @@ if(TARGET qrb_analysis)
   list(APPEND QRB_FUZZ_LIBS qrb_analysis)
   list(APPEND QRB_FUZZ_DEFINITIONS QRB_FUZZ_WITH_TOOL=1)
 elseif(EXISTS ${QRB_FUZZ_TOOL_ANALYSIS})
-  list(APPEND QRB_FUZZ_SUPPORT_SOURCES ${QRB_FUZZ_TOOL_ANALYSIS} ${CMAKE_SOURCE_DIR}/tools/qrb/frame_walk.cpp)
+  list(APPEND QRB_FUZZ_SUPPORT_SOURCES ${QRB_FUZZ_TOOL_ANALYSIS} ${CMAKE_SOURCE_DIR}/tools/qrb/frame_walk.cpp
+       ${CMAKE_SOURCE_DIR}/tools/qrb/frame_walk_parts.cpp ${CMAKE_SOURCE_DIR}/tools/qrb/frame_walk_stretch.cpp
+       ${CMAKE_SOURCE_DIR}/tools/qrb/frame_tally.cpp)
   list(APPEND QRB_FUZZ_DEFINITIONS QRB_FUZZ_WITH_TOOL=1)
 endif()
 if(QRB_CODECS AND TARGET qrbcodec)

@@ -1,6 +1,8 @@
 // The frame walk of info and verify in parts side by side must give exactly
 // what the walk in one pass gives, wherever the parts begin: in the middle of
 // frames, in junk, on bytes that look like a frame, past the last frame.
+#include "tools/qrb/frame_walk_parts.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "frame_walk_parts.h"
 #include "hostkit/core/file_stream.h"
 #include "hostkit/core/region_stream.h"
 #include "hostkit/core/stream_base.h"

@@ -15,6 +15,7 @@
 #include "tests/fuzz/support/linked_module.h"
 #ifdef QRB_FUZZ_WITH_TOOL
 #include "tools/qrb/analysis.h"
+#include "tools/qrb/frame_walk_parts.h"
 #endif
 
 namespace {
