@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "platform.h"
-#include "tool_error.h"
-#include "tool_host.h"
+#include "qrb/commands/command.h"
+#include "qrb/platform.h"
+#include "qrb/tool_error.h"
+#include "qrb/tool_host.h"
 
 namespace {
 
@@ -42,16 +42,11 @@ int main(int argc, char** argv) {
     app.add_option("--module", modulePath, "The module library to load (default: the one that comes with qrb)");
     app.parse_complete_callback([&] { qrbtool::SetModulePath(modulePath); });
 
-    qrbtool::AddInfoCommand(app);
-    qrbtool::AddEncodeCommand(app);
-    qrbtool::AddWrapCommand(app);
-    qrbtool::AddDecodeCommand(app);
-    qrbtool::AddExtractCommand(app);
-    qrbtool::AddVerifyCommand(app);
-    qrbtool::AddAnchorsCommand(app);
-    qrbtool::AddRepairCommand(app);
-    qrbtool::AddPlotCommand(app);
-    qrbtool::AddModuleCommand(app);
+    for (const qrbtool::Command* c = qrbtool::CommandsBegin(); c != qrbtool::CommandsEnd(); ++c) {
+        CLI::App* command = app.add_subcommand(c->name, c->summary);
+        c->addOptions(*command);
+        command->callback([command, run = c->run] { run(*command); });
+    }
 
     int status = qrbtool::kExitOk;
     // Every argument as UTF-8 text, as labels and the label files take them.

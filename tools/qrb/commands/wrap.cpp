@@ -1,0 +1,39 @@
+// qrb wrap: an MP3's frames into a QRB file as they are, through the
+// module's writer.
+#include <string>
+
+#include "mp3_source.h"
+#include "qrb/commands/command.h"
+#include "qrb/input_file.h"
+#include "qrb/module_export.h"
+
+namespace qrbtool {
+
+namespace {
+
+// The values of wrap's command line.
+struct WrapArguments {
+    std::string input;
+    std::string output;
+};
+
+WrapArguments& Arguments() {
+    static WrapArguments arguments;
+    return arguments;
+}
+
+}  // namespace
+
+void AddWrapOptions(CLI::App& cmd) {
+    WrapArguments& a = Arguments();
+    cmd.add_option("IN", a.input, "The MP3 file")->required();
+    cmd.add_option("-o,--output", a.output, "The QRB file to write")->required();
+}
+
+void RunWrapCommand(const CLI::App&) {
+    const WrapArguments& a = Arguments();
+    CheckInputFile(a.input);
+    Export(a.input, a.output, new hostkit::Mp3Source(a.input), ExportSettings{});
+}
+
+}  // namespace qrbtool
