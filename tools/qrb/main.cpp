@@ -42,11 +42,8 @@ int main(int argc, char** argv) {
     app.add_option("--module", modulePath, "The module library to load (default: the one that comes with qrb)");
     app.parse_complete_callback([&] { qrbtool::SetModulePath(modulePath); });
 
-    for (const qrbtool::Command* c = qrbtool::CommandsBegin(); c != qrbtool::CommandsEnd(); ++c) {
-        CLI::App* command = app.add_subcommand(c->name, c->summary);
-        c->addOptions(*command);
-        command->callback([command, run = c->run] { run(*command); });
-    }
+    // The commands, from the table of commands.
+    qrbtool::AddCommands(app);
 
     int status = qrbtool::kExitOk;
     // Every argument as UTF-8 text, as labels and the label files take them.

@@ -292,15 +292,10 @@ void RunAnchors(const CLI::App& cmd, const Options& o) {
     Print(write ? target : o.file, d, editor.edit(), *codec, o.json);
 }
 
-Options& Arguments() {
-    static Options arguments;
-    return arguments;
-}
-
 }  // namespace
 
 void AddAnchorsOptions(CLI::App& cmd) {
-    Options& o = Arguments();
+    Options& o = CommandValues<Options>();
     cmd.add_option("FILE", o.file, "The QRB file")->required();
     cmd.add_flag("--json", o.json, "Print the anchors and loop points as JSON");
     cmd.add_option("--add", o.adds, "Add an anchor: TIME=LABEL, TIME as 1.5, 1.5s or 2500ms")
@@ -322,6 +317,6 @@ void AddAnchorsOptions(CLI::App& cmd) {
                    "The code page of the labels, by iconv's names (default WINDOWS-1252)");
 }
 
-void RunAnchorsCommand(const CLI::App& cmd) { RunAnchors(cmd, Arguments()); }
+void RunAnchorsCommand(const CLI::App& cmd) { RunAnchors(cmd, CommandValues<Options>()); }
 
 }  // namespace qrbtool

@@ -1,10 +1,9 @@
 // The tool's commands: each command's file adds its options to its own
-// command line and runs it; the table (command_table.cpp) names them, in the
-// order help lists them, and main walks it.
+// command line and runs it; the table beside AddCommands (command_table.cpp)
+// names them with a one-line summary, in the order help lists them.
 #pragma once
 
 #include <CLI/CLI.hpp>
-#include <cstddef>
 
 namespace qrbtool {
 
@@ -18,9 +17,9 @@ struct Command {
     void (*run)(const CLI::App& command);
 };
 
-// The commands, in the order help lists them.
-const Command* CommandsBegin();
-const Command* CommandsEnd();
+// Adds each command of the table to the program's command line, in the order
+// help lists them.
+void AddCommands(CLI::App& app);
 
 // Each command's two halves, named for the table.
 void AddInfoOptions(CLI::App& command);
@@ -43,6 +42,14 @@ void AddPlotOptions(CLI::App& command);
 void RunPlotCommand(const CLI::App& command);
 void AddModuleOptions(CLI::App& command);
 void RunModuleCommand(const CLI::App& command);
+
+// The values a command's options fill as its command line is parsed, which
+// it reads when it runs: one set for each command's own type.
+template <typename Values>
+Values& CommandValues() {
+    static Values values;
+    return values;
+}
 
 // Ends a command with this exit code after it has reported what it found.
 struct CommandStatus {

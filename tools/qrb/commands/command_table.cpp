@@ -1,12 +1,9 @@
 #include "qrb/commands/command.h"
 
-#include <iterator>
-
 namespace qrbtool {
 
-namespace {
-
-const Command kCommands[] = {
+// The commands, in the order help lists them.
+static const Command kCommands[] = {
     {"info", "Show the header, anchors and MPEG frames of QRB files", AddInfoOptions, RunInfoCommand},
     {"encode", "Encode a sound file (WAV, AIFF, FLAC, ..., or QRB) with its cue points or anchors into QRB",
      AddEncodeOptions, RunEncodeCommand},
@@ -25,9 +22,12 @@ const Command kCommands[] = {
     {"module", "Show the module's classes, registry entries and support file", AddModuleOptions, RunModuleCommand},
 };
 
-}  // namespace
-
-const Command* CommandsBegin() { return std::begin(kCommands); }
-const Command* CommandsEnd() { return std::end(kCommands); }
+void AddCommands(CLI::App& app) {
+    for (const Command& c : kCommands) {
+        CLI::App* command = app.add_subcommand(c.name, c.summary);
+        c.addOptions(*command);
+        command->callback([command, run = c.run] { run(*command); });
+    }
+}
 
 }  // namespace qrbtool

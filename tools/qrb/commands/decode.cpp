@@ -118,15 +118,10 @@ struct DecodeArguments {
     std::string start = "0";
 };
 
-DecodeArguments& Arguments() {
-    static DecodeArguments arguments;
-    return arguments;
-}
-
 }  // namespace
 
 void AddDecodeOptions(CLI::App& cmd) {
-    DecodeArguments& a = Arguments();
+    DecodeArguments& a = CommandValues<DecodeArguments>();
     cmd.add_option("IN", a.input, "The QRB file")->required();
     cmd.add_option("-o,--output", a.output, "The sound file to write; its extension names the kind")->required();
     cmd.add_option("--start", a.start, "Where playback starts: seconds (1.5) or milliseconds (2500ms)")
@@ -137,7 +132,7 @@ void AddDecodeOptions(CLI::App& cmd) {
 }
 
 void RunDecodeCommand(const CLI::App&) {
-    const DecodeArguments& a = Arguments();
+    const DecodeArguments& a = CommandValues<DecodeArguments>();
     double seconds = 0;
     ParseStartTime(a.start, seconds);
     RunDecode(a.input, a.output, seconds);

@@ -99,15 +99,10 @@ struct EncodeArguments {
     bool mix = false;
 };
 
-EncodeArguments& Arguments() {
-    static EncodeArguments arguments;
-    return arguments;
-}
-
 }  // namespace
 
 void AddEncodeOptions(CLI::App& cmd) {
-    EncodeArguments& a = Arguments();
+    EncodeArguments& a = CommandValues<EncodeArguments>();
     cmd.add_option("IN", a.input, "The sound file, or a QRB file to encode again")->required();
     cmd.add_option("-o,--output", a.output, "The QRB file to write")->required();
     cmd.add_option("--rate", a.rate, "Sample rate of the QRB sound in Hz (default: the writer's, 22050)")
@@ -118,7 +113,7 @@ void AddEncodeOptions(CLI::App& cmd) {
 }
 
 void RunEncodeCommand(const CLI::App& cmd) {
-    const EncodeArguments& a = Arguments();
+    const EncodeArguments& a = CommandValues<EncodeArguments>();
     ExportSettings settings;
     settings.mix = a.mix;
     if (cmd.count("--rate") > 0) settings.rate = a.rate;

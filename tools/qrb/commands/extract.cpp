@@ -47,19 +47,17 @@ struct ExtractArguments {
     std::string output;
 };
 
-ExtractArguments& Arguments() {
-    static ExtractArguments arguments;
-    return arguments;
-}
-
 }  // namespace
 
 void AddExtractOptions(CLI::App& cmd) {
-    ExtractArguments& a = Arguments();
+    ExtractArguments& a = CommandValues<ExtractArguments>();
     cmd.add_option("IN", a.input, "The QRB file")->required();
     cmd.add_option("-o,--output", a.output, "The file to write")->required();
 }
 
-void RunExtractCommand(const CLI::App&) { RunExtract(Arguments().input, Arguments().output); }
+void RunExtractCommand(const CLI::App&) {
+    const ExtractArguments& a = CommandValues<ExtractArguments>();
+    RunExtract(a.input, a.output);
+}
 
 }  // namespace qrbtool

@@ -154,15 +154,10 @@ struct InfoArguments {
     std::string encoding = kDefaultLabelEncoding;
 };
 
-InfoArguments& Arguments() {
-    static InfoArguments arguments;
-    return arguments;
-}
-
 }  // namespace
 
 void AddInfoOptions(CLI::App& cmd) {
-    InfoArguments& a = Arguments();
+    InfoArguments& a = CommandValues<InfoArguments>();
     cmd.add_option("FILE", a.files, "QRB files")->required();
     cmd.add_flag("--json", "Print JSON: an object for one file, an array for several");
     cmd.add_flag("--frames", "List every frame's offset in the data and its size");
@@ -171,7 +166,7 @@ void AddInfoOptions(CLI::App& cmd) {
 }
 
 void RunInfoCommand(const CLI::App& cmd) {
-    const InfoArguments& a = Arguments();
+    const InfoArguments& a = CommandValues<InfoArguments>();
     RunInfo(a.files, cmd.count("--json") > 0, cmd.count("--frames") > 0, a.encoding);
 }
 

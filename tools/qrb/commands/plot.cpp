@@ -141,15 +141,10 @@ struct PlotArguments {
     int width = kDefaultWidth;
 };
 
-PlotArguments& Arguments() {
-    static PlotArguments arguments;
-    return arguments;
-}
-
 }  // namespace
 
 void AddPlotOptions(CLI::App& cmd) {
-    PlotArguments& a = Arguments();
+    PlotArguments& a = CommandValues<PlotArguments>();
     cmd.add_option("IN", a.input, "The QRB file")->required();
     cmd.add_option("-o,--output", a.output, "The image to write: .png or .svg")->required();
     cmd.add_option("--width", a.width, "Image width in pixels")->check(CLI::Range(kMinWidth, kMaxWidth))
@@ -157,7 +152,7 @@ void AddPlotOptions(CLI::App& cmd) {
 }
 
 void RunPlotCommand(const CLI::App&) {
-    const PlotArguments& a = Arguments();
+    const PlotArguments& a = CommandValues<PlotArguments>();
     RunPlot(a.input, a.output, a.width);
 }
 

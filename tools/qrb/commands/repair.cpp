@@ -207,19 +207,17 @@ struct RepairArguments {
     std::string output;
 };
 
-RepairArguments& Arguments() {
-    static RepairArguments arguments;
-    return arguments;
-}
-
 }  // namespace
 
 void AddRepairOptions(CLI::App& cmd) {
-    RepairArguments& a = Arguments();
+    RepairArguments& a = CommandValues<RepairArguments>();
     cmd.add_option("IN", a.input, "The damaged QRB file")->required();
     cmd.add_option("-o,--output", a.output, "The QRB file to write")->required();
 }
 
-void RunRepairCommand(const CLI::App&) { RunRepair(Arguments().input, Arguments().output); }
+void RunRepairCommand(const CLI::App&) {
+    const RepairArguments& a = CommandValues<RepairArguments>();
+    RunRepair(a.input, a.output);
+}
 
 }  // namespace qrbtool

@@ -50,15 +50,17 @@ void RunVerify(const std::vector<std::string>& files) {
     if (!clean) throw CommandStatus{kExitFailure};
 }
 
-std::vector<std::string>& Files() {
-    static std::vector<std::string> files;
-    return files;
-}
+// The values of verify's command line.
+struct VerifyArguments {
+    std::vector<std::string> files;
+};
 
 }  // namespace
 
-void AddVerifyOptions(CLI::App& cmd) { cmd.add_option("FILE", Files(), "QRB files")->required(); }
+void AddVerifyOptions(CLI::App& cmd) {
+    cmd.add_option("FILE", CommandValues<VerifyArguments>().files, "QRB files")->required();
+}
 
-void RunVerifyCommand(const CLI::App&) { RunVerify(Files()); }
+void RunVerifyCommand(const CLI::App&) { RunVerify(CommandValues<VerifyArguments>().files); }
 
 }  // namespace qrbtool

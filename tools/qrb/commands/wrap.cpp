@@ -17,21 +17,16 @@ struct WrapArguments {
     std::string output;
 };
 
-WrapArguments& Arguments() {
-    static WrapArguments arguments;
-    return arguments;
-}
-
 }  // namespace
 
 void AddWrapOptions(CLI::App& cmd) {
-    WrapArguments& a = Arguments();
+    WrapArguments& a = CommandValues<WrapArguments>();
     cmd.add_option("IN", a.input, "The MP3 file")->required();
     cmd.add_option("-o,--output", a.output, "The QRB file to write")->required();
 }
 
 void RunWrapCommand(const CLI::App&) {
-    const WrapArguments& a = Arguments();
+    const WrapArguments& a = CommandValues<WrapArguments>();
     CheckInputFile(a.input);
     Export(a.input, a.output, new hostkit::Mp3Source(a.input), ExportSettings{});
 }
