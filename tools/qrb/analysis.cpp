@@ -147,15 +147,16 @@ std::vector<Finding> FileFindings(const HeaderView& h, const FrameWalk* walk) {
     if (!IsLength(h.frameCount))
         add(HeaderField::kFrameCount, "frameCount " + std::to_string(h.frameCount) + " is not a length", length);
     if (!IsSampleSize(h.bytesPerSample))
-        add(HeaderField::kBytesPerSample, "bytesPerSample " + std::to_string(h.bytesPerSample) + " is not a sample size",
-            kDecodedBytesPerSample);
+        add(HeaderField::kBytesPerSample,
+            "bytesPerSample " + std::to_string(h.bytesPerSample) + " is not a sample size", kDecodedBytesPerSample);
     if (!IsChannelCount(h.channels))
         add(HeaderField::kChannels, "channels " + std::to_string(h.channels) + " is not 1 or 2", channels);
 
     // Anchors and loop points within the sound.
     if (h.sampleRate > 0 && h.frameCount > 0) {
         const double soundMs = SoundMs(h.frameCount, h.sampleRate);
-        const std::string end = " lies past the end of the sound (" + n(static_cast<std::uint64_t>(soundMs)) + " ms)";
+        const std::string end =
+            " lies past the end of the sound (" + n(static_cast<std::uint64_t>(soundMs)) + " ms)";
         // The first anchor past the end, and how many more there are.
         std::size_t first = h.anchors.size();
         std::uint64_t past = 0;
@@ -173,7 +174,8 @@ std::vector<Finding> FileFindings(const HeaderView& h, const FrameWalk* walk) {
         const std::uint32_t loopEnd = QrbLoopMs(h.loopEndMs);
         if (PastTheEnd(loopStart, soundMs)) say("loopStartMs " + n(loopStart) + end);
         if (PastTheEnd(loopEnd, soundMs)) say("loopEndMs " + n(loopEnd) + end);
-        if (LoopReversed(loopStart, loopEnd)) say("loopStartMs " + n(loopStart) + " lies after loopEndMs " + n(loopEnd));
+        if (LoopReversed(loopStart, loopEnd))
+            say("loopStartMs " + n(loopStart) + " lies after loopEndMs " + n(loopEnd));
     }
 
     if (walk == nullptr) return p;
@@ -186,7 +188,8 @@ std::vector<Finding> FileFindings(const HeaderView& h, const FrameWalk* walk) {
         if (w.gaps > 0)
             say(n(w.gaps) + (w.gaps == 1 ? " run" : " runs") + " of bytes between frames " +
                 (w.gaps == 1 ? "is" : "are") + " not frames");
-        if (w.trailingBytes > 0 && !w.lastFrameCut) say(n(w.trailingBytes) + " bytes after the last frame are not frames");
+        if (w.trailingBytes > 0 && !w.lastFrameCut)
+            say(n(w.trailingBytes) + " bytes after the last frame are not frames");
     }
     if (w.lastFrameCut)
         say("the last frame, at data offset " + n(w.cutFrameOffset) + ", is cut: " + n(w.cutFrameHeld) + " of its " +
@@ -208,18 +211,19 @@ std::vector<Finding> FileFindings(const HeaderView& h, const FrameWalk* walk) {
             channels);
     if (h.frameCount > 0 && !w.beyondReach) {
         const std::uint64_t count = static_cast<std::uint64_t>(h.frameCount);
-        if (!FrameCountFits(count, w))
-            add(HeaderField::kFrameCount, "frameCount is " + n(count) + " but the frames hold " +
-                                              (count > w.samplesPerChannel ? "only " : "") + n(w.samplesPerChannel) +
-                                              " sample frames",
-                length);
+        if (!FrameCountFits(count, w)) {
+            const std::string held = (count > w.samplesPerChannel ? "only " : "") + n(w.samplesPerChannel);
+            add(HeaderField::kFrameCount,
+                "frameCount is " + n(count) + " but the frames hold " + held + " sample frames", length);
+        }
     }
-    if (h.bitRate > 0 && !BitRateFits(h.bitRate, w))
-        add(HeaderField::kBitRate, "bitRate is " + std::to_string(h.bitRate) + " but the frames run at " +
-                                       std::to_string(w.minBitRateKbps) +
-                                       (w.minBitRateKbps == w.maxBitRateKbps ? "" : " to " + std::to_string(w.maxBitRateKbps)) +
-                                       " kbit/s",
-            bitRate);
+    if (h.bitRate > 0 && !BitRateFits(h.bitRate, w)) {
+        const std::string top =
+            w.minBitRateKbps == w.maxBitRateKbps ? std::string() : " to " + std::to_string(w.maxBitRateKbps);
+        const std::string range = std::to_string(w.minBitRateKbps) + top;
+        add(HeaderField::kBitRate,
+            "bitRate is " + std::to_string(h.bitRate) + " but the frames run at " + range + " kbit/s", bitRate);
+    }
     // An info frame that counts other frames than follow it puts a gapless decoder off the sound.
     if (w.infoFrame && w.infoRecordsFrames && !w.beyondReach && w.infoRecordedFrames != w.frames - 1)
         say("the info frame records " + std::to_string(w.infoRecordedFrames) + " frames but " +
