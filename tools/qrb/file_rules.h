@@ -16,7 +16,7 @@ inline constexpr std::uint64_t kFrameCountSlackFrames = 4;
 // Bytes per sample of the decoded sound, which repair writes where the
 // header's own is no sample size.
 inline constexpr std::int16_t kDecodedBytesPerSample = 2;
-// The most channels an MPEG frame holds.
+// The most channels an MPEG frame, and so a QRB file, holds.
 inline constexpr std::int16_t kMaxMpegChannels = 2;
 
 // The tag as the file holds it, for messages: at byte 36, "ZOTH".

@@ -12,6 +12,7 @@
 #include "kel/module_interfaces.h"
 #include "kel/ref.h"
 #include "qrb/commands/command.h"
+#include "qrb/file_rules.h"
 #include "qrb/input_file.h"
 #include "qrb/module_export.h"
 #include "qrb/progress.h"
@@ -29,7 +30,6 @@ constexpr std::int32_t kMinRate = 1000;
 constexpr std::int32_t kMaxRate = 192000;
 constexpr std::int32_t kMinKbps = 8;
 constexpr std::int32_t kMaxKbps = 320;
-constexpr int kQrbMaxChannels = 2;
 
 // A sound-file source whose data stream drives a progress bar.
 class ProgressSoundFileSource : public hostkit::SoundFileSource {
@@ -82,7 +82,7 @@ void RunEncode(const std::string& input, const std::string& output, const Export
         return;
     }
     const int channels = hostkit::SoundFileChannels(input);
-    if (channels > kQrbMaxChannels && !settings.mix)
+    if (channels > kMaxMpegChannels && !settings.mix)
         throw ToolError(input, "the sound has " + std::to_string(channels) +
                                    " channels and QRB holds one or two (--mix mixes them down to stereo)");
     Progress progress("encoding", 0);
