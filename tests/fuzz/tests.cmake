@@ -16,9 +16,9 @@ if(TARGET qrb_analysis)
   list(APPEND QRB_FUZZ_LIBS qrb_analysis)
   list(APPEND QRB_FUZZ_DEFINITIONS QRB_FUZZ_WITH_TOOL=1)
 elseif(EXISTS ${QRB_FUZZ_TOOL_ANALYSIS})
-  list(APPEND QRB_FUZZ_SUPPORT_SOURCES ${QRB_FUZZ_TOOL_ANALYSIS} ${CMAKE_SOURCE_DIR}/tools/qrb/frame_walk.cpp
-       ${CMAKE_SOURCE_DIR}/tools/qrb/frame_walk_parts.cpp ${CMAKE_SOURCE_DIR}/tools/qrb/frame_walk_stretch.cpp
-       ${CMAKE_SOURCE_DIR}/tools/qrb/frame_tally.cpp)
+  list(APPEND QRB_FUZZ_SUPPORT_SOURCES ${QRB_FUZZ_TOOL_ANALYSIS} ${CMAKE_SOURCE_DIR}/tools/qrb/file_rules.cpp
+       ${CMAKE_SOURCE_DIR}/tools/qrb/frame_walk.cpp ${CMAKE_SOURCE_DIR}/tools/qrb/frame_walk_parts.cpp
+       ${CMAKE_SOURCE_DIR}/tools/qrb/frame_walk_stretch.cpp ${CMAKE_SOURCE_DIR}/tools/qrb/frame_tally.cpp)
   list(APPEND QRB_FUZZ_DEFINITIONS QRB_FUZZ_WITH_TOOL=1)
 endif()
 if(QRB_CODECS AND TARGET qrbcodec)
@@ -29,7 +29,7 @@ endif()
 if(QRB_FUZZ_TARGET_SOURCES AND NOT CMAKE_CROSSCOMPILING)
   add_executable(qrb_fuzz_regressions ${QRB_FUZZ_DIR}/replay_test.cpp ${QRB_FUZZ_TARGET_SOURCES}
                                       ${QRB_FUZZ_SUPPORT_SOURCES})
-  target_include_directories(qrb_fuzz_regressions PRIVATE ${PROJECT_SOURCE_DIR})
+  target_include_directories(qrb_fuzz_regressions PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tools)
   target_link_libraries(qrb_fuzz_regressions PRIVATE ${QRB_FUZZ_LIBS} ${QRB_GTEST})
   target_compile_definitions(qrb_fuzz_regressions PRIVATE ${QRB_FUZZ_DEFINITIONS}
                                                           QRB_FUZZ_REGRESSIONS="${QRB_FUZZ_DIR}/regressions")
@@ -47,7 +47,7 @@ if(QRB_FUZZ)
   foreach(source ${QRB_FUZZ_TARGET_SOURCES})
     get_filename_component(name ${source} NAME_WE)
     add_executable(fuzz_${name} ${source} ${QRB_FUZZ_SUPPORT_SOURCES})
-    target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tools)
     target_link_libraries(fuzz_${name} PRIVATE ${QRB_FUZZ_LIBS})
     target_compile_definitions(fuzz_${name} PRIVATE ${QRB_FUZZ_DEFINITIONS} QRB_FUZZ_BUILD=1)
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)

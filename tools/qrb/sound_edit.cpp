@@ -12,11 +12,6 @@ namespace {
 
 }  // namespace
 
-double SoundMs(std::int32_t frameCount, std::int32_t sampleRate) {
-    if (sampleRate <= 0 || frameCount <= 0) return 0;
-    return static_cast<double>(frameCount) * static_cast<double>(hostkit::kMsPerSecond) / sampleRate;
-}
-
 SoundEdit StoredEdit(const HeaderView& header, const ImportedSound& sound) {
     SoundEdit edit;
     const SoundFormatRecord& d = sound.description();

@@ -30,10 +30,6 @@ struct SoundEdit {
     LoopPoints loop;
 };
 
-// The length of the sound in milliseconds (frameCount at sampleRate), 0
-// without a rate.
-double SoundMs(std::int32_t frameCount, std::int32_t sampleRate);
-
 // The anchors of an imported file with their times as stored and their
 // labels as the module read them, and its loop points.
 SoundEdit StoredEdit(const HeaderView& header, const ImportedSound& sound);

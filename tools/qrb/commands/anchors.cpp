@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "anchor_files.h"
-#include "commands.h"
-#include "decode_start.h"
-#include "hostkit/core/bytes_and_units.h"
-#include "input_file.h"
-#include "label_text.h"
 #include "module/format/qrb_layout.h"
-#include "module_export.h"
-#include "output_file.h"
-#include "sound_edit.h"
-#include "tool_error.h"
+#include "qrb/anchor_files.h"
+#include "qrb/commands/command.h"
+#include "qrb/commands/start_time.h"
+#include "qrb/file_rules.h"
+#include "qrb/input_file.h"
+#include "qrb/label_text.h"
+#include "qrb/module_export.h"
+#include "qrb/output_file.h"
+#include "qrb/sound_edit.h"
+#include "qrb/tool_error.h"
 
 namespace qrbtool {
 
@@ -179,7 +179,7 @@ public:
 
 private:
     void within(std::uint32_t ms, const std::string& what) const {
-        if (ms > soundMs_)
+        if (PastTheEnd(ms, soundMs_))
             throw ToolError(file_, what + " at " + std::to_string(ms) + " ms lies past the end of the sound (" +
                                        std::to_string(static_cast<std::uint64_t>(soundMs_)) + " ms)");
     }
@@ -295,32 +295,29 @@ void RunAnchors(const CLI::App& cmd, const Options& o) {
 
 }  // namespace
 
-void AddAnchorsCommand(CLI::App& app) {
-    auto* cmd = app.add_subcommand(
-        "anchors",
-        "List or edit the anchors and loop points of a QRB file (edits apply in the order given; the file is "
-        "changed in place unless -o names another)");
-    auto o = std::make_shared<Options>();
-    cmd->add_option("FILE", o->file, "The QRB file")->required();
-    cmd->add_flag("--json", o->json, "Print the anchors and loop points as JSON");
-    cmd->add_option("--add", o->adds, "Add an anchor: TIME=LABEL, TIME as 1.5, 1.5s or 2500ms")
+void AddAnchorsOptions(CLI::App& cmd) {
+    Options& o = CommandValues<Options>();
+    cmd.add_option("FILE", o.file, "The QRB file")->required();
+    cmd.add_flag("--json", o.json, "Print the anchors and loop points as JSON");
+    cmd.add_option("--add", o.adds, "Add an anchor: TIME=LABEL, TIME as 1.5, 1.5s or 2500ms")
         ->expected(1)
         ->take_all();
-    cmd->add_option("--remove", o->removes, "Remove every anchor with this label")->expected(1)->take_all();
-    cmd->add_flag("--clear", "Remove all anchors");
-    cmd->add_option("--import", o->imports,
-                    "Replace the anchors with those of a label file: Audacity labels (.txt) or a CUE sheet (.cue)")
+    cmd.add_option("--remove", o.removes, "Remove every anchor with this label")->expected(1)->take_all();
+    cmd.add_flag("--clear", "Remove all anchors");
+    cmd.add_option("--import", o.imports,
+                   "Replace the anchors with those of a label file: Audacity labels (.txt) or a CUE sheet (.cue)")
         ->expected(1)
         ->take_all();
-    cmd->add_option("--export", o->exports, "Write the anchors as a label file (.txt) or a CUE sheet (.cue)")
+    cmd.add_option("--export", o.exports, "Write the anchors as a label file (.txt) or a CUE sheet (.cue)")
         ->expected(1)
         ->take_all();
-    cmd->add_option("--loop", o->loops, "Set the loop points: START,END")->expected(1)->take_all();
-    cmd->add_flag("--no-loop", "Remove the loop points");
-    cmd->add_option("-o,--output", o->output, "Write the edited file here instead of changing FILE");
-    cmd->add_option("--label-encoding", o->encoding,
-                    "The code page of the labels, by iconv's names (default WINDOWS-1252)");
-    cmd->callback([cmd, o] { RunAnchors(*cmd, *o); });
+    cmd.add_option("--loop", o.loops, "Set the loop points: START,END")->expected(1)->take_all();
+    cmd.add_flag("--no-loop", "Remove the loop points");
+    cmd.add_option("-o,--output", o.output, "Write the edited file here instead of changing FILE");
+    cmd.add_option("--label-encoding", o.encoding,
+                   "The code page of the labels, by iconv's names (default WINDOWS-1252)");
 }
+
+void RunAnchorsCommand(const CLI::App& cmd) { RunAnchors(cmd, CommandValues<Options>()); }
 
 }  // namespace qrbtool

@@ -7,15 +7,15 @@
 #include <iostream>
 #include <string>
 
-#include "commands.h"
 #include "hostkit/core/dict.h"
 #include "hostkit/core/guid_text.h"
 #include "hostkit/core/host.h"
 #include "hostkit/core/result_names.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "tool_error.h"
-#include "tool_host.h"
+#include "qrb/commands/command.h"
+#include "qrb/tool_error.h"
+#include "qrb/tool_host.h"
 
 namespace qrbtool {
 
@@ -132,10 +132,8 @@ void RunModule(bool json) {
 
 }  // namespace
 
-void AddModuleCommand(CLI::App& app) {
-    auto* cmd = app.add_subcommand("module", "Show the module's classes, registry entries and support file");
-    auto* json = cmd->add_flag("--json", "Print JSON");
-    cmd->callback([json] { RunModule(json->count() > 0); });
-}
+void AddModuleOptions(CLI::App& cmd) { cmd.add_flag("--json", "Print JSON"); }
+
+void RunModuleCommand(const CLI::App& cmd) { RunModule(cmd.count("--json") > 0); }
 
 }  // namespace qrbtool

@@ -1,4 +1,4 @@
-#include "decode_start.h"
+#include "qrb/commands/start_time.h"
 
 #include <cmath>
 #include <cstdlib>
