@@ -228,24 +228,24 @@ test('a file that is not QRB shows one readable message with the engine\'s line'
   await expect(page.locator('#workspace')).toBeHidden();
 });
 
+// The dialog's choice of an encode at that rate and bit rate.
+const encodeAt = (rate, kbps) => async (dialog) => {
+  await dialog.getByLabel('Sample rate').selectOption(String(rate));
+  await dialog.getByLabel('Bit rate').selectOption(String(kbps));
+};
+
 // Sound files that are not QRB files, made into QRB files through the dialog.
 const SOUND_FILES = [
   {
     what: 'a WAV file is encoded at the rate and bit rate chosen, its cue points as anchors',
     file: 'bursts.wav',
-    choose: async (dialog) => {
-      await dialog.getByLabel('Sample rate').selectOption('44100');
-      await dialog.getByLabel('Bit rate').selectOption('128');
-    },
+    choose: encodeAt(44100, 128),
     anchors: ANCHORS,
   },
   {
     what: 'an AIFF file is encoded at the rate and bit rate chosen, its markers as anchors',
     file: 'bursts.aiff',
-    choose: async (dialog) => {
-      await dialog.getByLabel('Sample rate').selectOption('22050');
-      await dialog.getByLabel('Bit rate').selectOption('64');
-    },
+    choose: encodeAt(22050, 64),
     anchors: ANCHORS,
   },
   {
