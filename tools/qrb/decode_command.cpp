@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@
 #include "player.h"
 #include "progress.h"
 #include "sound_file_writer.h"
+#include "time_text.h"
+#include "input_spool.h"
+#include "output_checks.h"
 #include "tool_error.h"
 #include "tool_host.h"
 
@@ -32,7 +36,9 @@ constexpr std::uint64_t kSilenceFrames = 4096;
 // out as gigabytes of silence.
 constexpr std::uint64_t kMaxPadFrames = 8 * 1152;
 
-void RunDecode(const std::string& input, const std::string& output, double startSeconds) {
+void RunDecode(const std::string& named, const std::string& output, double startSeconds) {
+    CheckOutputs({named}, {output});
+    const std::string input = InputPath(named);
     CheckInputFile(input);
     ImportedSound sound(input);
     const SoundFormatRecord& d = sound.description();
@@ -58,7 +64,11 @@ void RunDecode(const std::string& input, const std::string& output, double start
     }
     OutputFile out(output);
     hostkit::SoundFileWriter::Kind kind{};
-    if (!hostkit::SoundFileWriter::KindOf(output, kind))
+    // A stream without an extension (standard output, /dev/null) takes a WAV.
+    if (!hostkit::SoundFileWriter::KindOf(output, kind) && out.isStream() &&
+        !std::filesystem::path(output).has_extension())
+        kind = hostkit::SoundFileWriter::Kind::Wav;
+    else if (!hostkit::SoundFileWriter::KindOf(output, kind))
         throw ToolError(output, "the extension names no sound file kind (use .wav, .aiff or .flac)");
     hostkit::SoundFileWriter writer(out.temporaryPath(), kind, d.sampleRate, static_cast<int>(channels), cues);
     // Every failure of the writer is reported about the name the user gave.
@@ -120,10 +130,10 @@ void AddDecodeCommand(CLI::App& app) {
     auto start = std::make_shared<std::string>("0");
     cmd->add_option("IN", *input, "The QRB file")->required();
     cmd->add_option("-o,--output", *output, "The sound file to write; its extension names the kind")->required();
-    cmd->add_option("--start", *start, "Where playback starts: seconds (1.5) or milliseconds (2500ms)")
+    cmd->add_option("--start", *start, std::string("Where playback starts: ") + kTimeForms)
         ->check([](const std::string& text) {
             double s = 0;
-            return ParseStartTime(text, s) ? std::string() : std::string("not a time: ") + text;
+            return ParseStartTime(text, s) ? std::string() : NotATime(text);
         });
     cmd->callback([=] {
         double seconds = 0;

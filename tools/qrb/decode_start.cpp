@@ -1,30 +1,9 @@
 #include "decode_start.h"
 
-#include <cmath>
-#include <cstdlib>
+#include "time_text.h"
 
 namespace qrbtool {
 
-namespace {
-constexpr double kMsPerSecond = 1000.0;
-}
-
-bool ParseStartTime(const std::string& text, double& seconds) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end == text.c_str()) return false;
-    const std::string unit(end);
-    double scale = 0;
-    if (unit.empty() || unit == "s")
-        scale = 1.0;
-    else if (unit == "ms")
-        scale = 1.0 / kMsPerSecond;
-    else
-        return false;
-    if (!std::isfinite(value) || value < 0) return false;
-    seconds = value * scale;
-    return true;
-}
+bool ParseStartTime(const std::string& text, double& seconds) { return ParseTime(text, seconds); }
 
 }  // namespace qrbtool

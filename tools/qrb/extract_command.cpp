@@ -9,6 +9,8 @@
 #include "commands.h"
 #include "input_file.h"
 #include "output_file.h"
+#include "input_spool.h"
+#include "output_checks.h"
 #include "tool_error.h"
 
 namespace qrbtool {
@@ -17,12 +19,13 @@ namespace {
 
 constexpr std::uint32_t kCopyBytes = 1u << 20;
 
-void RunExtract(const std::string& input, const std::string& output) {
+void RunExtract(const std::string& named, const std::string& output) {
+    CheckOutputs({named}, {output});
+    const std::string input = InputPath(named);
     CheckInputFile(input);
     ImportedSound sound(input);
     OutputFile out(output);
-    std::FILE* file = std::fopen(out.temporaryPath().c_str(), "wb");
-    if (file == nullptr) throw WriteFailure(output, errno, "cannot create the file");
+    std::FILE* file = out.openForWriting();
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
     HostStream* data = sound.data();
     Check(data->SetPosition(0), input, "cannot read the data");

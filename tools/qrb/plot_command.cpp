@@ -20,6 +20,8 @@
 #include "plot_picture.h"
 #include "plot_style.h"
 #include "shared_library.h"
+#include "input_spool.h"
+#include "output_checks.h"
 #include "tool_error.h"
 #include "tool_host.h"
 
@@ -97,7 +99,9 @@ void Render(const std::string& output, const PlotPicture& picture) {
     if (result != kPlotOk) throw WriteFailure(output, errno, std::string("cannot write the image: ") + reason);
 }
 
-void RunPlot(const std::string& input, const std::string& output, int width) {
+void RunPlot(const std::string& named, const std::string& output, int width) {
+    CheckOutputs({named}, {output});
+    const std::string input = InputPath(named);
     const std::string extension = [&] {
         std::string e = std::filesystem::path(output).extension().string();
         for (char& ch : e) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));

@@ -23,6 +23,9 @@
 #include "repair_info_frame.h"
 #include "sound_edit.h"
 #include "streams.h"
+#include "input_spool.h"
+#include "output_checks.h"
+#include "output_target.h"
 #include "tool_error.h"
 
 namespace qrbtool {
@@ -41,16 +44,17 @@ constexpr std::uint32_t kBitsPerByte = 8;
 // What repair changes, one line each.
 class Changes {
 public:
-    explicit Changes(std::string file) : file_(std::move(file)) {}
+    Changes(std::string file, std::FILE* to) : file_(std::move(file)), to_(to) {}
     void note(const std::string& what) { lines_.push_back(what); }
     void print() const {
-        if (lines_.empty()) std::printf("%s: nothing to repair\n", file_.c_str());
-        for (const std::string& line : lines_) std::printf("%s: %s\n", file_.c_str(), line.c_str());
-        std::fflush(stdout);
+        if (lines_.empty()) std::fprintf(to_, "%s: nothing to repair\n", file_.c_str());
+        for (const std::string& line : lines_) std::fprintf(to_, "%s: %s\n", file_.c_str(), line.c_str());
+        std::fflush(to_);
     }
 
 private:
     std::string file_;
+    std::FILE* to_;
     std::vector<std::string> lines_;
 };
 
@@ -111,7 +115,9 @@ std::int32_t TrueFrameCount(const HeaderView& h, const FrameWalk& w) {
     return static_cast<std::int32_t>(samples);
 }
 
-void RunRepair(const std::string& input, const std::string& output) {
+void RunRepair(const std::string& named, const std::string& output) {
+    CheckOutputs({named}, {output});
+    const std::string input = InputPath(named);
     const std::uint64_t size = CheckInputFile(input);
     const HeaderView h = ReadHeaderOf(input, size);
     if (!h.complete)
@@ -128,7 +134,8 @@ void RunRepair(const std::string& input, const std::string& output) {
     const std::uint32_t dataBytes = FrameRunsBytes(runs);
     RepairedInfoFrame info = RepairInfoFrame(input, runs.front(), kept, dataBytes);
 
-    Changes changes(input);
+    // Standard output carries nothing but the file when it carries the file.
+    Changes changes(ShownName(input), output == kStandardStream ? stderr : stdout);
     if (h.oldGeneration) changes.note("the old-generation header is written as generation 3");
     else if (!h.tagMatches) changes.note("the tag at byte 36 is written as \"ZOTH\"");
     const std::uint64_t leading = runs.front().fileOffset - start;

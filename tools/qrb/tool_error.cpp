@@ -1,5 +1,6 @@
 #include "tool_error.h"
 
+#include "input_spool.h"
 #include "platform.h"
 #include "result_names.h"
 
@@ -7,7 +8,7 @@ namespace qrbtool {
 
 std::string ToolError::line() const {
     std::string text = "qrb: ";
-    if (!file_.empty()) text += file_ + ": ";
+    if (!file_.empty()) text += ShownName(file_) + ": ";
     text += what();
     if (code_ != kResOk) text += " (" + hostkit::ResultName(code_) + ")";
     return text;

@@ -7,6 +7,9 @@
 #include "commands.h"
 #include "input_file.h"
 #include "result_names.h"
+#include "input_spool.h"
+#include "output_checks.h"
+#include "input_kind.h"
 #include "tool_error.h"
 
 namespace qrbtool {
@@ -16,6 +19,7 @@ namespace {
 std::vector<std::string> Problems(const std::string& path) {
     const std::uint64_t size = CheckInputFile(path);
     const HeaderView header = ReadHeaderOf(path, size);
+    if (IsMp3File(path)) return {Mp3NotQrbText(path)};
     FrameWalk walk;
     const bool walked = header.complete && header.dataSize > 0;
     // The frames of the data as the file holds it, whatever the header says of it.
@@ -38,11 +42,13 @@ std::vector<std::string> Problems(const std::string& path) {
 
 void RunVerify(const std::vector<std::string>& files) {
     bool clean = true;
-    for (const std::string& path : files) {
+    for (const std::string& named : files) {
         try {
+            const std::string path = InputPath(named);
             const std::vector<std::string> problems = Problems(path);
-            for (const std::string& p : problems) std::printf("%s: %s\n", path.c_str(), p.c_str());
-            if (problems.empty()) std::printf("%s: ok\n", path.c_str());
+            const std::string shown = ShownName(path);
+            for (const std::string& p : problems) std::printf("%s: %s\n", shown.c_str(), p.c_str());
+            if (problems.empty()) std::printf("%s: ok\n", shown.c_str());
             clean = clean && problems.empty();
         } catch (const ToolError& e) {
             std::fflush(stdout);
