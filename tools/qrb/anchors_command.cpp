@@ -50,7 +50,8 @@ struct Options {
     bool json = false;
     std::string encoding = kDefaultLabelEncoding;
     std::vector<std::string> adds, removes, imports, exports, loops;
-    std::string wait;
+    bool outputGiven = false;
+    std::string wait = std::to_string(static_cast<int>(kDefaultEditWaitSeconds));
 };
 
 bool ParseMs(const std::string& text, std::uint32_t& ms) {
@@ -264,11 +265,11 @@ void RunAnchors(const CLI::App& cmd, const Options& o) {
     } catch (const ToolError& e) {
         throw CLI::ValidationError("--label-encoding", e.what());
     }
-    double waitSeconds = kDefaultEditWaitSeconds;
-    if (!o.wait.empty() && !ParseTime(o.wait, waitSeconds)) Malformed("--wait", NotATime(o.wait));
+    double waitSeconds = 0;
+    if (!ParseTime(o.wait, waitSeconds)) Malformed("--wait", NotATime(o.wait));
     const std::vector<Edit> edits = ParseEdits(cmd, o, *codec);
     // -o naming FILE itself (by any name) is the in-place edit.
-    const bool inPlace = o.output.empty() || (o.file != kStandardStream && SameFile(o.file, o.output));
+    const bool inPlace = !o.outputGiven || (o.file != kStandardStream && SameFile(o.file, o.output));
     std::vector<std::string> inputs{o.file}, outputs;
     if (!inPlace) outputs.push_back(o.output);
     bool changes = false;
@@ -282,7 +283,7 @@ void RunAnchors(const CLI::App& cmd, const Options& o) {
         throw UsageError("", "standard input cannot be edited in place; name the edited file with -o");
     // An in-place edit holds the file from its read to its replace.
     std::unique_ptr<EditLock> lock;
-    if (inPlace && (changes || !o.output.empty())) lock = std::make_unique<EditLock>(o.file, waitSeconds);
+    if (inPlace && (changes || o.outputGiven)) lock = std::make_unique<EditLock>(o.file, waitSeconds);
     const std::string file = InputPath(o.file);
     const std::uint64_t size = CheckInputFile(file);
     const HeaderView header = ReadHeaderOf(file, size);
@@ -342,12 +343,15 @@ void AddAnchorsCommand(CLI::App& app) {
         ->take_all();
     cmd->add_option("--loop", o->loops, "Set the loop points: START,END")->expected(1)->take_all();
     cmd->add_flag("--no-loop", "Remove the loop points");
-    cmd->add_option("-o,--output", o->output, "Write the edited file here instead of changing FILE");
+    auto* output = cmd->add_option("-o,--output", o->output, "Write the edited file here instead of changing FILE");
     cmd->add_option("--wait", o->wait,
-                    "How long an in-place edit waits for another edit of the file to end (default 60 s)");
+                    "How long an in-place edit waits for another edit of the file to end, a time (default 60)");
     cmd->add_option("--label-encoding", o->encoding,
                     "The code page of the labels, by iconv's names (default WINDOWS-1252)");
-    cmd->callback([cmd, o] { RunAnchors(*cmd, *o); });
+    cmd->callback([cmd, o, output] {
+        o->outputGiven = output->count() > 0;
+        RunAnchors(*cmd, *o);
+    });
 }
 
 }  // namespace qrbtool

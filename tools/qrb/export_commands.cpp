@@ -96,7 +96,8 @@ void RunEncode(const std::string& named, const std::string& output, const Export
         return;
     }
     const std::string unreadable = hostkit::SoundFileReadError(input);
-    if (!unreadable.empty()) throw ToolError(input, "not a sound file qrb can read: " + SoundFileReason(unreadable));
+    if (!unreadable.empty()) throw ToolError(input, "not a sound file qrb can read: " + SoundFileReason(unreadable) +
+                                                SoundFileDetail(input));
     const int channels = hostkit::SoundFileChannels(input);
     if (channels > kQrbMaxChannels && !settings.mix)
         throw ToolError(input, "the sound has " + std::to_string(channels) +

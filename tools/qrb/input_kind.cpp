@@ -18,6 +18,10 @@ constexpr std::uint64_t kMostlyNumerator = 1, kMostlyDenominator = 2;  // more t
 constexpr unsigned char kFirstPrintable = 0x20, kDelete = 0x7F;
 constexpr int kPercent = 100;
 constexpr std::size_t kId3Bytes = 3;
+// The magic, STREAMINFO's block header and its fields up to the bits per sample.
+constexpr std::size_t kFlacHeadBytes = 22;
+constexpr std::size_t kFlacBitsByte = 20;
+constexpr int kMaxSoundFileBits = 24;
 constexpr unsigned char kSyncByte = 0xFF, kSyncMask = 0xE0;
 
 struct Signature {
@@ -62,6 +66,16 @@ std::string StartsLike(const std::string& path) {
     for (const Signature& s : kSignatures)
         if (bytes.size() >= s.at + s.length && std::memcmp(bytes.data() + s.at, s.bytes, s.length) == 0) return s.kind;
     return IsText(bytes) ? "text" : "";
+}
+
+std::string SoundFileDetail(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[kFlacHeadBytes] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof(head));
+    if (in.gcount() != static_cast<std::streamsize>(sizeof(head)) || std::memcmp(head, "fLaC", 4) != 0) return "";
+    // STREAMINFO comes first: bits per sample less one, five bits across two bytes.
+    const int bits = (((head[kFlacBitsByte] & 1) << 4) | (head[kFlacBitsByte + 1] >> 4)) + 1;
+    return bits > kMaxSoundFileBits ? " (" + std::to_string(bits) + "-bit FLAC)" : "";
 }
 
 bool MpegContent::mostlyFrames() const {

@@ -23,6 +23,10 @@ struct MpegContent {
 };
 MpegContent MpegContentOf(const std::string& path);
 
+// What libsndfile's reason leaves out, in parentheses: " (32-bit FLAC)"
+// for a FLAC file of samples wider than it reads; "" when nothing.
+std::string SoundFileDetail(const std::string& path);
+
 // Throws a ToolError unless path holds MPEG audio frames, and they are most
 // of it (what qrb wrap takes).
 void CheckMpegAudio(const std::string& path);

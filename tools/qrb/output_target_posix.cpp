@@ -54,13 +54,13 @@ OutputTarget ResolveOutputTarget(const std::string& given) {
     struct stat st {};
     if (stat(given.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) throw ToolError(given, "is a folder, not a file");
-        if (IsStreamMode(st.st_mode)) {
+        struct stat out {};
+        // /dev/stdout and the like: the descriptor itself, which also reaches
+        // a socket that no name opens, and a file the shell opened for it.
+        target.standardOutput = fstat(STDOUT_FILENO, &out) == 0 && SameFile(st, out);
+        if (target.standardOutput || IsStreamMode(st.st_mode)) {
             target.path = given;
             target.stream = true;
-            struct stat out {};
-            // /dev/stdout and the like: the descriptor itself, which also
-            // reaches a socket that no name opens.
-            target.standardOutput = fstat(STDOUT_FILENO, &out) == 0 && SameFile(st, out);
             return target;
         }
     }

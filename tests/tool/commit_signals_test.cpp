@@ -1,0 +1,76 @@
+// A command's outputs commit as one: SIGTERM, SIGINT and SIGHUP at many
+// moments of an edit that writes three files (the QRB file in place and two
+// label files) leave either all three old, with 128 + the signal and
+// nothing beside them, or all three new, with exit 0.
+#include <chrono>
+#include <filesystem>
+
+#include <signal.h>
+
+#include "tool_fixture.h"
+
+namespace qrbtooltest {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSignalExitBase = 128;
+constexpr std::size_t kMoments = 12;
+constexpr std::size_t kLargeBytes = 24u << 20;
+
+using CommitAsOne = ToolTest;
+
+TEST_F(CommitAsOne, AnEndingSignalLeavesEveryOutputOldOrEveryOneNew) {
+    const std::string qrb = longWrapped("l3-test45.bit", kLargeBytes, "large");
+    fs::remove(path("large.mp3"));
+    const std::string a = path("a.txt"), b = path("b.cue");
+    const std::vector<std::uint8_t> oldQrb = ReadFileBytes(qrb);
+    const std::vector<std::uint8_t> oldA(40, 'a'), oldB(50, 'b');
+    const auto restore = [&] {
+        WriteFileBytes(qrb, oldQrb);
+        WriteFileBytes(a, oldA);
+        WriteFileBytes(b, oldB);
+    };
+    const std::vector<std::string> args{"anchors", qrb, "--add", "0.5=signalled", "--export", a, "--export", b};
+    restore();
+    const std::vector<std::string> before = FilesIn(dir_);
+    const auto start = Clock::now();
+    const RunResult clean = RunAsJob(ProgramUnderTest(), args, [](int) { return true; });
+    const auto whole = Clock::now() - start;
+    ASSERT_EQ(clean.exitCode, 0) << clean.err;
+    const std::vector<std::uint8_t> newQrb = ReadFileBytes(qrb), newA = ReadFileBytes(a), newB = ReadFileBytes(b);
+    ASSERT_NE(newQrb, oldQrb);
+    std::size_t ended = 0, done = 0;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        for (std::size_t moment = 0; moment <= kMoments; ++moment) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + " at " + std::to_string(moment) + "/" + std::to_string(kMoments));
+            restore();
+            const auto at = Clock::now() + whole * moment / kMoments;
+            const RunResult r = RunAsJob(ProgramUnderTest(), args, [&](int group) {
+                if (Clock::now() < at) return false;
+                kill(-group, signal);
+                return true;
+            });
+            if (r.exitCode == 0) {
+                ++done;
+                EXPECT_EQ(ReadFileBytes(qrb), newQrb);
+                EXPECT_EQ(ReadFileBytes(a), newA);
+                EXPECT_EQ(ReadFileBytes(b), newB);
+            } else {
+                ++ended;
+                EXPECT_EQ(r.exitCode, kSignalExitBase + signal) << r.err;
+                EXPECT_TRUE(ReadFileBytes(qrb) == oldQrb) << "the QRB file changed";
+                EXPECT_EQ(ReadFileBytes(a), oldA);
+                EXPECT_EQ(ReadFileBytes(b), oldB);
+            }
+            EXPECT_EQ(FilesIn(dir_), before);
+        }
+    }
+    // The moments reach from before the work to after it.
+    EXPECT_GT(ended, 0u);
+    EXPECT_GT(done, 0u);
+}
+
+}  // namespace
+}  // namespace qrbtooltest
