@@ -3,6 +3,7 @@
 // label files) leave either all three old, with 128 + the signal and
 // nothing beside them, or all three new, with exit 0.
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 #include <signal.h>
@@ -19,9 +20,31 @@ constexpr int kSignalExitBase = 128;
 constexpr std::size_t kMoments = 12;
 constexpr std::size_t kLargeBytes = 24u << 20;
 
-using CommitAsOne = ToolTest;
+class CommitAsOne : public ToolTest {
+protected:
+    void signalAtManyMoments(std::size_t& ended, std::size_t& done);
+};
 
+// Plain runs: the moments reach from before the work to after it.
 TEST_F(CommitAsOne, AnEndingSignalLeavesEveryOutputOldOrEveryOneNew) {
+    std::size_t ended = 0, done = 0;
+    signalAtManyMoments(ended, done);
+    EXPECT_GT(ended, 0u);
+    EXPECT_GT(done, 0u);
+}
+
+// Each step of the commit held open a while: signals land inside it, where
+// they must wait until every output is in place.
+TEST_F(CommitAsOne, ASignalDuringTheCommitWaitsForItsEnd) {
+    setenv("QRB_TEST_HOLD_COMMIT_STEP_MS", "150", 1);
+    std::size_t ended = 0, done = 0;
+    signalAtManyMoments(ended, done);
+    unsetenv("QRB_TEST_HOLD_COMMIT_STEP_MS");
+    EXPECT_GT(ended, 0u);
+    EXPECT_GT(done, 0u);
+}
+
+void CommitAsOne::signalAtManyMoments(std::size_t& ended, std::size_t& done) {
     const std::string qrb = longWrapped("l3-test45.bit", kLargeBytes, "large");
     fs::remove(path("large.mp3"));
     const std::string a = path("a.txt"), b = path("b.cue");
@@ -41,7 +64,6 @@ TEST_F(CommitAsOne, AnEndingSignalLeavesEveryOutputOldOrEveryOneNew) {
     ASSERT_EQ(clean.exitCode, 0) << clean.err;
     const std::vector<std::uint8_t> newQrb = ReadFileBytes(qrb), newA = ReadFileBytes(a), newB = ReadFileBytes(b);
     ASSERT_NE(newQrb, oldQrb);
-    std::size_t ended = 0, done = 0;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         for (std::size_t moment = 0; moment <= kMoments; ++moment) {
             SCOPED_TRACE(std::string(strsignal(signal)) + " at " + std::to_string(moment) + "/" + std::to_string(kMoments));
@@ -59,7 +81,9 @@ TEST_F(CommitAsOne, AnEndingSignalLeavesEveryOutputOldOrEveryOneNew) {
                 EXPECT_EQ(ReadFileBytes(b), newB);
             } else {
                 ++ended;
-                EXPECT_EQ(r.exitCode, kSignalExitBase + signal) << r.err;
+                // Killed outright (-1) when the signal came before qrb set
+                // up its handlers.
+                EXPECT_TRUE(r.exitCode == kSignalExitBase + signal || r.exitCode == -1) << r.exitCode << " " << r.err;
                 EXPECT_TRUE(ReadFileBytes(qrb) == oldQrb) << "the QRB file changed";
                 EXPECT_EQ(ReadFileBytes(a), oldA);
                 EXPECT_EQ(ReadFileBytes(b), oldB);
@@ -67,9 +91,6 @@ TEST_F(CommitAsOne, AnEndingSignalLeavesEveryOutputOldOrEveryOneNew) {
             EXPECT_EQ(FilesIn(dir_), before);
         }
     }
-    // The moments reach from before the work to after it.
-    EXPECT_GT(ended, 0u);
-    EXPECT_GT(done, 0u);
 }
 
 }  // namespace

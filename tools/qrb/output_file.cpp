@@ -1,10 +1,13 @@
 #include "output_file.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "file_owner.h"
@@ -63,6 +66,14 @@ void CopyInto(const std::string& from, std::FILE* to, const std::string& target)
         if (got < buffer.size()) break;
     }
     if (std::ferror(in.get())) throw WriteFailure(target, errno, "cannot read what was written for it");
+}
+
+// Tests hold each step of the commit open for this many milliseconds, so
+// that a signal can be sent at every one of them.
+void HoldStepForTests() {
+    static const char* const given = std::getenv("QRB_TEST_HOLD_COMMIT_STEP_MS");
+    static const int ms = given != nullptr ? std::atoi(given) : 0;
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 }  // namespace
@@ -147,10 +158,14 @@ void OutputFile::commit() { CommitOutputs({this}); }
 class OutputCommit {
 public:
     static void run(const std::vector<OutputFile*>& outputs) {
-        for (OutputFile* out : outputs) out->prepare();
+        for (OutputFile* out : outputs) {
+            out->prepare();
+            HoldStepForTests();
+        }
         HoldEndingSignals();
         std::string placed;
         for (OutputFile* out : outputs) {
+            HoldStepForTests();
             const int error = out->place();
             if (error != 0) {
                 ReleaseEndingSignals();
@@ -168,6 +183,7 @@ public:
                 unsynced = out->target_;
             }
         }
+        HoldStepForTests();
         NoteOutputsInPlace();
         ReleaseEndingSignals();
         if (syncError != 0)
