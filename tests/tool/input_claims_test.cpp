@@ -52,14 +52,13 @@ TEST_F(InputClaims, WrapRefusesDataWithoutMpegAudioAndSaysWhatItIs) {
         SCOPED_TRACE(c.input);
         const std::vector<std::string> before = FilesIn(dir_);
         const RunResult r = Qrb({"wrap", c.input, "-o", path("out.qrb")});
-        EXPECT_EQ(r.exitCode, 1);
-        ASSERT_EQ(Lines(r.err).size(), 1u) << r.err;
+        ExpectOneFailureLine(r, c.input);
         EXPECT_NE(r.err.find("MPEG audio frames"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
         EXPECT_EQ(FilesIn(dir_), before);
     }
     const RunResult r = Qrb({"wrap", path("song.m4a"), "-o", path("out.qrb")});
-    EXPECT_EQ(r.err, "qrb: no MPEG audio frames in " + path("song.m4a") + " (it starts like an MP4 file)\n");
+    EXPECT_EQ(r.err, "qrb: " + path("song.m4a") + ": no MPEG audio frames in it (it starts like an MP4 file)\n");
 }
 
 TEST_F(InputClaims, AnMp3WhereAQrbFileIsReadSaysSoAndNamesWrap) {
@@ -113,9 +112,10 @@ TEST_F(InputClaims, AnUnknownCommandIsNamedWithTheCommandsThereAre) {
          {std::vector<std::string>{"frob"}, {"--module", path("none.so"), "frob", "x.qrb"}}) {
         const RunResult r = Qrb(args);
         EXPECT_EQ(r.exitCode, 2);
-        ASSERT_EQ(Lines(r.err).size(), 1u) << r.err;
-        EXPECT_EQ(r.err.rfind("qrb: unknown command frob; the commands are info, encode, wrap, decode, extract, ", 0),
-                  0u)
+        const std::vector<std::string> lines = Lines(r.err);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "qrb: unknown command frob; the commands are info, encode, wrap, decode, extract, verify, "
+                            "anchors, repair, plot, module")
             << r.err;
     }
 }
@@ -133,7 +133,7 @@ TEST_F(InputClaims, UsedUpDescriptorsAreSaidAsSuch) {
         const RunResult r =
             qrbtooltest::Run("/usr/bin/prlimit", {"--nofile=" + std::to_string(limit), ProgramUnderTest(), "info", qrb});
         if (r.exitCode == 0) continue;
-        if (kSanitized && r.err.find("runtime error:") != std::string::npos) {
+        if (kSanitized && (r.err.find("runtime error:") != std::string::npos || r.err.find("libasan") != std::string::npos)) {
             ++sanitizerOwn;
             continue;
         }

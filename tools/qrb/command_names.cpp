@@ -1,6 +1,5 @@
 #include "command_names.h"
 
-#include "tool_error.h"
 
 namespace qrbtool {
 
@@ -18,8 +17,7 @@ void CheckCommandName(CLI::App& app, const std::vector<std::string>& args) {
             if (sub->check_name(arg)) return;
             names += (names.empty() ? "" : ", ") + sub->get_name();
         }
-        throw UsageError("", "unknown command " + arg + "; the commands are " + names +
-                                 " (qrb --help says what each does)");
+        throw CLI::ValidationError("unknown command " + arg + "; the commands are " + names);
     }
 }
 

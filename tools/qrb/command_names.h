@@ -8,7 +8,7 @@
 
 namespace qrbtool {
 
-// Throws a UsageError ("unknown command frob; the commands are info, ...")
+// Throws a usage error ("unknown command frob; the commands are info, ...")
 // when the first argument that is no option of qrb's own names no command.
 void CheckCommandName(CLI::App& app, const std::vector<std::string>& args);
 

@@ -98,11 +98,10 @@ void CheckMpegAudio(const std::string& path) {
     const MpegContent content = MpegContentOf(path);
     if (content.mostlyFrames()) return;
     const std::string like = StartsLike(path);
-    const std::string shown = ShownName(path);
     const std::string tail = like.empty() ? "; qrb wrap takes an MP3 file" : " (it starts like " + like + ")";
-    if (content.frames == 0) throw ToolError("", "no MPEG audio frames in " + shown + tail);
-    throw ToolError("", "only " + Percent(content.frameBytes, content.bytes) + " of " + shown +
-                            " is MPEG audio frames (" + std::to_string(content.frames) + " frames)" + tail);
+    if (content.frames == 0) throw ToolError(path, "no MPEG audio frames in it" + tail);
+    throw ToolError(path, "only " + Percent(content.frameBytes, content.bytes) + " of it is MPEG audio frames (" +
+                              std::to_string(content.frames) + " frames)" + tail);
 }
 
 bool IsMp3File(const std::string& path) {

@@ -1,5 +1,6 @@
 #include "output_target.h"
 
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -13,13 +14,34 @@ namespace qrbtool {
 
 namespace fs = std::filesystem;
 
-// Windows has no FIFOs or device files in folders: standard output is the
-// one stream, and every other name a file.
+namespace {
+
+// The devices a name reaches in any folder, and those named by their own path.
+static const char* const kDeviceNames[] = {"NUL", "CON"};
+constexpr char kDevicePathPrefix[] = "\\\\.\\";
+
+bool IsDeviceName(const std::string& given) {
+    if (given.rfind(kDevicePathPrefix, 0) == 0) return true;
+    std::string upper = given;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const char* name : kDeviceNames)
+        if (upper == name) return true;
+    return false;
+}
+
+}  // namespace
+
+// Windows has no FIFOs in folders: standard output and the devices are the
+// streams, and every other name a file.
 OutputTarget ResolveOutputTarget(const std::string& given) {
     OutputTarget target;
     target.path = given;
     if (given == kStandardStream) {
         target.stream = target.standardOutput = true;
+        return target;
+    }
+    if (IsDeviceName(given)) {
+        target.stream = true;
         return target;
     }
     std::error_code error;
@@ -30,8 +52,8 @@ OutputTarget ResolveOutputTarget(const std::string& given) {
     return target;
 }
 
-std::FILE* OpenStreamTarget(const OutputTarget&, int& error) {
-    const int fd = _dup(_fileno(stdout));
+std::FILE* OpenStreamTarget(const OutputTarget& target, int& error) {
+    const int fd = target.standardOutput ? _dup(_fileno(stdout)) : _open(target.path.c_str(), _O_WRONLY | _O_BINARY);
     if (fd < 0) {
         error = errno;
         return nullptr;
