@@ -55,11 +55,12 @@ if(TARGET qrb_cli AND NOT CMAKE_CROSSCOMPILING)
     # system's words for a full disk, a file size limit and a read-only file
     # system, which wine reports as other errors; links, FIFOs, devices and
     # owners of POSIX's own, a lock taken with flock, a descriptor limit set
-    # with prlimit, and the bash completion, which is no part of the zip.
+    # with prlimit, the bash completion, which is no part of the zip, and a
+    # name of 255 bytes, whose path is longer than the ANSI calls reach.
     set(QRB_POSIX_ONLY_TOOL_TESTS Interrupts.* LargeFiles.AnInputCutShortWhileReadEndsInOneLine
         ReplaceOutput.AReplacedTargetKeepsItsPermissions WriteFailures.OnAFullDisk WriteFailures.UnderAFileSizeLimit
         WriteFailures.InAReadOnlyFolder PosixOutputs.* CommitAsOne.* OneWriter.AnEditHeldUpPastItsWaitGivesUpAndChangesNothing
-        InputClaims.UsedUpDescriptorsAreSaidAsSuch Completion.*)
+        InputClaims.UsedUpDescriptorsAreSaidAsSuch Completion.* StreamOutputs.ATargetOfTheLongestNameIsWritten)
     list(JOIN QRB_POSIX_ONLY_TOOL_TESTS ":" QRB_POSIX_ONLY_FILTER)
     gtest_discover_tests(qrb_tool_tests TEST_PREFIX "windows." WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
                          DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST TEST_FILTER "-${QRB_POSIX_ONLY_FILTER}"
