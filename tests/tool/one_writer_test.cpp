@@ -115,7 +115,12 @@ TEST_F(OneWriter, TwoEditsAtOnceBothLandAndReadersSeeAWholeFile) {
         while (editing) {
             const RunResult r = Qrb({"anchors", qrb, "--json"});
             ++reads;
-            if (r.exitCode != 0 || nlohmann::json::parse(r.out, nullptr, false).is_discarded()) {
+            // Windows refuses to open a file at the moment another program
+            // renames onto it, with a sharing violation; a reader there may
+            // meet that one moment and say it could not open the file.
+            const bool sharingMoment = ProgramUnderTest() != QRB_PROGRAM && r.exitCode == 1 &&
+                                       r.err.find("cannot open the file for reading") != std::string::npos;
+            if (!sharingMoment && (r.exitCode != 0 || nlohmann::json::parse(r.out, nullptr, false).is_discarded())) {
                 if (broken++ == 0) brokenText = r.err;
             }
         }

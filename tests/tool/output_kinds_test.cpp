@@ -44,6 +44,7 @@ protected:
             {"decode", {"decode", qrb}, path("x.wav")},
             {"encode", {"encode", wav}, path("x.qrb")},
             {"wrap", {"wrap", vector("l3-si_huff.bit")}, path("y.qrb")},
+            {"repair", {"repair", qrb}, path("r.qrb")},
         };
     }
     static std::vector<std::string> With(std::vector<std::string> args, const std::string& output) {
@@ -54,7 +55,8 @@ protected:
 };
 
 // -o - gives on standard output the bytes the same command writes to a file,
-// and nothing else; nothing is left in the folder.
+// and nothing else (repair's lines go to stderr then); nothing is left in
+// the folder. An edit to standard output lists nothing there either.
 TEST_F(StreamOutputs, StandardOutputCarriesTheWholeOutputAndNothingElse) {
     for (const Writer& w : writers()) {
         SCOPED_TRACE(w.name);
@@ -68,6 +70,11 @@ TEST_F(StreamOutputs, StandardOutputCarriesTheWholeOutputAndNothingElse) {
         EXPECT_EQ(std::vector<std::uint8_t>(r.out.begin(), r.out.end()), expected);
         EXPECT_EQ(FilesIn(dir_), before);
     }
+    const std::string qrb = path("w.qrb");
+    ASSERT_EQ(Qrb({"anchors", qrb, "--add", "1=x", "-o", path("edited.qrb")}).exitCode, 0);
+    const RunResult r = qrbtooltest::Run(ProgramUnderTest(), {"anchors", qrb, "--add", "1=x", "-o", "-"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(std::vector<std::uint8_t>(r.out.begin(), r.out.end()), ReadFileBytes(path("edited.qrb")));
 }
 
 // "-" as the input reads standard input: the same output as from the file.

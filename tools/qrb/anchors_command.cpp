@@ -316,7 +316,7 @@ void RunAnchors(const CLI::App& cmd, const Options& o) {
     for (auto& f : files) all.push_back(f.get());
     CommitOutputs(all);
     // Standard output carries nothing but the file when it carries the file.
-    if (target != kStandardStream || !write) Print(write ? target : ShownName(file), d, editor.edit(), *codec, o.json);
+    if (!write || !IsStandardOutput(target)) Print(write ? target : ShownName(file), d, editor.edit(), *codec, o.json);
 }
 
 }  // namespace

@@ -21,6 +21,14 @@ std::string Spelled(const std::string& path) {
 
 }  // namespace
 
+bool IsStandardOutput(const std::string& name) {
+    try {
+        return ResolveOutputTarget(name).standardOutput;
+    } catch (const ToolError&) {
+        return false;
+    }
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
     if (a == b) return true;
     if (a == kStandardStream || b == kStandardStream) return false;

@@ -11,6 +11,10 @@ namespace qrbtool {
 // exist, else by the name that links lead to.
 bool SameFile(const std::string& a, const std::string& b);
 
+// True when name reaches standard output ("-", /dev/stdout, the file the
+// shell opened for it): then nothing else may go there.
+bool IsStandardOutput(const std::string& name);
+
 // Throws a UsageError for an empty output name, two outputs that are one
 // file, and an output that is one of the inputs. "-" as an output is
 // standard output, which two outputs cannot share either.

@@ -135,7 +135,7 @@ void RunRepair(const std::string& named, const std::string& output) {
     RepairedInfoFrame info = RepairInfoFrame(input, runs.front(), kept, dataBytes);
 
     // Standard output carries nothing but the file when it carries the file.
-    Changes changes(ShownName(input), output == kStandardStream ? stderr : stdout);
+    Changes changes(ShownName(input), IsStandardOutput(output) ? stderr : stdout);
     if (h.oldGeneration) changes.note("the old-generation header is written as generation 3");
     else if (!h.tagMatches) changes.note("the tag at byte 36 is written as \"ZOTH\"");
     const std::uint64_t leading = runs.front().fileOffset - start;
