@@ -27,7 +27,7 @@ ensure_packages() {
 NATIVE_PACKAGES=(g++ cmake make pkg-config libgtest-dev libbenchmark-dev
   libmp3lame-dev libmpg123-dev libsndfile1-dev libsoxr-dev libcairo2-dev
   libcli11-dev nlohmann-json3-dev lame mpg123 ffmpeg man-db groff-base bsdextrautils
-  bash-completion flac)
+  bash-completion flac bsdutils util-linux)
 
 # Runs ctest on a build folder and keeps its summary line for the final report.
 run_ctest() {

@@ -163,6 +163,15 @@ TEST_F(OneWriter, AnEditHeldUpPastItsWaitGivesUpAndChangesNothing) {
     ExpectOneFailureLine(r, qrb);
     EXPECT_NE(r.err.find("--wait"), std::string::npos) << r.err;
     EXPECT_EQ(ReadFileBytes(qrb), before);
+    // On a terminal the wait is said in one line first (script gives qrb one).
+    const std::string command = "'" + ProgramUnderTest() + "' anchors '" + qrb + "' --add 1=late --wait 0.3";
+    r = qrbtooltest::Run("/usr/bin/script", {"-qec", command, "/dev/null"});
+    const std::string said = r.out;
+    EXPECT_EQ(r.exitCode, 1) << said;
+    const std::size_t waiting = said.find("another edit of the file is under way; waiting for it to end (up to 0.3 s)");
+    EXPECT_NE(waiting, std::string::npos) << said;
+    EXPECT_NE(said.find("--wait", waiting), std::string::npos) << said;
+    EXPECT_EQ(ReadFileBytes(qrb), before);
     // Reading never waits.
     r = Qrb({"anchors", qrb});
     EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -2,25 +2,20 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <system_error>
-#include <vector>
 
-#include "output_guard.h"
 #include "output_target.h"
 #include "platform.h"
+#include "temporary_file.h"
 #include "tool_error.h"
 
 namespace qrbtool {
 
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr char kShownName[] = "standard input";
 constexpr char kSpoolPrefix[] = "qrb-stdin";
-constexpr std::size_t kCopyBytes = 1u << 16;
 
 // The copy, removed when the program ends.
 struct Spool {
@@ -36,28 +31,19 @@ Spool& TheSpool() {
 }
 
 std::string MakeSpool() {
-    std::error_code error;
-    const fs::path dir = fs::temp_directory_path(error);
-    if (error) throw ToolError(kShownName, "there is no temporary folder to copy it into: " + error.message());
-    const std::string path = (dir / (std::string(kSpoolPrefix) + std::to_string(ProcessId()))).string();
-    GuardOutput(path);
-    const int made = CreateNewFile(path);
-    if (made != 0) throw ToolError(kShownName, "cannot make the temporary copy " + path + ": " + ErrorText(made));
-    TheSpool().path = path;
+    const TemporaryFile copy = MakeTemporaryFile(kSpoolPrefix, "", kShownName);
+    TheSpool().path = copy.path;
     ReadStandardInputAsBytes();
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!out) throw ToolError(kShownName, "cannot write the temporary copy " + path + ": " + ErrorText(errno));
-    std::vector<char> buffer(kCopyBytes);
-    for (;;) {
-        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), stdin);
-        if (got > 0 && std::fwrite(buffer.data(), 1, got, out.get()) != got)
-            throw ToolError(kShownName, "cannot write the temporary copy " + path + ": " + ErrorText(errno));
-        if (got < buffer.size()) break;
-    }
-    if (std::ferror(stdin)) throw ToolError(kShownName, "cannot read it: " + ErrorText(errno));
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(copy.path.c_str(), "wb"), std::fclose);
+    if (!out) throw ToolError(kShownName, "cannot write the temporary copy " + copy.path + ": " + ErrorText(errno));
+    bool readFailed = false;
+    const int error = CopyAll(stdin, out.get(), readFailed);
+    if (error != 0)
+        throw ToolError(kShownName, readFailed ? "cannot read it: " + ErrorText(error)
+                                               : "cannot write the temporary copy " + copy.path + ": " + ErrorText(error));
     if (std::fclose(out.release()) != 0)
-        throw ToolError(kShownName, "cannot write the temporary copy " + path + ": " + ErrorText(errno));
-    return path;
+        throw ToolError(kShownName, "cannot write the temporary copy " + copy.path + ": " + ErrorText(errno));
+    return copy.path;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "file_owner.h"
 #include "output_guard.h"
 #include "platform.h"
+#include "temporary_file.h"
 #include "tool_error.h"
 
 namespace qrbtool {
@@ -28,7 +29,6 @@ constexpr std::size_t kMaxNameBytes = 255;
 constexpr std::size_t kMaxKeptExtensionBytes = 16;
 constexpr char kShortStem[] = "qrb";
 constexpr char kSpoolPrefix[] = "qrb-spool";
-constexpr std::size_t kCopyBytes = 1u << 16;
 
 // Keeps the extension: some writers choose the file kind by it.
 std::string PartialName(const fs::path& target) {
@@ -37,35 +37,6 @@ std::string PartialName(const fs::path& target) {
     const std::string name = "." + target.stem().string() + kPartMark + pid + ext;
     if (name.size() <= kMaxNameBytes) return name;
     return "." + std::string(kShortStem) + kPartMark + pid + (ext.size() <= kMaxKeptExtensionBytes ? ext : "");
-}
-
-// Makes path a new empty file, guarded before it exists so that no moment
-// leaves it behind; returns its guard slot.
-int MakeGuardedFile(const std::string& path, const std::string& target) {
-    const int guard = GuardOutput(path);
-    int made = CreateNewFile(path);
-    if (made == EEXIST) {
-        // Left by a killed process that had this one's number.
-        std::remove(path.c_str());
-        made = CreateNewFile(path);
-    }
-    if (made != 0) {
-        UnguardOutput(guard);
-        throw ToolError(target, "cannot create the file: " + ErrorText(made));
-    }
-    return guard;
-}
-
-void CopyInto(const std::string& from, std::FILE* to, const std::string& target) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(from.c_str(), "rb"), std::fclose);
-    if (!in) throw WriteFailure(target, errno, "cannot read what was written for it");
-    std::vector<char> buffer(kCopyBytes);
-    for (;;) {
-        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in.get());
-        if (got > 0 && std::fwrite(buffer.data(), 1, got, to) != got) throw WriteFailure(target, errno, "cannot write the file");
-        if (got < buffer.size()) break;
-    }
-    if (std::ferror(in.get())) throw WriteFailure(target, errno, "cannot read what was written for it");
 }
 
 // Tests hold each step of the commit open for this many milliseconds, so
@@ -84,7 +55,7 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)), where_(
     const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
     folder_ = dir.string();
     temporary_ = (dir / PartialName(path)).string();
-    guard_ = MakeGuardedFile(temporary_, target_);
+    guard_ = MakeGuardedNewFile(temporary_, target_);
 }
 
 OutputFile::~OutputFile() {
@@ -94,14 +65,9 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::makeSpool() {
-    static unsigned spools = 0;
-    std::error_code error;
-    const fs::path dir = fs::temp_directory_path(error);
-    if (error) throw ToolError(target_, "there is no temporary folder to write it in first: " + error.message());
-    const std::string name = std::string(kSpoolPrefix) + std::to_string(ProcessId()) + "-" + std::to_string(spools++) +
-                             fs::path(target_).extension().string();
-    temporary_ = (dir / name).string();
-    guard_ = MakeGuardedFile(temporary_, target_);
+    const TemporaryFile spool = MakeTemporaryFile(kSpoolPrefix, fs::path(target_).extension().string(), target_);
+    temporary_ = spool.path;
+    guard_ = spool.guard;
 }
 
 const std::string& OutputFile::temporaryPath() {
@@ -128,7 +94,12 @@ void OutputFile::prepare() {
         int error = 0;
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(OpenStreamTarget(where_, error), std::fclose);
         if (!out) throw WriteFailure(target_, error, "cannot open it for writing");
-        CopyInto(temporary_, out.get(), target_);
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(temporary_.c_str(), "rb"), std::fclose);
+        if (!in) throw WriteFailure(target_, errno, "cannot read what was written for it");
+        bool readFailed = false;
+        const int copied = CopyAll(in.get(), out.get(), readFailed);
+        if (copied != 0) throw readFailed ? ToolError(target_, "cannot read what was written for it: " + ErrorText(copied))
+                                          : WriteFailure(target_, copied, "cannot write the file");
         if (std::fclose(out.release()) != 0) throw WriteFailure(target_, errno, "cannot write the file");
         return;
     }
