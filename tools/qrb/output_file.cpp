@@ -36,7 +36,10 @@ std::string PartialName(const fs::path& target) {
     const std::string ext = target.extension().string();
     const std::string name = "." + target.stem().string() + kPartMark + pid + ext;
     if (name.size() <= kMaxNameBytes) return name;
-    return "." + std::string(kShortStem) + kPartMark + pid + (ext.size() <= kMaxKeptExtensionBytes ? ext : "");
+    // Numbered: one command may write several targets of long names.
+    static unsigned shortNames = 0;
+    return "." + std::string(kShortStem) + kPartMark + pid + "-" + std::to_string(shortNames++) +
+           (ext.size() <= kMaxKeptExtensionBytes ? ext : "");
 }
 
 // Tests hold each step of the commit open for this many milliseconds, so

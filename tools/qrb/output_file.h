@@ -1,5 +1,5 @@
 // An output file written beside its target under a name that marks it as
-// partial output (".NAME.partPID.EXT", or ".qrb.partPID.EXT" when the
+// partial output (".NAME.partPID.EXT", or ".qrb.partPID-N.EXT" when the
 // target's name is too long for that), and put in the target's place only
 // when the command succeeds, once it is on the disk. A failing or interrupted
 // command leaves the target as it was and nothing beside it; one killed
