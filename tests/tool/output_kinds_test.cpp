@@ -1,6 +1,6 @@
 // Outputs that are not plain files, and inputs that are not files: standard
 // output ("-o -") and standard input ("-") for every command that writes a
-// stream; and, on POSIX, symbolic links (the file they name is replaced, the
+// stream, a target that is a hard link; and, on POSIX, symbolic links (the file they name is replaced, the
 // link stays), FIFOs (a reader gets every byte), devices, a long target
 // name, and an in-place edit that keeps its file's owner, group and mode.
 #include <chrono>
@@ -107,6 +107,26 @@ TEST_F(StreamOutputs, ATargetOfTheLongestNameIsWritten) {
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(fs::file_size(path(name)) + 0, ReadFileBytes(vector("l3-si_huff.bit")).size());
         fs::remove(path(name));
+    }
+}
+
+// A target that is one of several hard links: that name gets the new file,
+// the others keep the old one (as an in-place edit does too).
+TEST_F(StreamOutputs, AHardLinkedTargetIsReplacedByThatNameOnly) {
+    for (const Writer& w : writers()) {
+        SCOPED_TRACE(w.name);
+        ASSERT_EQ(Qrb(With(w.args, w.fileOutput)).exitCode, 0);
+        const std::string ext = fs::path(w.fileOutput).extension().string();
+        const std::string other = path("other" + ext), linked = path("linked" + ext);
+        const std::vector<std::uint8_t> old(100, 0x33);
+        fs::remove(other);
+        fs::remove(linked);
+        WriteFileBytes(other, old);
+        fs::create_hard_link(other, linked);
+        const RunResult r = Qrb(With(w.args, linked));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(ReadFileBytes(linked), ReadFileBytes(w.fileOutput));
+        EXPECT_EQ(ReadFileBytes(other), old);
     }
 }
 
