@@ -103,7 +103,7 @@ void RunDecode(const std::string& named, const std::string& output, double start
     hostkit::PlayOptions options;
     options.startByte = static_cast<std::uint32_t>(startByte);
     const KelResult r = hostkit::PlayQrbSound(Session().module(), sound.data(), description.get(), options, sink, nullptr);
-    Check(r, input, "cannot decode the sound");
+    Check(r, input, "cannot decode the sound; qrb verify says what is wrong with its data");
     // A sound whose frames hold a few samples fewer than it states ends in silence.
     if (wanted - written > kMaxPadFrames)
         throw ToolError(input, "the frames hold " + std::to_string(startFrame + written) + " of the " +

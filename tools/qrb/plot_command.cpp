@@ -77,7 +77,7 @@ Waveform Decode(const std::string& input, ImportedSound& sound, int width) {
     auto description = KelRef<hostkit::FormatObject>::Adopt(new hostkit::FormatObject(d));
     const KelResult r = hostkit::PlayQrbSound(Session().module(), sound.data(), description.get(),
                                               hostkit::PlayOptions{}, sink, nullptr);
-    Check(r, input, "cannot decode the sound");
+    Check(r, input, "cannot decode the sound; qrb verify says what is wrong with its data");
     return w;
 }
 

@@ -15,6 +15,8 @@ std::string ToolError::line() const {
 }
 
 void Check(KelResult r, const std::string& file, const std::string& what) {
+    // Said as what it is: no fault of the file.
+    if (r == kResOutOfMemory) throw ToolError(file, "out of memory", r);
     if (r != kResOk) throw ToolError(file, what, r);
 }
 
