@@ -2,11 +2,11 @@
 // moments of an edit that writes three files (the QRB file in place and two
 // label files) leave either all three old, with 128 + the signal and
 // nothing beside them, or all three new, with exit 0.
+#include <signal.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-
-#include <signal.h>
 
 #include "tool_fixture.h"
 

@@ -3,13 +3,13 @@
 // are refused before anything is written; two in-place edits of one file at
 // once both land, while readers see a whole file throughout; an edit that
 // waits too long for another gives up and changes nothing.
-#include <atomic>
-#include <filesystem>
-#include <thread>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
 
 #include "tool_fixture.h"
 

@@ -3,14 +3,14 @@
 // stream, a target that is a hard link; and, on POSIX, symbolic links (the file they name is replaced, the
 // link stays), FIFOs (a reader gets every byte), devices, a long target
 // name, and an in-place edit that keeps its file's owner, group and mode.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "tool_fixture.h"
 

@@ -1,6 +1,7 @@
+#include "edit_lock.h"
+
 #include <cstdio>
 
-#include "edit_lock.h"
 #include "input_spool.h"
 
 namespace qrbtool {

@@ -1,14 +1,14 @@
 #include "edit_lock.h"
 
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <thread>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 #include "platform.h"
 #include "tool_error.h"

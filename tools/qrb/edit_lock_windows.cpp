@@ -9,10 +9,10 @@
 #include <windows.h>
 
 #include "file_identity.h"
+#include "hostkit/core/windows_error.h"
 #include "output_guard.h"
 #include "platform.h"
 #include "tool_error.h"
-#include "windows_error.h"
 
 namespace qrbtool {
 

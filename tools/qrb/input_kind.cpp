@@ -4,9 +4,9 @@
 #include <fstream>
 #include <vector>
 
+#include "hostkit/codec/mp3_source.h"
 #include "input_file.h"
 #include "input_spool.h"
-#include "mp3_source.h"
 #include "tool_error.h"
 
 namespace qrbtool {

@@ -1,11 +1,11 @@
 #include "output_target.h"
 
-#include <cerrno>
-#include <climits>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 
 #include "platform.h"
 #include "tool_error.h"

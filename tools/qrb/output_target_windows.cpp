@@ -1,12 +1,12 @@
 #include "output_target.h"
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
-
-#include <fcntl.h>
-#include <io.h>
 
 #include "tool_error.h"
 

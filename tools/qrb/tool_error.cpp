@@ -1,8 +1,8 @@
 #include "tool_error.h"
 
+#include "hostkit/core/result_names.h"
 #include "input_spool.h"
 #include "platform.h"
-#include "result_names.h"
 
 namespace qrbtool {
 

@@ -1,29 +1,29 @@
-// qrb encode and qrb wrap: a sound file (or a QRB file, decoded) or an MP3's
-// frames into a QRB file, through the module's writer.
+// qrb encode: a sound file (or a QRB file, decoded) into a QRB file, through
+// the module's writer.
 #include <cctype>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "codec_hooks.h"
-#include "commands.h"
-#include "dict.h"
-#include "kel/ref.h"
+#include "hostkit/codec/codec_hooks.h"
+#include "hostkit/codec/sound_file_source.h"
+#include "hostkit/core/dict.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "input_file.h"
-#include "mp3_source.h"
-#include "module_export.h"
-#include "progress.h"
-#include "progress_stream.h"
-#include "sound_edit.h"
-#include "sound_file_source.h"
-#include "input_spool.h"
-#include "output_checks.h"
-#include "input_kind.h"
-#include "tool_error.h"
-#include "tool_host.h"
+#include "kel/ref.h"
+#include "qrb/commands/command.h"
+#include "qrb/file_rules.h"
+#include "qrb/input_file.h"
+#include "qrb/input_kind.h"
+#include "qrb/input_spool.h"
+#include "qrb/module_export.h"
+#include "qrb/output_checks.h"
+#include "qrb/progress.h"
+#include "qrb/progress_stream.h"
+#include "qrb/sound_edit.h"
+#include "qrb/tool_error.h"
+#include "qrb/tool_host.h"
 
 namespace qrbtool {
 
@@ -33,7 +33,6 @@ constexpr std::int32_t kMinRate = 1000;
 constexpr std::int32_t kMaxRate = 192000;
 constexpr std::int32_t kMinKbps = 8;
 constexpr std::int32_t kMaxKbps = 320;
-constexpr int kQrbMaxChannels = 2;
 
 // A sound-file source whose data stream drives a progress bar.
 class ProgressSoundFileSource : public hostkit::SoundFileSource {
@@ -42,13 +41,13 @@ public:
         : SoundFileSource(std::move(path), mix), progress_(progress) {}
 
 protected:
-    KelResult openSound(SoundFormatRecord& description, HostStream** stream,
+    KelResult openSound(SoundFormatRecord& description, KelRef<HostStream>& stream,
                         std::vector<hostkit::SourceAnchor>& anchors) override {
         KelRef<HostStream> inner;
-        const KelResult r = SoundFileSource::openSound(description, inner.put(), anchors);
+        const KelResult r = SoundFileSource::openSound(description, inner, anchors);
         if (r != kResOk) return r;
         progress_.setTotal(description.dataSize);
-        *stream = new ProgressStream(inner.get(), progress_);
+        stream.adopt(new ProgressStream(inner.get(), progress_));
         return kResOk;
     }
 
@@ -82,7 +81,8 @@ void EncodeQrb(const std::string& input, std::uint64_t size, const std::string& 
     const SoundEdit stored = StoredEdit(header, sound);
     progress.setTotal(sound.dataSize());
     auto data = KelRef<HostStream>::Adopt(new ProgressStream(sound.data(), progress));
-    Export(input, output, new HeldSoundSource(sound.description(), data.get(), stored.anchors), settings);
+    Export(input, output, KelRef<IKelReader>::Adopt(new HeldSoundSource(sound.description(), data.get(), stored.anchors)),
+           settings);
 }
 
 void RunEncode(const std::string& named, const std::string& output, const ExportSettings& settings) {
@@ -99,54 +99,43 @@ void RunEncode(const std::string& named, const std::string& output, const Export
     if (!unreadable.empty()) throw ToolError(input, "not a sound file qrb can read: " + SoundFileReason(unreadable) +
                                                 SoundFileDetail(input));
     const int channels = hostkit::SoundFileChannels(input);
-    if (channels > kQrbMaxChannels && !settings.mix)
+    if (channels > kMaxMpegChannels && !settings.mix)
         throw ToolError(input, "the sound has " + std::to_string(channels) +
                                    " channels and QRB holds one or two (--mix mixes them down to stereo)");
     Progress progress("encoding", 0);
-    Export(input, output, new ProgressSoundFileSource(input, settings.mix, progress), settings);
+    Export(input, output, KelRef<IKelReader>::Adopt(new ProgressSoundFileSource(input, settings.mix, progress)), settings);
     progress.finish();
 }
 
-void RunWrap(const std::string& named, const std::string& output) {
-    CheckOutputs({named}, {output});
-    const std::string input = InputPath(named);
-    CheckInputFile(input);
-    CheckMpegAudio(input);
-    Export(input, output, new hostkit::Mp3Source(input), ExportSettings{});
-}
+// The values of encode's command line.
+struct EncodeArguments {
+    std::string input;
+    std::string output;
+    std::int32_t rate = 0;
+    std::int32_t kbps = 0;
+    bool mix = false;
+};
 
 }  // namespace
 
-void AddEncodeCommand(CLI::App& app) {
-    auto* cmd = app.add_subcommand("encode", "Encode a sound file (WAV, AIFF, FLAC, ..., or QRB) with its cue points or anchors into QRB");
-    auto input = std::make_shared<std::string>();
-    auto output = std::make_shared<std::string>();
-    auto rate = std::make_shared<std::int32_t>(0);
-    auto kbps = std::make_shared<std::int32_t>(0);
-    cmd->add_option("IN", *input, "The sound file, or a QRB file to encode again")->required();
-    cmd->add_option("-o,--output", *output, "The QRB file to write")->required();
-    auto* rateOpt = cmd->add_option("--rate", *rate, "Sample rate of the QRB sound in Hz (default: the writer's, 22050)")
-                        ->check(CLI::Range(kMinRate, kMaxRate));
-    auto* kbpsOpt = cmd->add_option("--bitrate", *kbps, "MPEG bit rate in kbit/s, one of the MPEG table for the rate")
-                        ->check(CLI::Range(kMinKbps, kMaxKbps));
-    auto mix = std::make_shared<bool>(false);
-    cmd->add_flag("--mix", *mix, "Mix a sound of more than two channels down to stereo");
-    cmd->callback([=] {
-        ExportSettings settings;
-        settings.mix = *mix;
-        if (rateOpt->count() > 0) settings.rate = *rate;
-        if (kbpsOpt->count() > 0) settings.bitRateKbps = *kbps;
-        RunEncode(*input, *output, settings);
-    });
+void AddEncodeOptions(CLI::App& cmd) {
+    EncodeArguments& a = CommandValues<EncodeArguments>();
+    cmd.add_option("IN", a.input, "The sound file, or a QRB file to encode again")->required();
+    cmd.add_option("-o,--output", a.output, "The QRB file to write")->required();
+    cmd.add_option("--rate", a.rate, "Sample rate of the QRB sound in Hz (default: the writer's, 22050)")
+        ->check(CLI::Range(kMinRate, kMaxRate));
+    cmd.add_option("--bitrate", a.kbps, "MPEG bit rate in kbit/s, one of the MPEG table for the rate")
+        ->check(CLI::Range(kMinKbps, kMaxKbps));
+    cmd.add_flag("--mix", a.mix, "Mix a sound of more than two channels down to stereo");
 }
 
-void AddWrapCommand(CLI::App& app) {
-    auto* cmd = app.add_subcommand("wrap", "Put an MP3's frames into a QRB file without re-encoding");
-    auto input = std::make_shared<std::string>();
-    auto output = std::make_shared<std::string>();
-    cmd->add_option("IN", *input, "The MP3 file")->required();
-    cmd->add_option("-o,--output", *output, "The QRB file to write")->required();
-    cmd->callback([=] { RunWrap(*input, *output); });
+void RunEncodeCommand(const CLI::App& cmd) {
+    const EncodeArguments& a = CommandValues<EncodeArguments>();
+    ExportSettings settings;
+    settings.mix = a.mix;
+    if (cmd.count("--rate") > 0) settings.rate = a.rate;
+    if (cmd.count("--bitrate") > 0) settings.bitRateKbps = a.kbps;
+    RunEncode(a.input, a.output, settings);
 }
 
 }  // namespace qrbtool

@@ -1,6 +1,6 @@
-#include "decode_start.h"
+#include "qrb/commands/start_time.h"
 
-#include "time_text.h"
+#include "qrb/time_text.h"
 
 namespace qrbtool {
 
