@@ -11,7 +11,6 @@
 
 namespace qrbtool {
 
-
 namespace {
 
 constexpr char kShownName[] = "standard input";
