@@ -99,6 +99,14 @@ int SoundFileChannels(const std::string& path) {
     return info.channels;
 }
 
+std::string SoundFileReadError(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) return sf_strerror(nullptr);
+    sf_close(file);
+    return std::string();
+}
+
 void MixDownToStereo(const std::int16_t* in, int channels, std::int16_t* out) {
     constexpr double kOtherWeight = 0.5;
     const int others = channels - kMaxChannels;

@@ -27,6 +27,8 @@ private:
 
 // The channel count of a sound file libsndfile reads, 0 when it cannot.
 int SoundFileChannels(const std::string& path);
+// Why libsndfile cannot read a sound file, in its own words; "" when it can.
+std::string SoundFileReadError(const std::string& path);
 
 // One frame of `channels` samples mixed down to two: the first channel to
 // the left, the second to the right, every other one to both at half

@@ -12,6 +12,9 @@ if(TARGET qrb_cli AND NOT CMAKE_CROSSCOMPILING)
   find_program(QRB_MPG123_PROGRAM mpg123 REQUIRED)
   find_program(QRB_LAME_PROGRAM lame REQUIRED)
   find_program(QRB_FFPROBE_PROGRAM ffprobe REQUIRED)
+  find_program(QRB_FLAC_PROGRAM flac REQUIRED)
+  # The bash completion is run in bash, also after the bash-completion package.
+  find_file(QRB_BASH_COMPLETION_SCRIPT bash_completion PATHS /usr/share/bash-completion NO_DEFAULT_PATH REQUIRED)
 
   file(GLOB QRB_TOOL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
   # The frame walk of info and verify is also tested on its own, through the tool's analysis library.
@@ -24,7 +27,9 @@ if(TARGET qrb_cli AND NOT CMAKE_CROSSCOMPILING)
   target_compile_definitions(qrb_tool_tests PRIVATE QRB_PROGRAM="$<TARGET_FILE:qrb_cli>"
                              QRB_MAKE_SOUND="$<TARGET_FILE:qrb_make_sound>"
                              QRB_MPG123="${QRB_MPG123_PROGRAM}" QRB_LAME="${QRB_LAME_PROGRAM}"
-                             QRB_FFPROBE="${QRB_FFPROBE_PROGRAM}"
+                             QRB_FFPROBE="${QRB_FFPROBE_PROGRAM}" QRB_FLAC="${QRB_FLAC_PROGRAM}"
+                             QRB_BASH_COMPLETION="${QRB_BASH_COMPLETION_SCRIPT}"
+                             QRB_COMPLETION="${CMAKE_SOURCE_DIR}/tools/completion/qrb"
                              QRB_VECTORS="${CMAKE_SOURCE_DIR}/tests/data/vectors"
                              QRB_TEST_MPEG="${CMAKE_SOURCE_DIR}/tests/data/mpeg"
                              QRB_TOOL_SCRATCH="${CMAKE_BINARY_DIR}/tool-scratch")
@@ -45,10 +50,14 @@ if(TARGET qrb_cli AND NOT CMAKE_CROSSCOMPILING)
     # Left out there: POSIX signals (Windows has console events), reads cut
     # short under a mapping (Windows reads plainly), POSIX file modes, and the
     # system's words for a full disk, a file size limit and a read-only file
-    # system, which wine reports as other errors.
+    # system, which wine reports as other errors; links, FIFOs, devices and
+    # owners of POSIX's own, a lock taken with flock, a descriptor limit set
+    # with prlimit, the bash completion, which is no part of the zip, and a
+    # name of 255 bytes, whose path is longer than the ANSI calls reach.
     set(QRB_POSIX_ONLY_TOOL_TESTS Interrupts.* LargeFiles.AnInputCutShortWhileReadEndsInOneLine
         ReplaceOutput.AReplacedTargetKeepsItsPermissions WriteFailures.OnAFullDisk WriteFailures.UnderAFileSizeLimit
-        WriteFailures.InAReadOnlyFolder)
+        WriteFailures.InAReadOnlyFolder PosixOutputs.* CommitAsOne.* OneWriter.AnEditHeldUpPastItsWaitGivesUpAndChangesNothing
+        InputClaims.UsedUpDescriptorsAreSaidAsSuch Completion.* StreamOutputs.ATargetOfTheLongestNameIsWritten)
     list(JOIN QRB_POSIX_ONLY_TOOL_TESTS ":" QRB_POSIX_ONLY_FILTER)
     gtest_discover_tests(qrb_tool_tests TEST_PREFIX "windows." WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
                          DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST TEST_FILTER "-${QRB_POSIX_ONLY_FILTER}"

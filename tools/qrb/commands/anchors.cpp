@@ -17,12 +17,17 @@
 #include "qrb/anchor_files.h"
 #include "qrb/commands/command.h"
 #include "qrb/commands/start_time.h"
+#include "qrb/edit_lock.h"
 #include "qrb/file_rules.h"
 #include "qrb/input_file.h"
+#include "qrb/input_spool.h"
 #include "qrb/label_text.h"
 #include "qrb/module_export.h"
+#include "qrb/output_checks.h"
 #include "qrb/output_file.h"
+#include "qrb/output_target.h"
 #include "qrb/sound_edit.h"
+#include "qrb/time_text.h"
 #include "qrb/tool_error.h"
 
 namespace qrbtool {
@@ -47,6 +52,8 @@ struct Options {
     bool json = false;
     std::string encoding = kDefaultLabelEncoding;
     std::vector<std::string> adds, removes, imports, exports, loops;
+    bool outputGiven = false;
+    std::string wait = std::to_string(static_cast<int>(kDefaultEditWaitSeconds));
 };
 
 bool ParseMs(const std::string& text, std::uint32_t& ms) {
@@ -76,7 +83,7 @@ std::vector<Edit> ParseEdits(const CLI::App& cmd, const Options& o, const LabelC
             if (eq == std::string::npos) Malformed("--add", "\"" + arg + "\" is not TIME=LABEL");
             e.op = Op::Add;
             if (!ParseMs(arg.substr(0, eq), e.timeMs))
-                Malformed("--add", "\"" + arg.substr(0, eq) + "\" is not a time (1.5, 1.5s or 2500ms)");
+                Malformed("--add", NotATime(arg.substr(0, eq)));
             e.text = arg.substr(eq + 1);
             if (!codec.bytes(e.text, e.bytes))
                 Malformed("--add", "the label \"" + e.text + "\" cannot be written in " + codec.encoding());
@@ -100,7 +107,7 @@ std::vector<Edit> ParseEdits(const CLI::App& cmd, const Options& o, const LabelC
             e.op = Op::Loop;
             if (comma == std::string::npos || !ParseMs(arg.substr(0, comma), e.loop.startMs) ||
                 !ParseMs(arg.substr(comma + 1), e.loop.endMs))
-                Malformed("--loop", "\"" + arg + "\" is not START,END (times such as 1.5, 1.5s or 2500ms)");
+                Malformed("--loop", "\"" + arg + "\" is not START,END (times are " + kTimeForms + ")");
             if (e.loop.endMs <= e.loop.startMs) Malformed("--loop", "the loop's end must come after its start");
         } else if (name == "--no-loop") {
             e.op = Op::NoLoop;
@@ -243,8 +250,7 @@ void Print(const std::string& file, const SoundFormatRecord& d, const SoundEdit&
 }
 
 void WriteText(OutputFile& out, const std::string& path, const std::string& text) {
-    std::FILE* f = std::fopen(out.temporaryPath().c_str(), "wb");
-    if (f == nullptr) throw ToolError(path, "cannot create the file");
+    std::FILE* f = out.openForWriting();
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (std::fclose(f) != 0 || !written) throw ToolError(path, "cannot write the file");
 }
@@ -261,23 +267,42 @@ void RunAnchors(const CLI::App& cmd, const Options& o) {
     } catch (const ToolError& e) {
         throw CLI::ValidationError("--label-encoding", e.what());
     }
+    double waitSeconds = 0;
+    if (!ParseTime(o.wait, waitSeconds)) Malformed("--wait", NotATime(o.wait));
     const std::vector<Edit> edits = ParseEdits(cmd, o, *codec);
-    const std::uint64_t size = CheckInputFile(o.file);
-    const HeaderView header = ReadHeaderOf(o.file, size);
-    ImportedSound sound(o.file);
+    // -o naming FILE itself (by any name) is the in-place edit.
+    const bool inPlace = !o.outputGiven || (o.file != kStandardStream && SameFile(o.file, o.output));
+    std::vector<std::string> inputs{o.file}, outputs;
+    if (!inPlace) outputs.push_back(o.output);
+    bool changes = false;
+    for (const Edit& e : edits) {
+        if (e.op == Op::Import) inputs.push_back(e.text);
+        if (e.op == Op::Export) outputs.push_back(e.text);
+        changes = changes || e.op != Op::Export;
+    }
+    CheckOutputs(inputs, outputs);
+    if (inPlace && changes && o.file == kStandardStream)
+        throw UsageError("", "standard input cannot be edited in place; name the edited file with -o");
+    // An in-place edit holds the file from its read to its replace.
+    std::unique_ptr<EditLock> lock;
+    if (inPlace && (changes || o.outputGiven)) lock = std::make_unique<EditLock>(o.file, waitSeconds);
+    const std::string file = InputPath(o.file);
+    const std::uint64_t size = CheckInputFile(file);
+    const HeaderView header = ReadHeaderOf(file, size);
+    ImportedSound sound(file);
     const SoundFormatRecord d = sound.description();
-    Editor editor(o.file, d, StoredEdit(header, sound), *codec);
-    for (const Edit& e : edits) editor.apply(e, BaseName(o.file));
+    Editor editor(file, d, StoredEdit(header, sound), *codec);
+    for (const Edit& e : edits) editor.apply(e, BaseName(ShownName(file)));
 
     // Everything is written beside its target first and put in place last.
-    const bool write = editor.changed() || !o.output.empty();
-    const std::string target = o.output.empty() ? o.file : o.output;
+    const bool write = editor.changed() || !inPlace;
+    const std::string target = inPlace ? o.file : o.output;
     std::unique_ptr<OutputFile> qrb;
     if (write) {
         qrb = std::make_unique<OutputFile>(target);
         SoundFormatRecord description = d;
         SetLoopPoints(description, editor.edit().loop);
-        ExportInto(*qrb, target, o.file,
+        ExportInto(*qrb, target, file,
                    KelRef<IKelReader>::Adopt(new HeldSoundSource(description, sound.data(), editor.edit().anchors)),
                    ExportSettings{});
     }
@@ -289,9 +314,12 @@ void RunAnchors(const CLI::App& cmd, const Options& o) {
     // The input lets go of its file before a new one takes its place:
     // Windows replaces no file that is open.
     sound.release();
-    if (qrb) qrb->commit();
-    for (auto& f : files) f->commit();
-    Print(write ? target : o.file, d, editor.edit(), *codec, o.json);
+    std::vector<OutputFile*> all;
+    if (qrb) all.push_back(qrb.get());
+    for (auto& f : files) all.push_back(f.get());
+    CommitOutputs(all);
+    // Standard output carries nothing but the file when it carries the file.
+    if (!write || !IsStandardOutput(target)) Print(write ? target : ShownName(file), d, editor.edit(), *codec, o.json);
 }
 
 }  // namespace
@@ -300,7 +328,7 @@ void AddAnchorsOptions(CLI::App& cmd) {
     Options& o = CommandValues<Options>();
     cmd.add_option("FILE", o.file, "The QRB file")->required();
     cmd.add_flag("--json", o.json, "Print the anchors and loop points as JSON");
-    cmd.add_option("--add", o.adds, "Add an anchor: TIME=LABEL, TIME as 1.5, 1.5s or 2500ms")
+    cmd.add_option("--add", o.adds, std::string("Add an anchor: TIME=LABEL, TIME as ") + kTimeForms)
         ->expected(1)
         ->take_all();
     cmd.add_option("--remove", o.removes, "Remove every anchor with this label")->expected(1)->take_all();
@@ -315,10 +343,16 @@ void AddAnchorsOptions(CLI::App& cmd) {
     cmd.add_option("--loop", o.loops, "Set the loop points: START,END")->expected(1)->take_all();
     cmd.add_flag("--no-loop", "Remove the loop points");
     cmd.add_option("-o,--output", o.output, "Write the edited file here instead of changing FILE");
+    cmd.add_option("--wait", o.wait,
+                   "How long an in-place edit waits for another edit of the file to end, a time (default 60)");
     cmd.add_option("--label-encoding", o.encoding,
                    "The code page of the labels, by iconv's names (default WINDOWS-1252)");
 }
 
-void RunAnchorsCommand(const CLI::App& cmd) { RunAnchors(cmd, CommandValues<Options>()); }
+void RunAnchorsCommand(const CLI::App& cmd) {
+    Options& o = CommandValues<Options>();
+    o.outputGiven = cmd.get_option_no_throw("--output")->count() > 0;
+    RunAnchors(cmd, o);
+}
 
 }  // namespace qrbtool

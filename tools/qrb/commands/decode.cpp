@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +16,11 @@
 #include "qrb/commands/command.h"
 #include "qrb/commands/start_time.h"
 #include "qrb/input_file.h"
+#include "qrb/input_spool.h"
+#include "qrb/output_checks.h"
 #include "qrb/output_file.h"
 #include "qrb/progress.h"
+#include "qrb/time_text.h"
 #include "qrb/tool_error.h"
 #include "qrb/tool_host.h"
 
@@ -32,7 +36,9 @@ constexpr std::uint64_t kSilenceFrames = 4096;
 // out as gigabytes of silence.
 constexpr std::uint64_t kMaxPadFrames = 8 * 1152;
 
-void RunDecode(const std::string& input, const std::string& output, double startSeconds) {
+void RunDecode(const std::string& named, const std::string& output, double startSeconds) {
+    CheckOutputs({named}, {output});
+    const std::string input = InputPath(named);
     CheckInputFile(input);
     ImportedSound sound(input);
     const SoundFormatRecord& d = sound.description();
@@ -58,7 +64,11 @@ void RunDecode(const std::string& input, const std::string& output, double start
     }
     OutputFile out(output);
     hostkit::SoundFileWriter::Kind kind{};
-    if (!hostkit::SoundFileWriter::KindOf(output, kind))
+    // A stream without an extension (standard output, /dev/null) takes a WAV.
+    if (!hostkit::SoundFileWriter::KindOf(output, kind) && out.isStream() &&
+        !std::filesystem::path(output).has_extension())
+        kind = hostkit::SoundFileWriter::Kind::Wav;
+    else if (!hostkit::SoundFileWriter::KindOf(output, kind))
         throw ToolError(output, "the extension names no sound file kind (use .wav, .aiff or .flac)");
     hostkit::SoundFileWriter writer(out.temporaryPath(), kind, d.sampleRate, static_cast<int>(channels), cues);
     // Every failure of the writer is reported about the name the user gave.
@@ -93,7 +103,7 @@ void RunDecode(const std::string& input, const std::string& output, double start
     hostkit::PlayOptions options;
     options.startByte = static_cast<std::uint32_t>(startByte);
     const KelResult r = hostkit::PlayQrbSound(Session().module(), sound.data(), description.get(), options, sink, nullptr);
-    Check(r, input, "cannot decode the sound");
+    Check(r, input, "cannot decode the sound; qrb verify says what is wrong with its data");
     // A sound whose frames hold a few samples fewer than it states ends in silence.
     if (wanted - written > kMaxPadFrames)
         throw ToolError(input, "the frames hold " + std::to_string(startFrame + written) + " of the " +
@@ -124,10 +134,10 @@ void AddDecodeOptions(CLI::App& cmd) {
     DecodeArguments& a = CommandValues<DecodeArguments>();
     cmd.add_option("IN", a.input, "The QRB file")->required();
     cmd.add_option("-o,--output", a.output, "The sound file to write; its extension names the kind")->required();
-    cmd.add_option("--start", a.start, "Where playback starts: seconds (1.5) or milliseconds (2500ms)")
+    cmd.add_option("--start", a.start, std::string("Where playback starts: ") + kTimeForms)
         ->check([](const std::string& text) {
             double s = 0;
-            return ParseStartTime(text, s) ? std::string() : std::string("not a time: ") + text;
+            return ParseStartTime(text, s) ? std::string() : NotATime(text);
         });
 }
 

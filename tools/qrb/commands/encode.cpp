@@ -15,7 +15,10 @@
 #include "qrb/commands/command.h"
 #include "qrb/file_rules.h"
 #include "qrb/input_file.h"
+#include "qrb/input_kind.h"
+#include "qrb/input_spool.h"
 #include "qrb/module_export.h"
+#include "qrb/output_checks.h"
 #include "qrb/progress.h"
 #include "qrb/progress_stream.h"
 #include "qrb/sound_edit.h"
@@ -52,6 +55,14 @@ private:
     Progress& progress_;
 };
 
+// libsndfile's reason as a line's end: without its full stop, and with
+// the first letter small.
+std::string SoundFileReason(std::string why) {
+    while (!why.empty() && (why.back() == '.' || why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+    return why;
+}
+
 // A QRB file by its extension, or by the tag of a generation-3 header.
 bool IsQrbFile(const std::string& path, std::uint64_t size) {
     std::string ext = path.size() >= 4 ? path.substr(path.size() - 4) : std::string();
@@ -74,7 +85,9 @@ void EncodeQrb(const std::string& input, std::uint64_t size, const std::string& 
            settings);
 }
 
-void RunEncode(const std::string& input, const std::string& output, const ExportSettings& settings) {
+void RunEncode(const std::string& named, const std::string& output, const ExportSettings& settings) {
+    CheckOutputs({named}, {output});
+    const std::string input = InputPath(named);
     const std::uint64_t size = CheckInputFile(input);
     if (IsQrbFile(input, size)) {
         Progress progress("encoding", 0);
@@ -82,6 +95,9 @@ void RunEncode(const std::string& input, const std::string& output, const Export
         progress.finish();
         return;
     }
+    const std::string unreadable = hostkit::SoundFileReadError(input);
+    if (!unreadable.empty()) throw ToolError(input, "not a sound file qrb can read: " + SoundFileReason(unreadable) +
+                                                SoundFileDetail(input));
     const int channels = hostkit::SoundFileChannels(input);
     if (channels > kMaxMpegChannels && !settings.mix)
         throw ToolError(input, "the sound has " + std::to_string(channels) +

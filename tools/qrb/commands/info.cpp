@@ -12,7 +12,9 @@
 #include "qrb/analysis.h"
 #include "qrb/commands/command.h"
 #include "qrb/input_file.h"
+#include "qrb/input_spool.h"
 #include "qrb/label_text.h"
+#include "qrb/output_checks.h"
 #include "qrb/report_json.h"
 #include "qrb/tool_error.h"
 
@@ -87,18 +89,19 @@ void PrintText(const std::string& path, const ordered_json& j, const FrameWalk& 
 
 // Prints one file's report; the frame list is printed as a second walk
 // finds it, so that no list of a long file is held in memory.
-bool InfoOne(const std::string& path, bool json, bool frames, const LabelCodec& labels, bool& firstInArray,
+bool InfoOne(const std::string& named, bool json, bool frames, const LabelCodec& labels, bool& firstInArray,
              bool inArray) {
     try {
+        const std::string path = InputPath(named);
         const std::uint64_t size = CheckInputFile(path);
         const HeaderView header = ReadHeaderOf(path, size);
         ImportedSound sound(path);
         const FrameWalk walk = WalkFileRegion(path, ImportedDataOffset(header), sound.dataSize());
-        const ordered_json j = InfoJson(path, header, sound.description(), sound.anchors(), walk, labels);
+        const ordered_json j = InfoJson(ShownName(path), header, sound.description(), sound.anchors(), walk, labels);
         if (inArray) std::cout << (firstInArray ? "[\n" : ",\n");
         firstInArray = false;
         if (!json) {
-            PrintText(path, j, walk);
+            PrintText(ShownName(path), j, walk);
             if (frames) {
                 std::printf("  frames (offset in the data, size):\n");
                 WalkFrames(sound.data(), sound.dataSize(),

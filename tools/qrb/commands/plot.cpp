@@ -17,6 +17,8 @@
 #include "kel/ref.h"
 #include "qrb/commands/command.h"
 #include "qrb/input_file.h"
+#include "qrb/input_spool.h"
+#include "qrb/output_checks.h"
 #include "qrb/output_file.h"
 #include "qrb/plot_picture.h"
 #include "qrb/plot_style.h"
@@ -75,7 +77,7 @@ Waveform Decode(const std::string& input, ImportedSound& sound, int width) {
     auto description = KelRef<hostkit::FormatObject>::Adopt(new hostkit::FormatObject(d));
     const KelResult r = hostkit::PlayQrbSound(Session().module(), sound.data(), description.get(),
                                               hostkit::PlayOptions{}, sink, nullptr);
-    Check(r, input, "cannot decode the sound");
+    Check(r, input, "cannot decode the sound; qrb verify says what is wrong with its data");
     return w;
 }
 
@@ -97,7 +99,9 @@ void Render(const std::string& output, const PlotPicture& picture) {
     if (result != kPlotOk) throw WriteFailure(output, errno, std::string("cannot write the image: ") + reason);
 }
 
-void RunPlot(const std::string& input, const std::string& output, int width) {
+void RunPlot(const std::string& named, const std::string& output, int width) {
+    CheckOutputs({named}, {output});
+    const std::string input = InputPath(named);
     const std::string extension = [&] {
         std::string e = std::filesystem::path(output).extension().string();
         for (char& ch : e) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
