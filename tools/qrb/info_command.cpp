@@ -45,7 +45,9 @@ void PrintText(const std::string& path, const ordered_json& j, const FrameWalk& 
     const auto loop = [](const ordered_json& ms) {
         return ms.get<std::uint32_t>() == 0 ? std::string("none") : std::to_string(ms.get<std::uint32_t>()) + " ms";
     };
-    line("loopStartMs", loop(j["loopStartMs"]));
+    // A loop from the very start stores its start as none; it starts at 0 ms.
+    const bool looped = j["loopEndMs"].get<std::uint32_t>() != 0;
+    line("loopStartMs", looped ? std::to_string(j["loopStartMs"].get<std::uint32_t>()) + " ms" : loop(j["loopStartMs"]));
     line("loopEndMs", loop(j["loopEndMs"]));
     line("bytesPerSample", std::to_string(j["bytesPerSample"].get<int>()));
     line("channels", std::to_string(j["channels"].get<int>()));
