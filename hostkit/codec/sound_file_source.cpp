@@ -2,11 +2,14 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "faults.h"
+#include "flac_cue_sheet.h"
+#include "sound_file_loops.h"
 #include "sized_stream.h"
 #include "streams.h"
 
@@ -121,9 +124,28 @@ KelResult SoundFileSource::openSound(SoundFormatRecord& d, HostStream** stream, 
         sf_close(file);
         return kResHostBadFormat;
     }
-    // WAV labels live in chunks libsndfile does not report; read them directly.
-    if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV || !ReadWavCues(path_, anchors))
+    // WAV labels live in chunks libsndfile does not report; read them
+    // directly. A FLAC file's cue points are its cue sheet's tracks.
+    const int type = info.format & SF_FORMAT_TYPEMASK;
+    FlacCueSheet sheet;
+    if (type == SF_FORMAT_FLAC && ReadFlacCueSheet(path_, sheet)) {
+        for (const FlacCueTrack& t : sheet.tracks)
+            if (t.offset < static_cast<std::uint64_t>(info.frames))
+                anchors.push_back(SourceAnchor{static_cast<std::int32_t>(t.offset), t.title});
+        cueSheetComment_ = sheet.commentText;
+    } else if (type != SF_FORMAT_WAV || !ReadWavCues(path_, anchors)) {
         ReadLibraryCues(file, anchors);
+    }
+    SoundLoop loop;
+    const bool looped = ReadSoundFileLoop(file, loop) && loop.end <= static_cast<std::uint64_t>(info.frames);
+    // An AIFF sustain loop stands on two markers of its own, which are no anchors.
+    if (looped && type == SF_FORMAT_AIFF)
+        for (const std::uint32_t at : {loop.start, loop.end}) {
+            const auto marker = std::find_if(anchors.begin(), anchors.end(), [at](const SourceAnchor& a) {
+                return a.frame == static_cast<std::int32_t>(at);
+            });
+            if (marker != anchors.end()) anchors.erase(marker);
+        }
     d = SoundFormatRecord{};
     d.dataSize = static_cast<std::uint32_t>(info.frames) * frameBytes;
     d.dataExtent = d.dataSize;
@@ -135,6 +157,12 @@ KelResult SoundFileSource::openSound(SoundFormatRecord& d, HostStream** stream, 
     d.bytesPerSample = 2;
     d.channels = channels;
     d.bytesPerFrame = static_cast<std::int32_t>(frameBytes);
+    if (looped) {
+        d.loopStartFrames = loop.start;
+        d.loopEndFrames = loop.end;
+        d.loopStartBytes = loop.start * frameBytes;
+        d.loopEndBytes = loop.end * frameBytes;
+    }
     *stream = new SoundFileStream(file, frameBytes, d.dataSize, info.channels);
     return kResOk;
 }

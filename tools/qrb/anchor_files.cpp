@@ -179,11 +179,10 @@ struct CueTrack {
     std::size_t line = 0;
 };
 
-LabelFileContent ReadCue(const std::string& path, const LabelFileReading& how) {
+LabelFileContent ReadCue(const std::string& path, LabelFileLines& lines, const LabelFileReading& how) {
     LabelFileContent content;
     std::vector<CueTrack> tracks;
     std::vector<std::string> files;
-    LabelFileLines lines(path, how.codePage);
     for (std::string raw; lines.next(raw);) {
         const std::size_t number = lines.number();
         const std::string line = Trim(raw);
@@ -286,7 +285,14 @@ bool AnchorFileKindOf(const std::string& path, AnchorFileKind& kind) {
 LabelFileContent ReadAnchorFile(const std::string& path, const LabelFileReading& how) {
     AnchorFileKind kind = AnchorFileKind::AudacityLabels;
     if (!AnchorFileKindOf(path, kind)) throw ToolError(path, "is neither a .txt label file nor a .cue sheet");
-    return kind == AnchorFileKind::CueSheet ? ReadCue(path, how) : ReadAudacity(path, how);
+    if (kind == AnchorFileKind::AudacityLabels) return ReadAudacity(path, how);
+    LabelFileLines lines(path, how.codePage);
+    return ReadCue(path, lines, how);
+}
+
+LabelFileContent ReadCueSheetText(const std::string& name, const std::string& text, const LabelFileReading& how) {
+    LabelFileLines lines(name, text, how.codePage);
+    return ReadCue(name, lines, how);
 }
 
 std::string AnchorFileText(const std::string& path, AnchorFileKind kind, const LabelFileContent& content,

@@ -50,6 +50,10 @@ struct LabelFileReading {
 // Lines for what was read past go to stderr.
 LabelFileContent ReadAnchorFile(const std::string& path, const LabelFileReading& how);
 
+// The tracks of a CUE sheet held as text (name stands for it in messages),
+// as ReadAnchorFile reads a sheet.
+LabelFileContent ReadCueSheetText(const std::string& name, const std::string& text, const LabelFileReading& how);
+
 // The text of a label file of this kind, UTF-8 (after a byte order mark
 // with byteOrderMark). CUE times count 75 frames a second; each track also
 // carries its time in milliseconds in a REM line, so that reading the

@@ -311,12 +311,7 @@ std::string BaseName(const std::string& path) {
 }
 
 void RunAnchors(const CLI::App& cmd, const Options& o) {
-    std::unique_ptr<LabelCodec> codec;
-    try {
-        codec = std::make_unique<LabelCodec>(o.encoding);
-    } catch (const ToolError& e) {
-        throw CLI::ValidationError("--label-encoding", e.what());
-    }
+    const std::unique_ptr<LabelCodec> codec = LabelCodecFor("--label-encoding", o.encoding);
     LabelIntake intake(*codec, o.file);
     const std::vector<Edit> edits = ParseEdits(cmd, o, intake);
     const std::uint64_t size = CheckInputFile(o.file);

@@ -13,12 +13,14 @@
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "input_file.h"
+#include "label_intake.h"
 #include "mp3_source.h"
 #include "module_export.h"
 #include "progress.h"
 #include "progress_stream.h"
 #include "sound_edit.h"
 #include "sound_file_source.h"
+#include "source_labels.h"
 #include "tool_error.h"
 #include "tool_host.h"
 
@@ -32,11 +34,18 @@ constexpr std::int32_t kMinKbps = 8;
 constexpr std::int32_t kMaxKbps = 320;
 constexpr int kQrbMaxChannels = 2;
 
-// A sound-file source whose data stream drives a progress bar.
+// How encode takes a sound file's labels.
+struct SourceLabels {
+    LabelIntake& intake;
+    const LabelCodec* sourceCodePage;  // null: UTF-8 where valid, else the host's
+};
+
+// A sound-file source whose data stream drives a progress bar, and whose
+// labels become text in the host's code page.
 class ProgressSoundFileSource : public hostkit::SoundFileSource {
 public:
-    ProgressSoundFileSource(std::string path, bool mix, Progress& progress)
-        : SoundFileSource(std::move(path), mix), progress_(progress) {}
+    ProgressSoundFileSource(std::string path, bool mix, Progress& progress, const SourceLabels& labels)
+        : SoundFileSource(path, mix), path_(std::move(path)), progress_(progress), labels_(labels) {}
 
 protected:
     KelResult openSound(SoundFormatRecord& description, HostStream** stream,
@@ -44,13 +53,16 @@ protected:
         KelRef<HostStream> inner;
         const KelResult r = SoundFileSource::openSound(description, inner.put(), anchors);
         if (r != kResOk) return r;
+        TakeSourceLabels(path_, anchors, cueSheetComment(), labels_.sourceCodePage, labels_.intake);
         progress_.setTotal(description.dataSize);
         *stream = new ProgressStream(inner.get(), progress_);
         return kResOk;
     }
 
 private:
+    std::string path_;
     Progress& progress_;
+    SourceLabels labels_;
 };
 
 // A QRB file by its extension, or by the tag of a generation-3 header.
@@ -74,7 +86,8 @@ void EncodeQrb(const std::string& input, std::uint64_t size, const std::string& 
     Export(input, output, new HeldSoundSource(sound.description(), data.get(), stored.anchors), settings);
 }
 
-void RunEncode(const std::string& input, const std::string& output, const ExportSettings& settings) {
+void RunEncode(const std::string& input, const std::string& output, const ExportSettings& settings,
+               const SourceLabels& labels) {
     const std::uint64_t size = CheckInputFile(input);
     if (IsQrbFile(input, size)) {
         Progress progress("encoding", 0);
@@ -87,8 +100,9 @@ void RunEncode(const std::string& input, const std::string& output, const Export
         throw ToolError(input, "the sound has " + std::to_string(channels) +
                                    " channels and QRB holds one or two (--mix mixes them down to stereo)");
     Progress progress("encoding", 0);
-    Export(input, output, new ProgressSoundFileSource(input, settings.mix, progress), settings);
+    Export(input, output, new ProgressSoundFileSource(input, settings.mix, progress, labels), settings);
     progress.finish();
+    labels.intake.report();
 }
 
 void RunWrap(const std::string& input, const std::string& output) {
@@ -112,12 +126,23 @@ void AddEncodeCommand(CLI::App& app) {
                         ->check(CLI::Range(kMinKbps, kMaxKbps));
     auto mix = std::make_shared<bool>(false);
     cmd->add_flag("--mix", *mix, "Mix a sound of more than two channels down to stereo");
+    auto encoding = std::make_shared<std::string>(kDefaultLabelEncoding);
+    cmd->add_option("--label-encoding", *encoding,
+                    "The code page the labels are stored in, by iconv's names (default WINDOWS-1252)");
+    auto sourceEncoding = std::make_shared<std::string>();
+    auto* sourceOpt = cmd->add_option("--source-label-encoding", *sourceEncoding,
+                                      "The encoding of the sound file's labels (default: UTF-8 where they are valid "
+                                      "UTF-8, the code page of --label-encoding where not)");
     cmd->callback([=] {
         ExportSettings settings;
         settings.mix = *mix;
         if (rateOpt->count() > 0) settings.rate = *rate;
         if (kbpsOpt->count() > 0) settings.bitRateKbps = *kbps;
-        RunEncode(*input, *output, settings);
+        const std::unique_ptr<LabelCodec> codec = LabelCodecFor("--label-encoding", *encoding);
+        std::unique_ptr<LabelCodec> sourceCodec;
+        if (sourceOpt->count() > 0) sourceCodec = LabelCodecFor("--source-label-encoding", *sourceEncoding);
+        LabelIntake intake(*codec, *input);
+        RunEncode(*input, *output, settings, SourceLabels{intake, sourceCodec.get()});
     });
 }
 

@@ -11,6 +11,7 @@
 #include "analysis.h"
 #include "commands.h"
 #include "input_file.h"
+#include "label_intake.h"
 #include "label_text.h"
 #include "report_json.h"
 #include "tool_error.h"
@@ -131,12 +132,7 @@ bool InfoOne(const std::string& path, bool json, bool frames, const LabelCodec& 
 }
 
 void RunInfo(const std::vector<std::string>& files, bool json, bool frames, const std::string& encoding) {
-    std::unique_ptr<LabelCodec> labels;
-    try {
-        labels = std::make_unique<LabelCodec>(encoding);
-    } catch (const ToolError& e) {
-        throw CLI::ValidationError("--label-encoding", e.what());
-    }
+    const std::unique_ptr<LabelCodec> labels = LabelCodecFor("--label-encoding", encoding);
     bool ok = true;
     bool firstInArray = true;
     const bool inArray = json && files.size() > 1;

@@ -22,6 +22,10 @@ LabelFileLines::LabelFileLines(const std::string& path, const LabelCodec* codePa
     if (!file_) throw ToolError(path, "cannot read the label file");
 }
 
+LabelFileLines::LabelFileLines(const std::string& name, const std::string& text, const LabelCodec* codePage)
+    : path_(name), codePage_(codePage), file_(nullptr, std::fclose), buffer_(text.begin(), text.end()),
+      held_(text.size()), ended_(true) {}
+
 LabelFileLines::~LabelFileLines() = default;
 
 // More bytes into the buffer, keeping those not yet taken; false at the end.

@@ -24,6 +24,9 @@ public:
     // codePage: the code page of a file without a byte order mark, or null.
     // Throws a ToolError (on path) when the file cannot be opened.
     LabelFileLines(const std::string& path, const LabelCodec* codePage);
+    // The lines of text held in memory (a FLAC file's CUESHEET comment);
+    // name stands for the file in messages.
+    LabelFileLines(const std::string& name, const std::string& text, const LabelCodec* codePage);
     ~LabelFileLines();
     LabelFileLines(const LabelFileLines&) = delete;
     LabelFileLines& operator=(const LabelFileLines&) = delete;

@@ -1,6 +1,9 @@
 #include "label_intake.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
+
+#include "tool_error.h"
 
 #include "format/qrb_layout.h"
 
@@ -28,11 +31,23 @@ std::string EchoedLabel(const std::string& text) {
     return PrintableText(text.substr(0, n)) + (n < text.size() ? "..." : "");
 }
 
+std::unique_ptr<LabelCodec> LabelCodecFor(const std::string& option, const std::string& encoding) {
+    try {
+        return std::make_unique<LabelCodec>(encoding);
+    } catch (const ToolError& e) {
+        throw CLI::ValidationError(option, e.what());
+    }
+}
+
 std::string LabelIntake::take(const std::string& text) {
+    std::string plain = text;
+    bool controls = false;
+    for (std::size_t at; (at = ControlCharacterAt(plain)) != std::string::npos; controls = true) plain[at] = '?';
     FittedLabel fitted;
-    codec_.fit(text, kQrbAnchorLabelBytes, true, fitted);
-    if (fitted.replaced)
-        std::fprintf(stderr, "qrb: %s: the label \"%s\" holds characters %s cannot write; each is stored as \"?\"\n",
+    codec_.fit(plain, kQrbAnchorLabelBytes, true, fitted);
+    if (fitted.replaced || controls)
+        std::fprintf(stderr, "qrb: %s: the label \"%s\" holds characters %s cannot write or labels cannot hold; each is stored "
+                     "as \"?\"\n",
                      file_.c_str(), EchoedLabel(text).c_str(), codec_.encoding().c_str());
     if (fitted.cut()) noteCut(codec_.text(fitted.bytes), fitted);
     return fitted.bytes;

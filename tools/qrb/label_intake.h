@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "label_text.h"
@@ -20,8 +21,8 @@ public:
     LabelIntake& operator=(const LabelIntake&) = delete;
 
     const LabelCodec& codec() const { return codec_; }
-    // The label's bytes; characters the code page cannot hold become '?'
-    // with a line. The text must be UTF-8.
+    // The label's bytes; characters the code page cannot hold, and control
+    // characters, become '?' with a line. The text must be UTF-8.
     std::string take(const std::string& text);
     // The label's bytes when every character is one the code page holds;
     // false otherwise (a usage error for the caller).
@@ -36,6 +37,10 @@ private:
     std::string file_;
     std::size_t cuts_ = 0;
 };
+
+// The code page an option names; a name iconv does not know, or a code
+// page that is none for labels, is a usage error of that option.
+std::unique_ptr<LabelCodec> LabelCodecFor(const std::string& option, const std::string& encoding);
 
 // A label's text shortened for a line on stderr: its first characters and
 // "..." when it is long.

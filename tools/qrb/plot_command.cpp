@@ -15,6 +15,8 @@
 #include "host.h"
 #include "kel/ref.h"
 #include "input_file.h"
+#include "label_intake.h"
+#include "label_text.h"
 #include "output_file.h"
 #include "player.h"
 #include "plot_picture.h"
@@ -93,11 +95,12 @@ void Render(const std::string& output, const PlotPicture& picture) {
     // cairo leaves the system's error number of a failed write.
     errno = 0;
     const int result = render(&picture, reason, sizeof(reason));
-    if (result == kPlotCannotMake) throw ToolError(output, std::string("cannot make the image: ") + reason);
+    if (result == kPlotCannotMake)
+        throw ToolError(output, std::string("cannot draw the image whole: ") + reason);
     if (result != kPlotOk) throw WriteFailure(output, errno, std::string("cannot write the image: ") + reason);
 }
 
-void RunPlot(const std::string& input, const std::string& output, int width) {
+void RunPlot(const std::string& input, const std::string& output, int width, const LabelCodec& codec) {
     const std::string extension = [&] {
         std::string e = std::filesystem::path(output).extension().string();
         for (char& ch : e) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -114,8 +117,12 @@ void RunPlot(const std::string& input, const std::string& output, int width) {
     std::vector<const PlotColumn*> lanes;
     for (const auto& lane : w.columns) lanes.push_back(lane.data());
     const std::vector<hostkit::ReceivedAnchor> anchors = sound.anchors();
+    // cairo draws UTF-8 text: the labels decoded from the code page.
+    std::vector<std::string> labels;
+    for (const hostkit::ReceivedAnchor& a : anchors) labels.push_back(codec.text(a.label));
     std::vector<PlotAnchor> marks;
-    for (const hostkit::ReceivedAnchor& a : anchors) marks.push_back(PlotAnchor{static_cast<double>(a.frame), a.label.c_str()});
+    for (std::size_t i = 0; i < anchors.size(); ++i)
+        marks.push_back(PlotAnchor{static_cast<double>(anchors[i].frame), labels[i].c_str()});
     const SoundFormatRecord& d = sound.description();
     PlotPicture picture{};
     picture.width = width;
@@ -145,7 +152,10 @@ void AddPlotCommand(CLI::App& app) {
     cmd->add_option("-o,--output", *output, "The image to write: .png or .svg")->required();
     cmd->add_option("--width", *width, "Image width in pixels")->check(CLI::Range(kMinWidth, kMaxWidth))
         ->capture_default_str();
-    cmd->callback([=] { RunPlot(*input, *output, *width); });
+    auto encoding = std::make_shared<std::string>(kDefaultLabelEncoding);
+    cmd->add_option("--label-encoding", *encoding,
+                    "The code page of the anchor labels, by iconv's names (default WINDOWS-1252)");
+    cmd->callback([=] { RunPlot(*input, *output, *width, *LabelCodecFor("--label-encoding", *encoding)); });
 }
 
 }  // namespace qrbtool
