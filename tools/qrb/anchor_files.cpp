@@ -310,9 +310,10 @@ std::string AnchorFileText(const std::string& path, AnchorFileKind kind, const L
         };
         for (std::size_t i = 0; i < anchors.size(); ++i) {
             const std::string& label = anchors[i].label;
-            if (label.find_first_of("\t\r\n") != std::string::npos)
+            if (ControlCharacterAt(label) != std::string::npos)
                 throw ToolError(path, "anchor " + std::to_string(i + 1) +
-                                          "'s label holds a tab or line break, which a label file cannot");
+                                          "'s label holds a tab, a line break or another control character, which "
+                                          "a label file cannot");
             if (!loopWritten && content.loop->startMs < anchors[i].timeMs) writeLoop();
             // A point label: its end is its start.
             const double seconds = anchors[i].timeMs / kMsPerSecond;
@@ -335,6 +336,9 @@ std::string AnchorFileText(const std::string& path, AnchorFileKind kind, const L
         if (label.find_first_of("\r\n") != std::string::npos)
             throw ToolError(path, "anchor " + std::to_string(i + 1) +
                                       "'s label holds a line break, which a CUE sheet cannot");
+        if (ControlCharacterAt(label) != std::string::npos)
+            throw ToolError(path, "anchor " + std::to_string(i + 1) +
+                                      "'s label holds a control character, which a CUE sheet cannot");
         const std::uint64_t ms = anchors[i].timeMs;
         const std::uint64_t frames = (ms * kCueFramesPerSecond + kMsPerSecondWhole / 2) / kMsPerSecondWhole;
         std::snprintf(text, sizeof(text), "  TRACK %02u AUDIO\n", static_cast<unsigned>(i + 1));
