@@ -2,7 +2,7 @@
 // loop of a WAV file's "smpl" chunk or an AIFF file's INST sustain loop,
 // read through libsndfile's instrument command. libsndfile writes the WAV
 // chunk; it writes no AIFF INST chunk, so that one is made here and added
-// after the sound, with the two markers it names among the file's own.
+// after the sound, naming two markers libsndfile writes.
 #pragma once
 
 #include <sndfile.h>
@@ -25,9 +25,13 @@ bool ReadSoundFileLoop(SNDFILE* file, SoundLoop& loop);
 // libsndfile refuses it.
 bool SetWavLoop(SNDFILE* file, const SoundLoop& loop);
 
-// The names of the two markers an AIFF sustain loop stands on.
+// The two markers an AIFF sustain loop stands on: the file's first two, as
+// libsndfile reads them (it takes the first two markers of a file with a
+// sustain loop for the loop's, whichever the INST chunk names).
 inline constexpr char kAiffLoopStartName[] = "beg loop";
 inline constexpr char kAiffLoopEndName[] = "end loop";
+inline constexpr std::uint16_t kAiffLoopStartId = 1;
+inline constexpr std::uint16_t kAiffLoopEndId = 2;
 
 // An AIFF INST chunk, header included, whose sustain loop runs forward from
 // the marker beginId to the marker endId.

@@ -2,7 +2,6 @@
 
 #include <sndfile.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -137,15 +136,8 @@ KelResult SoundFileSource::openSound(SoundFormatRecord& d, HostStream** stream, 
         ReadLibraryCues(file, anchors);
     }
     SoundLoop loop;
+    // libsndfile leaves an AIFF sustain loop's markers out of the cue points.
     const bool looped = ReadSoundFileLoop(file, loop) && loop.end <= static_cast<std::uint64_t>(info.frames);
-    // An AIFF sustain loop stands on two markers of its own, which are no anchors.
-    if (looped && type == SF_FORMAT_AIFF)
-        for (const std::uint32_t at : {loop.start, loop.end}) {
-            const auto marker = std::find_if(anchors.begin(), anchors.end(), [at](const SourceAnchor& a) {
-                return a.frame == static_cast<std::int32_t>(at);
-            });
-            if (marker != anchors.end()) anchors.erase(marker);
-        }
     d = SoundFormatRecord{};
     d.dataSize = static_cast<std::uint32_t>(info.frames) * frameBytes;
     d.dataExtent = d.dataSize;

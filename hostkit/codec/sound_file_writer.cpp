@@ -111,13 +111,15 @@ bool SoundFileWriter::write(const std::int16_t* frames, std::uint64_t count) {
 
 // libsndfile writes AIFF markers, names included; it takes them before any
 // sample is written.
-// The loop's two markers follow the cue points'.
+// The loop's two markers come first: libsndfile takes the first two
+// markers of a file with a sustain loop for the loop's own.
 bool SoundFileWriter::setAiffMarkers() {
-    std::vector<SoundCue> markers = cues_;
+    std::vector<SoundCue> markers;
     if (looped_) {
         markers.push_back(SoundCue{loop_.start, kAiffLoopStartName});
         markers.push_back(SoundCue{loop_.end, kAiffLoopEndName});
     }
+    markers.insert(markers.end(), cues_.begin(), cues_.end());
     std::vector<SF_CUE_POINT> points(markers.size());
     for (std::size_t i = 0; i < markers.size(); ++i) {
         SF_CUE_POINT& p = points[i];
@@ -148,10 +150,9 @@ bool SoundFileWriter::finish() {
 }
 
 // libsndfile writes no INST chunk: it goes after the sound, naming the
-// loop's two markers (the last two), and the FORM grows by it.
+// loop's two markers (the first two), and the FORM grows by it.
 bool SoundFileWriter::appendAiffInstrument() {
-    const auto begin = static_cast<std::uint16_t>(cues_.size() + 1);
-    const std::string chunk = AiffInstrumentChunk(begin, static_cast<std::uint16_t>(begin + 1));
+    const std::string chunk = AiffInstrumentChunk(kAiffLoopStartId, kAiffLoopEndId);
     ClearSystemError();
     std::fstream file(path_, std::ios::in | std::ios::out | std::ios::binary | std::ios::ate);
     if (!file) return fail("cannot add the loop");

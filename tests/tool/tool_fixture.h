@@ -101,6 +101,9 @@ struct WavFile {
 };
 WavFile ReadWav(const std::string& path);
 
+// Columns of a plot's PNG where a pure red anchor marker crosses the first lane.
+int RedRuns(const std::string& png);
+
 // The first interleaved sample further apart than the program under test may
 // lie from this machine's mpg123, or -1: not at all for this build's
 // program, one unit for another build's (the Windows one's decoder rounds

@@ -229,6 +229,7 @@ LabelFileContent ReadCue(const std::string& path, LabelFileLines& lines, const L
         }
         // PERFORMER, SONGWRITER, FLAGS, ISRC, PREGAP and the like hold no anchor.
     }
+    if (tracks.empty() && !content.loop) throw ToolError(path, "holds no tracks");
     // Of several FILEs, the tracks of the one that names this sound.
     std::size_t wanted = 0;
     if (files.size() > 1) {

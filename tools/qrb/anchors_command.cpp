@@ -164,13 +164,14 @@ public:
                 break;
             }
             case Op::Rename: {
-                const std::vector<std::size_t> chosen = choose(e.choice);
-                std::vector<EditAnchor> renamed;
-                for (auto i = chosen.rbegin(); i != chosen.rend(); ++i) {
-                    renamed.push_back(EditAnchor{edit_.anchors[*i].timeMs, e.bytes});
-                    edit_.anchors.erase(edit_.anchors.begin() + static_cast<std::ptrdiff_t>(*i));
+                // Each keeps its place; a renaming that makes two anchors one is refused.
+                for (const std::size_t i : choose(e.choice)) {
+                    const EditAnchor renamed{edit_.anchors[i].timeMs, e.bytes};
+                    edit_.anchors[i].label.clear();
+                    refuseHeld(renamed);
+                    edit_.anchors[i] = renamed;
                 }
-                for (auto a = renamed.rbegin(); a != renamed.rend(); ++a) insert(*a);
+                changed_ = true;
                 break;
             }
             case Op::Move: {
@@ -239,17 +240,22 @@ private:
         if (chosen.empty()) throw ToolError(file_, "no anchor is " + ChoiceText(choice));
         return chosen;
     }
-    // An anchor after those at or before its time; one the file holds
-    // already (the same time and label) is refused.
-    void insert(const EditAnchor& a) {
-        within(a.timeMs, "the anchor \"" + PrintableText(codec_.text(a.label)) + "\"");
-        auto& list = edit_.anchors;
+    // An anchor of the same time and label as one the file holds is refused.
+    void refuseHeld(const EditAnchor& a) const {
+        const auto& list = edit_.anchors;
         const auto same = std::find_if(list.begin(), list.end(), [&a](const EditAnchor& x) {
             return x.timeMs == a.timeMs && x.label == a.label;
         });
         if (same != list.end())
             throw ToolError(file_, "the file holds the anchor \"" + PrintableText(codec_.text(a.label)) + "\" at " +
                                        std::to_string(a.timeMs) + " ms already");
+    }
+    // An anchor after those at or before its time; one the file holds
+    // already (the same time and label) is refused.
+    void insert(const EditAnchor& a) {
+        within(a.timeMs, "the anchor \"" + PrintableText(codec_.text(a.label)) + "\"");
+        refuseHeld(a);
+        auto& list = edit_.anchors;
         const auto at = std::upper_bound(list.begin(), list.end(), a.timeMs,
                                          [](std::uint32_t t, const EditAnchor& x) { return t < x.timeMs; });
         list.insert(at, a);

@@ -58,9 +58,12 @@ struct LabelCodec::Converters {
 LabelCodec::LabelCodec(const std::string& encoding) : encoding_(encoding), converters_(new Converters(encoding)) {
     if (!converters_->decode.known() || !converters_->encode.known())
         throw ToolError("--label-encoding", "iconv knows no encoding named \"" + encoding + "\"");
-    // Every ASCII character must be its own one byte both ways.
+    // ASCII's characters must be their own one byte both ways (but for the
+    // backslash and the tilde, which Shift_JIS gives to the yen sign and the
+    // overline).
     std::string ascii;
-    for (unsigned c = 1; c < kFirstC1; ++c) ascii.push_back(static_cast<char>(c));
+    for (unsigned c = 1; c < kFirstC1; ++c)
+        if (c != '\\' && c != '~') ascii.push_back(static_cast<char>(c));
     std::string encoded, decoded;
     const ConversionStuck giveUp = [](std::size_t, std::string&) -> std::size_t { return 0; };
     if (!converters_->encode.convert(ascii, encoded, giveUp) || encoded != ascii ||
