@@ -5,7 +5,6 @@
 // gets a line: a cut, a character the code page lacks; what is stored is
 // what is shown.
 #include <filesystem>
-#include <regex>
 
 #include "analysis.h"
 #include "tool_fixture.h"
@@ -40,9 +39,10 @@ protected:
         const std::vector<std::uint8_t> bytes = ReadFileBytes(file);
         const std::string svg(bytes.begin(), bytes.end());
         std::vector<std::string> texts;
-        const std::regex text("<text [^>]*>([^<]*)</text>");
-        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator(); ++it)
-            texts.push_back((*it)[1]);
+        for (std::size_t at = svg.find("<text "); at != std::string::npos; at = svg.find("<text ", at + 1)) {
+            const std::size_t begin = svg.find('>', at) + 1;
+            texts.push_back(svg.substr(begin, svg.find("</text>", begin) - begin));
+        }
         return texts;
     }
 };
