@@ -36,16 +36,42 @@ int SndfileFormat(SoundFileWriter::Kind kind) {
 // a "LIST" chunk of type "adtl" with one "labl" chunk per point.
 constexpr std::uint32_t kCuePointBytes = 24;
 constexpr std::uint32_t kWord = 4;
-constexpr std::uint32_t kRiffSizeOffset = 4;
-constexpr std::uint32_t kRiffHeaderBytes = 8;
-// AIFF's FORM size, big-endian after the tag.
-constexpr std::uint32_t kFormSizeOffset = 4;
-constexpr std::uint32_t kFormHeaderBytes = 8;
+// The size of a RIFF or FORM file, after its tag: what follows it.
+constexpr std::uint32_t kFileSizeOffset = 4;
+constexpr std::uint32_t kFileHeaderBytes = 8;
 // Marker IDs are 16 bits; two stand for the loop.
 constexpr std::size_t kMaxAiffMarkers = 65535 - 2;
 
 void PutLe32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void PutBe32(std::string& out, std::uint32_t v) {
+    for (int i = 3; i >= 0; --i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+enum class ByteOrder { Little, Big };
+
+// Adds chunks after the end of a finished RIFF or FORM file (after a pad
+// byte to an even length) and makes its size say so; false when it fails.
+bool AppendChunks(const std::string& path, const std::string& chunks, ByteOrder order) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary | std::ios::ate);
+    if (!file) return false;
+    std::uint64_t size = static_cast<std::uint64_t>(file.tellp());
+    if (size % 2 != 0) {
+        file.put('\0');
+        ++size;
+    }
+    file.write(chunks.data(), static_cast<std::streamsize>(chunks.size()));
+    size += chunks.size();
+    std::string fileSize;
+    const auto value = static_cast<std::uint32_t>(size - kFileHeaderBytes);
+    order == ByteOrder::Little ? PutLe32(fileSize, value) : PutBe32(fileSize, value);
+    file.seekp(kFileSizeOffset);
+    file.write(fileSize.data(), static_cast<std::streamsize>(fileSize.size()));
+    if (!file.flush()) return false;
+    file.close();
+    return !file.fail();
 }
 
 }  // namespace
@@ -152,25 +178,9 @@ bool SoundFileWriter::finish() {
 // libsndfile writes no INST chunk: it goes after the sound, naming the
 // loop's two markers (the first two), and the FORM grows by it.
 bool SoundFileWriter::appendAiffInstrument() {
-    const std::string chunk = AiffInstrumentChunk(kAiffLoopStartId, kAiffLoopEndId);
     ClearSystemError();
-    std::fstream file(path_, std::ios::in | std::ios::out | std::ios::binary | std::ios::ate);
-    if (!file) return fail("cannot add the loop");
-    std::uint64_t size = static_cast<std::uint64_t>(file.tellp());
-    if (size % 2 != 0) {
-        file.put('\0');
-        ++size;
-    }
-    file.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    size += chunk.size();
-    const auto form = static_cast<std::uint32_t>(size - kFormHeaderBytes);
-    const char formSize[] = {static_cast<char>(form >> 24), static_cast<char>(form >> 16 & 0xFF),
-                             static_cast<char>(form >> 8 & 0xFF), static_cast<char>(form & 0xFF)};
-    file.seekp(kFormSizeOffset);
-    file.write(formSize, sizeof(formSize));
-    if (!file.flush()) return fail("cannot add the loop");
-    file.close();
-    if (file.fail()) return fail("cannot add the loop");
+    if (!AppendChunks(path_, AiffInstrumentChunk(kAiffLoopStartId, kAiffLoopEndId), ByteOrder::Big))
+        return fail("cannot add the loop");
     return true;
 }
 
@@ -210,23 +220,7 @@ bool SoundFileWriter::appendWavCues() {
     list += labels;
 
     ClearSystemError();
-    std::fstream file(path_, std::ios::in | std::ios::out | std::ios::binary | std::ios::ate);
-    if (!file) return fail("cannot add the cue points");
-    std::uint64_t size = static_cast<std::uint64_t>(file.tellp());
-    if (size % 2 != 0) {
-        file.put('\0');
-        ++size;
-    }
-    file.write(cue.data(), static_cast<std::streamsize>(cue.size()));
-    file.write(list.data(), static_cast<std::streamsize>(list.size()));
-    size += cue.size() + list.size();
-    std::string riffSize;
-    PutLe32(riffSize, static_cast<std::uint32_t>(size - kRiffHeaderBytes));
-    file.seekp(kRiffSizeOffset);
-    file.write(riffSize.data(), static_cast<std::streamsize>(riffSize.size()));
-    if (!file.flush()) return fail("cannot add the cue points");
-    file.close();
-    if (file.fail()) return fail("cannot add the cue points");
+    if (!AppendChunks(path_, cue + list, ByteOrder::Little)) return fail("cannot add the cue points");
     return true;
 }
 

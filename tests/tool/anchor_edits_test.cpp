@@ -8,7 +8,6 @@
 namespace qrbtooltest {
 namespace {
 
-using nlohmann::json;
 
 class AnchorEdits : public ToolTest {
 protected:
@@ -20,28 +19,12 @@ protected:
                                  "0.5=take", "--add", "0.5=other", "--add", "1=take", "-o", work_});
         ASSERT_EQ(r.exitCode, 0) << r.err;
     }
-    std::vector<Anchor> edited(const std::vector<std::string>& edits) {
-        std::vector<std::string> args{"anchors", "--json", work_};
-        args.insert(args.end(), edits.begin(), edits.end());
-        args.insert(args.end(), {"-o", path("out.qrb")});
-        const RunResult r = Qrb(args);
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        std::vector<Anchor> list;
-        const json j = json::parse(r.out, nullptr, false);
-        for (const json& a : j["anchors"])
-            list.push_back({a["timeMs"].get<std::uint32_t>(), a["label"].get<std::string>()});
-        return list;
+    std::vector<Anchor> edited(std::vector<std::string> edits) {
+        edits.insert(edits.end(), {"-o", path("out.qrb")});
+        return anchorsOf(work_, edits);
     }
     std::string work_;
 };
-
-void ExpectList(const std::vector<Anchor>& got, const std::vector<Anchor>& want) {
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < want.size(); ++i) {
-        EXPECT_EQ(got[i].timeMs, want[i].timeMs) << i;
-        EXPECT_EQ(got[i].label, want[i].label) << i;
-    }
-}
 
 TEST_F(AnchorEdits, EditsNameAnchorsByLabelTimeAndNumber) {
     const struct {
@@ -65,7 +48,7 @@ TEST_F(AnchorEdits, EditsNameAnchorsByLabelTimeAndNumber) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ExpectList(edited(c.edits), c.after);
+        ExpectAnchors(edited(c.edits), c.after);
     }
 }
 

@@ -21,29 +21,11 @@ protected:
         work_ = encodedWithCues("tone.qrb");
         before_ = ReadFileBytes(work_);
     }
-    std::string write(const std::string& name, const std::string& bytes) {
-        WriteFileBytes(path(name), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-        return path(name);
-    }
+    std::string write(const std::string& name, const std::string& bytes) { return writeText(name, bytes); }
     std::vector<Anchor> anchors(const std::string& file, const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> args{"anchors", "--json", file};
-        args.insert(args.end(), extra.begin(), extra.end());
-        const RunResult r = Qrb(args);
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        std::vector<Anchor> list;
-        const json j = json::parse(r.out, nullptr, false);
-        for (const json& a : j["anchors"])
-            list.push_back({a["timeMs"].get<std::uint32_t>(), a["label"].get<std::string>()});
-        return list;
+        return anchorsOf(file, extra);
     }
-    void expectAnchors(const std::vector<Anchor>& want) {
-        const std::vector<Anchor> got = anchors(work_);
-        ASSERT_EQ(got.size(), want.size());
-        for (std::size_t i = 0; i < want.size(); ++i) {
-            EXPECT_EQ(got[i].timeMs, want[i].timeMs) << i;
-            EXPECT_EQ(got[i].label, want[i].label) << i;
-        }
-    }
+    void expectAnchors(const std::vector<Anchor>& want) { ExpectAnchors(anchors(work_), want); }
     std::string work_;
     std::vector<std::uint8_t> before_;
 };
@@ -209,12 +191,8 @@ TEST_F(CueSheets, AFlacCueSheetBecomesAnchorsAndComesBackFromDecode) {
     ASSERT_EQ(Qrb({"encode", path("disc.flac"), "-o", path("disc.qrb")}).exitCode, 0);
     const std::vector<Anchor> want = {{0, "Opening"}, {1000, "caf\xC3\xA9"}, {2400, "Close"}};
     const auto expectSame = [&](const std::string& qrb) {
-        const std::vector<Anchor> got = anchors(qrb);
-        ASSERT_EQ(got.size(), want.size()) << qrb;
-        for (std::size_t i = 0; i < want.size(); ++i) {
-            EXPECT_EQ(got[i].timeMs, want[i].timeMs) << qrb << " " << i;
-            EXPECT_EQ(got[i].label, want[i].label) << qrb << " " << i;
-        }
+        SCOPED_TRACE(qrb);
+        ExpectAnchors(anchors(qrb), want);
     };
     expectSame(path("disc.qrb"));
     // Titles by the TITLE[n] convention, without a CUESHEET comment.

@@ -21,21 +21,8 @@ protected:
         work_ = encodedWithCues("work.qrb");
         before_ = ReadFileBytes(work_);
     }
-    std::string write(const std::string& name, const std::string& text) {
-        WriteFileBytes(path(name), std::vector<std::uint8_t>(text.begin(), text.end()));
-        return path(name);
-    }
-    std::vector<Anchor> anchors(const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> args{"anchors", "--json", work_};
-        args.insert(args.end(), extra.begin(), extra.end());
-        const RunResult r = Qrb(args);
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        std::vector<Anchor> list;
-        const json j = json::parse(r.out, nullptr, false);
-        for (const json& a : j["anchors"])
-            list.push_back({a["timeMs"].get<std::uint32_t>(), a["label"].get<std::string>()});
-        return list;
-    }
+    std::string write(const std::string& name, const std::string& text) { return writeText(name, text); }
+    std::vector<Anchor> anchors(const std::vector<std::string>& extra = {}) { return anchorsOf(work_, extra); }
     // The file and the folder as they were before a failed command.
     void expectUntouched(const std::vector<std::string>& files) {
         EXPECT_EQ(ReadFileBytes(work_), before_);
@@ -45,14 +32,6 @@ protected:
     std::string work_;
     std::vector<std::uint8_t> before_;
 };
-
-void ExpectAnchors(const std::vector<Anchor>& got, const std::vector<Anchor>& want) {
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < want.size(); ++i) {
-        EXPECT_EQ(got[i].timeMs, want[i].timeMs) << i;
-        EXPECT_EQ(got[i].label, want[i].label) << i;
-    }
-}
 
 struct GoodFile {
     const char* name;

@@ -21,6 +21,7 @@ namespace qrbtool {
 namespace {
 
 constexpr double kMsPerSecond = 1000.0;
+constexpr double kTickSlack = 1e-9;
 
 void PutReason(char* reason, std::size_t bytes, const char* text) {
     if (reason == nullptr || bytes == 0) return;
@@ -153,7 +154,8 @@ void Draw(cairo_t* cr, const PlotPicture& w, std::vector<DrawnText>& drawn) {
     const double step = TickStep(seconds, width);
     for (int i = 0;; ++i) {
         const double t = i * step;
-        if (t > seconds) break;
+        // A tick at the very end counts, whatever the rounding of i * step.
+        if (t > seconds * (1 + kTickSlack)) break;
         const double x = std::floor(t / seconds * width) + 0.5;
         cairo_move_to(cr, x, plotBottom);
         cairo_line_to(cr, x, plotBottom + kTickPx);
