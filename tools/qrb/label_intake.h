@@ -16,7 +16,6 @@ class LabelIntake {
 public:
     // file names the command's file in the lines.
     LabelIntake(const LabelCodec& codec, std::string file) : codec_(codec), file_(std::move(file)) {}
-    ~LabelIntake() { report(); }
     LabelIntake(const LabelIntake&) = delete;
     LabelIntake& operator=(const LabelIntake&) = delete;
 
@@ -27,7 +26,8 @@ public:
     // The label's bytes when every character is one the code page holds;
     // false otherwise (a usage error for the caller).
     bool takeExactly(const std::string& text, std::string& bytes);
-    // Prints the lines still held back (the count of many cut labels).
+    // Prints the lines still held back (the count of many cut labels), once
+    // the labels are taken.
     void report();
 
 private:
