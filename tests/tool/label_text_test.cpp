@@ -34,6 +34,15 @@ protected:
         for (const auto& a : header.anchors) list.push_back(a.label);
         return list;
     }
+    // The anchor markers of a plot's SVG: its red strokes.
+    static std::size_t SvgMarkers(const std::string& file) {
+        const std::vector<std::uint8_t> bytes = ReadFileBytes(file);
+        const std::string svg(bytes.begin(), bytes.end());
+        const std::string red = "stroke:rgb(100%,0%,0%)";
+        std::size_t n = 0;
+        for (std::size_t at = svg.find(red); at != std::string::npos; at = svg.find(red, at + 1)) ++n;
+        return n;
+    }
     // The texts of a plot's SVG.
     static std::vector<std::string> SvgTexts(const std::string& file) {
         const std::vector<std::uint8_t> bytes = ReadFileBytes(file);
@@ -71,6 +80,7 @@ TEST_F(LabelText, PlotDrawsEveryLabelMarkerAndTheTimeAxisInThePngAndTheSvg) {
         EXPECT_EQ(RedRuns(path("p.png")), static_cast<int>(c.labels.size()));
         ASSERT_EQ(Qrb({"plot", c.qrb, "-o", path("p.svg")}).exitCode, 0);
         const std::vector<std::string> texts = SvgTexts(path("p.svg"));
+        EXPECT_EQ(SvgMarkers(path("p.svg")), c.labels.size());
         std::vector<std::string> want = c.labels;
         for (const char* tick : {"0.00 s", "1.00 s", "2.00 s"}) want.push_back(tick);
         for (const std::string& w : want)

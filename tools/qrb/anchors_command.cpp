@@ -241,12 +241,15 @@ private:
         return chosen;
     }
     // An anchor of the same time and label as one the file holds is refused.
+    // The list is in time order: only the anchors of that time are looked at.
     void refuseHeld(const EditAnchor& a) const {
         const auto& list = edit_.anchors;
-        const auto same = std::find_if(list.begin(), list.end(), [&a](const EditAnchor& x) {
-            return x.timeMs == a.timeMs && x.label == a.label;
+        const auto first = std::lower_bound(list.begin(), list.end(), a.timeMs,
+                                            [](const EditAnchor& x, std::uint32_t t) { return x.timeMs < t; });
+        const auto same = std::find_if(first, list.end(), [&a](const EditAnchor& x) {
+            return x.timeMs != a.timeMs || x.label == a.label;
         });
-        if (same != list.end())
+        if (same != list.end() && same->timeMs == a.timeMs)
             throw ToolError(file_, "the file holds the anchor \"" + PrintableText(codec_.text(a.label)) + "\" at " +
                                        std::to_string(a.timeMs) + " ms already");
     }
