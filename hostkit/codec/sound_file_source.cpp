@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "faults.h"
-#include "flac_cue_sheet.h"
-#include "sound_file_loops.h"
-#include "sized_stream.h"
-#include "streams.h"
+#include "hostkit/codec/flac_cue_sheet.h"
+#include "hostkit/codec/sound_file_loops.h"
+#include "hostkit/core/faults.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/core/sized_stream.h"
 
 namespace hostkit {
 
@@ -111,7 +111,7 @@ void MixDownToStereo(const std::int16_t* in, int channels, std::int16_t* out) {
     out[1] = static_cast<std::int16_t>(std::lround((in[1] + shared) * scale));
 }
 
-KelResult SoundFileSource::openSound(SoundFormatRecord& d, HostStream** stream, std::vector<SourceAnchor>& anchors) {
+KelResult SoundFileSource::openSound(SoundFormatRecord& d, KelRef<HostStream>& stream, std::vector<SourceAnchor>& anchors) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path_.c_str(), SFM_READ, &info);
     if (file == nullptr) return kResHostNotFound;
@@ -155,7 +155,7 @@ KelResult SoundFileSource::openSound(SoundFormatRecord& d, HostStream** stream, 
         d.loopStartBytes = loop.start * frameBytes;
         d.loopEndBytes = loop.end * frameBytes;
     }
-    *stream = new SoundFileStream(file, frameBytes, d.dataSize, info.channels);
+    stream.adopt(new SoundFileStream(file, frameBytes, d.dataSize, info.channels));
     return kResOk;
 }
 

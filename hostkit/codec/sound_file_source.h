@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "source_reader.h"
+#include "hostkit/core/source_reader.h"
 
 namespace hostkit {
 
@@ -23,7 +23,7 @@ public:
     const std::string& cueSheetComment() const { return cueSheetComment_; }
 
 protected:
-    KelResult openSound(SoundFormatRecord& description, HostStream** stream,
+    KelResult openSound(SoundFormatRecord& description, KelRef<HostStream>& stream,
                         std::vector<SourceAnchor>& anchors) override;
 
 private:

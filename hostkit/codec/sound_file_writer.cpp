@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "flac_cue_sheet.h"
-#include "system_error.h"
+#include "hostkit/codec/flac_cue_sheet.h"
+#include "hostkit/core/system_error.h"
 
 namespace hostkit {
 

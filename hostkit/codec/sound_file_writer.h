@@ -7,13 +7,13 @@
 // The tool's decode and the tests' fixtures write their sound files with it.
 #pragma once
 
+#include <sndfile.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include <sndfile.h>
-
-#include "sound_file_loops.h"
+#include "hostkit/codec/sound_file_loops.h"
 
 namespace hostkit {
 

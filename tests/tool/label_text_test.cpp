@@ -6,8 +6,8 @@
 // what is shown.
 #include <filesystem>
 
-#include "analysis.h"
 #include "tool_fixture.h"
+#include "tools/qrb/analysis.h"
 
 namespace qrbtooltest {
 namespace {

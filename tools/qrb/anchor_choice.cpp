@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "decode_start.h"
+#include "qrb/commands/start_time.h"
 
 namespace qrbtool {
 

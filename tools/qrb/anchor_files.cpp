@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "hostkit/core/bytes_and_units.h"
 #include "label_file_lines.h"
 #include "label_intake.h"
 #include "tool_error.h"
@@ -15,10 +16,8 @@ namespace qrbtool {
 
 namespace {
 
-constexpr double kMsPerSecond = 1000.0;
 constexpr std::uint64_t kCueFramesPerSecond = 75;
 constexpr std::uint64_t kSecondsPerMinute = 60;
-constexpr std::uint64_t kMsPerSecondWhole = 1000;
 constexpr std::size_t kMaxCueTracks = 99;
 // The most digits of a CUE time's minutes taken; more cannot be a QRB time.
 constexpr std::size_t kMaxMinuteDigits = 8;
@@ -65,7 +64,7 @@ bool SecondsToMs(const std::string& text, std::uint32_t& ms) {
     char* end = nullptr;
     const double seconds = std::strtod(t.c_str(), &end);
     if (end != t.c_str() + t.size() || !std::isfinite(seconds) || seconds < 0) return false;
-    const double rounded = std::round(seconds * kMsPerSecond);
+    const double rounded = std::round(seconds * hostkit::kMsPerSecondReal);
     if (rounded > kMaxMs) return false;
     ms = static_cast<std::uint32_t>(rounded);
     return true;
@@ -164,7 +163,7 @@ bool CueTime(const std::string& text, std::uint32_t& ms) {
     const std::uint64_t minutes = std::stoull(m), seconds = std::stoull(s), frames = std::stoull(f);
     if (seconds >= kSecondsPerMinute || frames >= kCueFramesPerSecond) return false;
     const std::uint64_t total = (minutes * kSecondsPerMinute + seconds) * kCueFramesPerSecond + frames;
-    const std::uint64_t exact = (total * kMsPerSecondWhole + kCueFramesPerSecond / 2) / kCueFramesPerSecond;
+    const std::uint64_t exact = (total * hostkit::kMsPerSecond + kCueFramesPerSecond / 2) / kCueFramesPerSecond;
     if (exact > static_cast<std::uint64_t>(kMaxMs)) return false;
     ms = static_cast<std::uint32_t>(exact);
     return true;
@@ -246,7 +245,7 @@ LabelFileContent ReadCue(const std::string& path, LabelFileLines& lines, const L
         TextAnchor a = t.anchor;
         // The exact time counts where it lies within a frame of the index,
         // so that a sheet edited elsewhere keeps its new index.
-        const std::uint32_t frameMs = static_cast<std::uint32_t>(kMsPerSecondWhole / kCueFramesPerSecond) + 1;
+        const std::uint32_t frameMs = static_cast<std::uint32_t>(hostkit::kMsPerSecond / kCueFramesPerSecond) + 1;
         const std::uint32_t apart = t.exactMs > a.timeMs ? t.exactMs - a.timeMs : a.timeMs - t.exactMs;
         if (t.exact && apart <= frameMs)
             a.timeMs = t.exactMs;
@@ -304,8 +303,8 @@ std::string AnchorFileText(const std::string& path, AnchorFileKind kind, const L
     if (kind == AnchorFileKind::AudacityLabels) {
         bool loopWritten = !content.loop;
         const auto writeLoop = [&] {
-            std::snprintf(text, sizeof(text), "%.6f\t%.6f\t%s\n", content.loop->startMs / kMsPerSecond,
-                          content.loop->endMs / kMsPerSecond, kLoopLabel);
+            std::snprintf(text, sizeof(text), "%.6f\t%.6f\t%s\n", content.loop->startMs / hostkit::kMsPerSecondReal,
+                          content.loop->endMs / hostkit::kMsPerSecondReal, kLoopLabel);
             out += text;
             loopWritten = true;
         };
@@ -317,7 +316,7 @@ std::string AnchorFileText(const std::string& path, AnchorFileKind kind, const L
                                           "a label file cannot");
             if (!loopWritten && content.loop->startMs < anchors[i].timeMs) writeLoop();
             // A point label: its end is its start.
-            const double seconds = anchors[i].timeMs / kMsPerSecond;
+            const double seconds = anchors[i].timeMs / hostkit::kMsPerSecondReal;
             std::snprintf(text, sizeof(text), "%.6f\t%.6f\t", seconds, seconds);
             out += text + label + "\n";
         }
@@ -341,7 +340,7 @@ std::string AnchorFileText(const std::string& path, AnchorFileKind kind, const L
             throw ToolError(path, "anchor " + std::to_string(i + 1) +
                                       "'s label holds a control character, which a CUE sheet cannot");
         const std::uint64_t ms = anchors[i].timeMs;
-        const std::uint64_t frames = (ms * kCueFramesPerSecond + kMsPerSecondWhole / 2) / kMsPerSecondWhole;
+        const std::uint64_t frames = (ms * kCueFramesPerSecond + hostkit::kMsPerSecond / 2) / hostkit::kMsPerSecond;
         std::snprintf(text, sizeof(text), "  TRACK %02u AUDIO\n", static_cast<unsigned>(i + 1));
         out += text;
         out += "    TITLE " + CueQuoted(label) + "\n";

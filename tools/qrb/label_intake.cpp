@@ -3,9 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
+#include "module/format/qrb_layout.h"
 #include "tool_error.h"
-
-#include "format/qrb_layout.h"
 
 namespace qrbtool {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "hostkit/core/source_reader.h"
 #include "label_intake.h"
-#include "source_reader.h"
 
 namespace qrbtool {
 

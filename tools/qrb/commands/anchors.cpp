@@ -1,28 +1,30 @@
 // qrb anchors: lists the anchors and loop points of a QRB file and edits
 // them, in the order the edits are given, writing the file through the
 // module's writer (in place unless -o names another file).
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "anchor_choice.h"
-#include "anchor_files.h"
-#include "commands.h"
-#include "decode_start.h"
-#include "input_file.h"
-#include "label_intake.h"
-#include "label_text.h"
-#include "module_export.h"
-#include "output_file.h"
-#include "format/qrb_layout.h"
-#include "sound_edit.h"
-#include "tool_error.h"
+#include "module/format/qrb_layout.h"
+#include "qrb/anchor_choice.h"
+#include "qrb/anchor_files.h"
+#include "qrb/commands/command.h"
+#include "qrb/commands/start_time.h"
+#include "qrb/file_rules.h"
+#include "qrb/input_file.h"
+#include "qrb/label_intake.h"
+#include "qrb/label_text.h"
+#include "qrb/module_export.h"
+#include "qrb/output_file.h"
+#include "qrb/sound_edit.h"
+#include "qrb/tool_error.h"
 
 namespace qrbtool {
 
@@ -230,7 +232,7 @@ public:
 
 private:
     void within(std::uint32_t ms, const std::string& what) const {
-        if (ms > soundMs_)
+        if (PastTheEnd(ms, soundMs_))
             throw ToolError(file_, what + " at " + std::to_string(ms) + " ms lies past the end of the sound (" +
                                        std::to_string(static_cast<std::uint64_t>(soundMs_)) + " ms)");
     }
@@ -339,7 +341,8 @@ void RunAnchors(const CLI::App& cmd, const Options& o) {
         qrb = std::make_unique<OutputFile>(target);
         SoundFormatRecord description = d;
         SetLoopPoints(description, editor.edit().loop);
-        ExportInto(*qrb, target, o.file, new HeldSoundSource(description, sound.data(), editor.edit().anchors),
+        ExportInto(*qrb, target, o.file,
+                   KelRef<IKelReader>::Adopt(new HeldSoundSource(description, sound.data(), editor.edit().anchors)),
                    ExportSettings{});
     }
     std::vector<std::unique_ptr<OutputFile>> files;
@@ -357,47 +360,45 @@ void RunAnchors(const CLI::App& cmd, const Options& o) {
 
 }  // namespace
 
-void AddAnchorsCommand(CLI::App& app) {
-    auto* cmd = app.add_subcommand(
-        "anchors",
-        "List or edit the anchors and loop points of a QRB file (edits apply in the order given; the file is "
-        "changed in place unless -o names another)");
-    auto o = std::make_shared<Options>();
-    cmd->add_option("FILE", o->file, "The QRB file")->required();
-    cmd->add_flag("--json", o->json, "Print the anchors and loop points as JSON");
-    cmd->add_option("--add", o->adds, "Add an anchor: TIME=LABEL, TIME as 1.5, 1.5s or 2500ms")
+void AddAnchorsOptions(CLI::App& cmd) {
+    Options& o = CommandValues<Options>();
+    cmd.add_option("FILE", o.file, "The QRB file")->required();
+    cmd.add_flag("--json", o.json, "Print the anchors and loop points as JSON");
+    cmd.add_option("--add", o.adds, "Add an anchor: TIME=LABEL, TIME as 1.5, 1.5s or 2500ms")
         ->expected(1)
         ->take_all();
-    cmd->add_option("--remove", o->removes,
-                    "Remove every anchor with this label, the anchors at @TIME, or anchor #N as listed")
+    cmd.add_option("--remove", o.removes,
+                   "Remove every anchor with this label, the anchors at @TIME, or anchor #N as listed")
         ->expected(1)
         ->take_all();
-    cmd->add_option("--rename", o->renames, "Give the anchors OLD names (a label, @TIME or #N) the label NEW: OLD=NEW")
+    cmd.add_option("--rename", o.renames, "Give the anchors OLD names (a label, @TIME or #N) the label NEW: OLD=NEW")
         ->expected(1)
         ->take_all();
-    cmd->add_option("--move", o->moves, "Move the one anchor LABEL names (a label, @TIME or #N) to TIME: LABEL=TIME")
+    cmd.add_option("--move", o.moves, "Move the one anchor LABEL names (a label, @TIME or #N) to TIME: LABEL=TIME")
         ->expected(1)
         ->take_all();
-    cmd->add_flag("--clear", "Remove all anchors");
-    cmd->add_option("--import", o->imports,
-                    "Replace the anchors with those of a label file: Audacity labels (.txt) or a CUE sheet (.cue)")
+    cmd.add_flag("--clear", "Remove all anchors");
+    cmd.add_option("--import", o.imports,
+                   "Replace the anchors with those of a label file: Audacity labels (.txt) or a CUE sheet (.cue)")
         ->expected(1)
         ->take_all();
-    cmd->add_option("--export", o->exports,
-                    "Write the anchors and the loop as a label file (.txt) or a CUE sheet (.cue), UTF-8")
+    cmd.add_option("--export", o.exports,
+                   "Write the anchors and the loop as a label file (.txt) or a CUE sheet (.cue), UTF-8")
         ->expected(1)
         ->take_all();
-    cmd->add_flag("--byte-order-mark", o->byteOrderMark, "Begin exported label files with UTF-8's byte order mark");
-    cmd->add_option("--loop", o->loops, "Set the loop points: START,END")->expected(1)->take_all();
-    cmd->add_flag("--no-loop", "Remove the loop points");
-    cmd->add_option("-o,--output", o->output, "Write the edited file here instead of changing FILE");
-    auto* encoding = cmd->add_option("--label-encoding", o->encoding,
-                                     "The code page of the labels, by iconv's names (default WINDOWS-1252), and of "
-                                     "imported label files without a byte order mark");
-    cmd->callback([cmd, o, encoding] {
-        o->encodingNamed = encoding->count() > 0;
-        RunAnchors(*cmd, *o);
-    });
+    cmd.add_flag("--byte-order-mark", o.byteOrderMark, "Begin exported label files with UTF-8's byte order mark");
+    cmd.add_option("--loop", o.loops, "Set the loop points: START,END")->expected(1)->take_all();
+    cmd.add_flag("--no-loop", "Remove the loop points");
+    cmd.add_option("-o,--output", o.output, "Write the edited file here instead of changing FILE");
+    cmd.add_option("--label-encoding", o.encoding,
+                   "The code page of the labels, by iconv's names (default WINDOWS-1252), and of imported label "
+                   "files without a byte order mark");
+}
+
+void RunAnchorsCommand(const CLI::App& cmd) {
+    Options& o = CommandValues<Options>();
+    o.encodingNamed = cmd.count("--label-encoding") > 0;
+    RunAnchors(cmd, o);
 }
 
 }  // namespace qrbtool
