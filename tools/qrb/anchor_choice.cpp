@@ -4,14 +4,13 @@
 #include <cctype>
 #include <cmath>
 
+#include "hostkit/core/bytes_and_units.h"
 #include "qrb/commands/start_time.h"
 
 namespace qrbtool {
 
 namespace {
 
-constexpr double kMsPerSecond = 1000.0;
-constexpr double kMaxMs = 4294967295.0;
 constexpr char kTimeMark = '@';
 constexpr char kNumberMark = '#';
 // More digits than this cannot number an anchor.
@@ -22,8 +21,8 @@ constexpr std::size_t kMaxNumberDigits = 9;
 bool ParseMs(const std::string& text, std::uint32_t& ms) {
     double seconds = 0;
     if (!ParseStartTime(text, seconds)) return false;
-    const double rounded = std::round(seconds * kMsPerSecond);
-    if (rounded > kMaxMs) return false;
+    const double rounded = std::round(seconds * hostkit::kMsPerSecondReal);
+    if (rounded > kMaxAnchorMs) return false;
     ms = static_cast<std::uint32_t>(rounded);
     return true;
 }

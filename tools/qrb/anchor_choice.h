@@ -12,6 +12,9 @@
 
 namespace qrbtool {
 
+// The largest time in milliseconds an anchor holds.
+inline constexpr double kMaxAnchorMs = 4294967295.0;
+
 struct AnchorChoice {
     enum class Kind { Label, Time, Number } kind = Kind::Label;
     std::string text;          // as given, for messages

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "anchor_choice.h"
 #include "hostkit/core/bytes_and_units.h"
 #include "label_file_lines.h"
 #include "label_intake.h"
@@ -21,8 +22,6 @@ constexpr std::uint64_t kSecondsPerMinute = 60;
 constexpr std::size_t kMaxCueTracks = 99;
 // The most digits of a CUE time's minutes taken; more cannot be a QRB time.
 constexpr std::size_t kMaxMinuteDigits = 8;
-// The largest time a QRB anchor holds.
-constexpr double kMaxMs = 4294967295.0;
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 // The REM lines of ours: a CUE track's exact time, and the loop.
 constexpr char kCueMsRem[] = "QRB_MS";
@@ -65,7 +64,7 @@ bool SecondsToMs(const std::string& text, std::uint32_t& ms) {
     const double seconds = std::strtod(t.c_str(), &end);
     if (end != t.c_str() + t.size() || !std::isfinite(seconds) || seconds < 0) return false;
     const double rounded = std::round(seconds * hostkit::kMsPerSecondReal);
-    if (rounded > kMaxMs) return false;
+    if (rounded > kMaxAnchorMs) return false;
     ms = static_cast<std::uint32_t>(rounded);
     return true;
 }
@@ -164,7 +163,7 @@ bool CueTime(const std::string& text, std::uint32_t& ms) {
     if (seconds >= kSecondsPerMinute || frames >= kCueFramesPerSecond) return false;
     const std::uint64_t total = (minutes * kSecondsPerMinute + seconds) * kCueFramesPerSecond + frames;
     const std::uint64_t exact = (total * hostkit::kMsPerSecond + kCueFramesPerSecond / 2) / kCueFramesPerSecond;
-    if (exact > static_cast<std::uint64_t>(kMaxMs)) return false;
+    if (exact > static_cast<std::uint64_t>(kMaxAnchorMs)) return false;
     ms = static_cast<std::uint32_t>(exact);
     return true;
 }
@@ -193,9 +192,9 @@ LabelFileContent ReadCue(const std::string& path, LabelFileLines& lines, const L
             std::string key;
             fields >> key;
             std::uint64_t a = 0, b = 0;
-            if (key == kCueLoopRem && fields >> a >> b && a < b && b <= static_cast<std::uint64_t>(kMaxMs)) {
+            if (key == kCueLoopRem && fields >> a >> b && a < b && b <= static_cast<std::uint64_t>(kMaxAnchorMs)) {
                 content.loop = TextLoop{static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)};
-            } else if (key == kCueMsRem && !tracks.empty() && fields >> a && a <= static_cast<std::uint64_t>(kMaxMs)) {
+            } else if (key == kCueMsRem && !tracks.empty() && fields >> a && a <= static_cast<std::uint64_t>(kMaxAnchorMs)) {
                 tracks.back().exact = true;
                 tracks.back().exactMs = static_cast<std::uint32_t>(a);
             }

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "hostkit/core/bytes_and_units.h"
 #include "module/format/qrb_layout.h"
 #include "qrb/anchor_choice.h"
 #include "qrb/anchor_files.h"

@@ -11,6 +11,7 @@
 #include "hostkit/codec/loop_frames.h"
 #include "hostkit/codec/player.h"
 #include "hostkit/codec/sound_file_writer.h"
+#include "hostkit/core/bytes_and_units.h"
 #include "hostkit/core/host.h"
 #include "kel/ref.h"
 #include "qrb/anchor_files.h"
@@ -66,7 +67,8 @@ std::string CueSheetComment(const std::string& output, const std::vector<hostkit
     LabelFileContent content;
     for (const hostkit::SoundCue& c : cues)
         content.anchors.push_back(
-            TextAnchor{static_cast<std::uint32_t>(std::uint64_t{c.frame} * 1000 / static_cast<std::uint64_t>(rate)),
+            TextAnchor{static_cast<std::uint32_t>(std::uint64_t{c.frame} * hostkit::kMsPerSecond /
+                                                  static_cast<std::uint64_t>(rate)),
                        c.label});
     try {
         return AnchorFileText(output, AnchorFileKind::CueSheet, content, BaseNameOf(output));
