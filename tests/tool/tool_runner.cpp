@@ -145,6 +145,12 @@ std::string ScratchDir() {
     // both runs of a test can go side by side.
     const std::string runs = ProgramUnderTest() == QRB_PROGRAM ? "/" : "/other-program/";
     const std::string dir = std::string(QRB_TOOL_SCRATCH) + runs + name;
+    // Each test starts in an empty folder, whatever an earlier run left there.
+    static std::string cleared;
+    if (cleared != dir) {
+        fs::remove_all(dir);
+        cleared = dir;
+    }
     fs::create_directories(dir);
     return dir;
 }

@@ -13,6 +13,7 @@
 #include "qrb/commands/command.h"
 #include "qrb/input_file.h"
 #include "qrb/input_spool.h"
+#include "qrb/label_intake.h"
 #include "qrb/label_text.h"
 #include "qrb/output_checks.h"
 #include "qrb/report_json.h"
@@ -48,7 +49,9 @@ void PrintText(const std::string& path, const ordered_json& j, const FrameWalk& 
     const auto loop = [](const ordered_json& ms) {
         return ms.get<std::uint32_t>() == 0 ? std::string("none") : std::to_string(ms.get<std::uint32_t>()) + " ms";
     };
-    line("loopStartMs", loop(j["loopStartMs"]));
+    // A loop from the very start stores its start as none; it starts at 0 ms.
+    const bool looped = j["loopEndMs"].get<std::uint32_t>() != 0;
+    line("loopStartMs", looped ? std::to_string(j["loopStartMs"].get<std::uint32_t>()) + " ms" : loop(j["loopStartMs"]));
     line("loopEndMs", loop(j["loopEndMs"]));
     line("bytesPerSample", std::to_string(j["bytesPerSample"].get<int>()));
     line("channels", std::to_string(j["channels"].get<int>()));
@@ -133,12 +136,7 @@ bool InfoOne(const std::string& named, bool json, bool frames, const LabelCodec&
 }
 
 void RunInfo(const std::vector<std::string>& files, bool json, bool frames, const std::string& encoding) {
-    std::unique_ptr<LabelCodec> labels;
-    try {
-        labels = std::make_unique<LabelCodec>(encoding);
-    } catch (const ToolError& e) {
-        throw CLI::ValidationError("--label-encoding", e.what());
-    }
+    const std::unique_ptr<LabelCodec> labels = LabelCodecFor("--label-encoding", encoding);
     bool ok = true;
     bool firstInArray = true;
     const bool inArray = json && files.size() > 1;
