@@ -101,14 +101,8 @@ void NoteInfoFrame(const std::string& path, std::uint32_t dataOffset, FrameWalk&
     in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
     if (in.gcount() != static_cast<std::streamsize>(frame.size())) return;
     const hostkit::PlaybackTimeline t = hostkit::TimelineOf(frame.data(), static_cast<std::uint32_t>(frame.size()));
-    if (!t.infoFrame) return;
-    walk.infoFrame = true;
-    walk.infoFrameBitRateKbps = t.infoFrameBitRateKbps;
-    walk.infoRecordsFrames = t.recordsFrames;
-    walk.infoRecordedFrames = t.recordedFrames;
-    walk.infoRecordsDelay = t.recordsDelay;
-    walk.encoderDelay = t.encoderDelay;
-    walk.encoderPadding = t.encoderPadding;
+    if (!t.info.present) return;
+    walk.info = t.info;
     // The sound's bit rates are those of the frames after it.
     if (walk.frames > 1) {
         walk.minBitRateKbps = walk.laterMinBitRateKbps;

@@ -73,12 +73,12 @@ void PrintText(const std::string& path, const ordered_json& j, const FrameWalk& 
         line("mpeg", text);
         line("", std::to_string(w.frames) + " frames, " + Seconds(w.durationSeconds) + ", first at data offset " +
                      std::to_string(w.firstOffset) + ", " + std::to_string(w.junkBytes()) + " bytes not in frames");
-        if (w.infoFrame) {
-            std::string info = "the first is an info frame (" + std::to_string(w.infoFrameBitRateKbps) + " kbit/s)";
-            if (w.infoRecordsFrames) info += ": " + std::to_string(w.infoRecordedFrames) + " frames after it";
-            if (w.infoRecordsDelay)
-                info += ", encoder delay " + std::to_string(w.encoderDelay) + ", padding " +
-                        std::to_string(w.encoderPadding);
+        if (w.info.present) {
+            std::string info = "the first is an info frame (" + std::to_string(w.info.bitRateKbps) + " kbit/s)";
+            if (w.info.recordsFrames) info += ": " + std::to_string(w.info.recordedFrames) + " frames after it";
+            if (w.info.recordsDelay)
+                info += ", encoder delay " + std::to_string(w.info.encoderDelay) + ", padding " +
+                        std::to_string(w.info.encoderPadding);
             line("", info);
         }
     }
