@@ -16,6 +16,10 @@ struct PlayOptions {
     std::uint32_t startByte = 0;
     // Size of each decoded block asked of the decompressor.
     std::uint32_t blockBytes = 16384;
+    // Decoders side by side: above 1, a sound long enough to gain whose data
+    // is frames of one kind throughout is decoded in parts (part_player.h),
+    // with the same bytes as the one pass.
+    unsigned jobs = 1;
 };
 
 // Receives decoded 16-bit PCM; a non-zero result stops playback and is returned.
@@ -28,6 +32,14 @@ struct PlayReport {
     PlaybackTimeline timeline{};
     std::uint64_t bytesDelivered = 0;
 };
+
+// Decoded bytes on the timeline (every frame counted from the data's first)
+// where the sound as played starts and stops (UINT64_MAX: at the data's end).
+struct SoundSpan {
+    std::uint64_t start = 0;
+    std::uint64_t stop = 0;
+};
+SoundSpan SpanOf(const PlaybackTimeline& timeline, const PlayOptions& options);
 
 // dataStream holds the QRB data (MPEG frames from position 0 on) and
 // description is the sound's format object. The description itself is not

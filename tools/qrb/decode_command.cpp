@@ -13,6 +13,7 @@
 #include "host.h"
 #include "kel/ref.h"
 #include "input_file.h"
+#include "jobs_option.h"
 #include "output_file.h"
 #include "player.h"
 #include "progress.h"
@@ -32,7 +33,7 @@ constexpr std::uint64_t kSilenceFrames = 4096;
 // out as gigabytes of silence.
 constexpr std::uint64_t kMaxPadFrames = 8 * 1152;
 
-void RunDecode(const std::string& input, const std::string& output, double startSeconds) {
+void RunDecode(const std::string& input, const std::string& output, double startSeconds, unsigned jobs) {
     CheckInputFile(input);
     ImportedSound sound(input);
     const SoundFormatRecord& d = sound.description();
@@ -92,6 +93,7 @@ void RunDecode(const std::string& input, const std::string& output, double start
     auto description = KelRef<hostkit::FormatObject>::Adopt(new hostkit::FormatObject(d));
     hostkit::PlayOptions options;
     options.startByte = static_cast<std::uint32_t>(startByte);
+    options.jobs = jobs;
     const KelResult r = hostkit::PlayQrbSound(Session().module(), sound.data(), description.get(), options, sink, nullptr);
     Check(r, input, "cannot decode the sound");
     // A sound whose frames hold a few samples fewer than it states ends in silence.
@@ -118,6 +120,7 @@ void AddDecodeCommand(CLI::App& app) {
     auto input = std::make_shared<std::string>();
     auto output = std::make_shared<std::string>();
     auto start = std::make_shared<std::string>("0");
+    auto jobs = std::make_shared<unsigned>(1);
     cmd->add_option("IN", *input, "The QRB file")->required();
     cmd->add_option("-o,--output", *output, "The sound file to write; its extension names the kind")->required();
     cmd->add_option("--start", *start, "Where playback starts: seconds (1.5) or milliseconds (2500ms)")
@@ -125,10 +128,11 @@ void AddDecodeCommand(CLI::App& app) {
             double s = 0;
             return ParseStartTime(text, s) ? std::string() : std::string("not a time: ") + text;
         });
+    AddJobsOption(cmd, jobs);
     cmd->callback([=] {
         double seconds = 0;
         ParseStartTime(*start, seconds);
-        RunDecode(*input, *output, seconds);
+        RunDecode(*input, *output, seconds, *jobs);
     });
 }
 

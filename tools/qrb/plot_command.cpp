@@ -15,8 +15,10 @@
 #include "host.h"
 #include "kel/ref.h"
 #include "input_file.h"
+#include "jobs_option.h"
 #include "output_file.h"
 #include "player.h"
+#include "plot_columns.h"
 #include "plot_picture.h"
 #include "plot_style.h"
 #include "shared_library.h"
@@ -27,8 +29,6 @@ namespace qrbtool {
 
 namespace {
 
-constexpr std::uint32_t kPcmSampleBytes = 2;
-constexpr double kFullScale = 32768.0;
 constexpr std::size_t kReasonBytes = 256;
 constexpr int kMinWidth = 100;
 constexpr int kMaxWidth = 20000;
@@ -42,7 +42,7 @@ struct Waveform {
     std::vector<std::vector<PlotColumn>> columns;  // [channel][x]
 };
 
-Waveform Decode(const std::string& input, ImportedSound& sound, int width) {
+Waveform Decode(const std::string& input, ImportedSound& sound, int width, unsigned jobs) {
     const SoundFormatRecord& d = sound.description();
     if (d.sampleRate <= 0) throw ToolError(input, "the sample rate is not positive", kResInvalidFile);
     if (d.channels <= 0 || d.channels > 2) throw ToolError(input, "the channel count is not 1 or 2", kResInvalidFile);
@@ -50,32 +50,17 @@ Waveform Decode(const std::string& input, ImportedSound& sound, int width) {
     Waveform w;
     w.channels = d.channels;
     w.frames = static_cast<std::uint64_t>(d.frameCount);
-    w.columns.assign(static_cast<std::size_t>(w.channels), std::vector<PlotColumn>(static_cast<std::size_t>(width), PlotColumn{0.0, 0.0, false}));
-    const std::uint32_t frameBytes = static_cast<std::uint32_t>(w.channels) * kPcmSampleBytes;
-    std::uint64_t frame = 0;
-    std::vector<std::uint8_t> pending;
+    WaveformColumns columns(w.channels, w.frames, width);
     const hostkit::PcmSink sink = [&](const std::uint8_t* data, std::uint32_t size) -> KelResult {
-        pending.insert(pending.end(), data, data + size);
-        std::size_t at = 0;
-        for (; at + frameBytes <= pending.size() && frame < w.frames; at += frameBytes, ++frame) {
-            const auto x = static_cast<std::size_t>(frame * static_cast<std::uint64_t>(width) / w.frames);
-            for (int c = 0; c < w.channels; ++c) {
-                std::int16_t s = 0;
-                std::memcpy(&s, pending.data() + at + static_cast<std::size_t>(c) * kPcmSampleBytes, sizeof(s));
-                PlotColumn& col = w.columns[static_cast<std::size_t>(c)][x];
-                const double v = s / kFullScale;
-                col.low = col.seen ? std::min(col.low, v) : v;
-                col.high = col.seen ? std::max(col.high, v) : v;
-                col.seen = true;
-            }
-        }
-        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(at));
+        columns.take(data, size);
         return kResOk;
     };
     auto description = KelRef<hostkit::FormatObject>::Adopt(new hostkit::FormatObject(d));
-    const KelResult r = hostkit::PlayQrbSound(Session().module(), sound.data(), description.get(),
-                                              hostkit::PlayOptions{}, sink, nullptr);
+    hostkit::PlayOptions options;
+    options.jobs = jobs;
+    const KelResult r = hostkit::PlayQrbSound(Session().module(), sound.data(), description.get(), options, sink, nullptr);
     Check(r, input, "cannot decode the sound");
+    w.columns = std::move(columns.columns());
     return w;
 }
 
@@ -97,7 +82,7 @@ void Render(const std::string& output, const PlotPicture& picture) {
     if (result != kPlotOk) throw WriteFailure(output, errno, std::string("cannot write the image: ") + reason);
 }
 
-void RunPlot(const std::string& input, const std::string& output, int width) {
+void RunPlot(const std::string& input, const std::string& output, int width, unsigned jobs) {
     const std::string extension = [&] {
         std::string e = std::filesystem::path(output).extension().string();
         for (char& ch : e) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -107,7 +92,7 @@ void RunPlot(const std::string& input, const std::string& output, int width) {
     if (!svg && extension != ".png") throw ToolError(output, "the extension names no image kind (use .png or .svg)");
     CheckInputFile(input);
     ImportedSound sound(input);
-    const Waveform w = Decode(input, sound, width);
+    const Waveform w = Decode(input, sound, width, jobs);
     const int height = static_cast<int>(kMarginPx + kLabelBandPx + kAxisBandPx) + kLanePx * w.channels;
 
     OutputFile out(output);
@@ -141,11 +126,13 @@ void AddPlotCommand(CLI::App& app) {
     auto input = std::make_shared<std::string>();
     auto output = std::make_shared<std::string>();
     auto width = std::make_shared<int>(kDefaultWidth);
+    auto jobs = std::make_shared<unsigned>(1);
     cmd->add_option("IN", *input, "The QRB file")->required();
     cmd->add_option("-o,--output", *output, "The image to write: .png or .svg")->required();
     cmd->add_option("--width", *width, "Image width in pixels")->check(CLI::Range(kMinWidth, kMaxWidth))
         ->capture_default_str();
-    cmd->callback([=] { RunPlot(*input, *output, *width); });
+    AddJobsOption(cmd, jobs);
+    cmd->callback([=] { RunPlot(*input, *output, *width, *jobs); });
 }
 
 }  // namespace qrbtool
