@@ -21,8 +21,14 @@ constexpr std::uint64_t kPcmSampleBytes = 2;
 // Frames a part's data holds after its last, so that the decoder hands that
 // one on whole as it does in the one pass, where more frames follow.
 constexpr std::uint64_t kTailFrames = 2;
-// Parts a span must hold before decoding it in parts gains on the one pass.
+// Parts a span must hold to be decoded in parts.
 constexpr std::uint64_t kMinParts = 2;
+// The one MPEG version whose restarts give the one pass's samples. Data of
+// MPEG-2 and MPEG-2.5 restarted after priming was seen to differ from the
+// one pass in single frames far after the restart (in conformance streams
+// and in LAME's own at low rates, where the bit reservoir reaches back over
+// many frames), so it is decoded in one pass.
+constexpr int kRestartsExactly = 1;
 
 struct Part {
     bool used = false;
@@ -40,13 +46,15 @@ struct Part {
 // Where the sound's parts begin and what their data is.
 class PartLayout {
 public:
-    PartLayout(const PlaybackTimeline& t, const FrameIndex& index, SoundSpan span)
+    PartLayout(const PlaybackTimeline& t, const FrameIndex& index, SoundSpan span, unsigned jobs)
         : t_(t), index_(index), span_(span) {
         frameBytes_ = kPcmSampleBytes * t.channels;
         decodedFrameBytes_ = t.samplesPerFrame * frameBytes_;
         const std::uint64_t stop = std::min<std::uint64_t>(span.stop, index.frames * decodedFrameBytes_);
-        framesPerPart_ = std::max<std::uint64_t>(1, kPartBytes / decodedFrameBytes_);
         firstFrame_ = span.start / decodedFrameBytes_;
+        const std::uint64_t frames = stop > span.start ? (stop - span.start) / decodedFrameBytes_ + 1 : 1;
+        framesPerPart_ = std::max<std::uint64_t>(
+            1, std::min<std::uint64_t>(kPartBytes / decodedFrameBytes_, (frames + jobs - 1) / jobs));
         // Part k > 0 begins at a frame whose data, tail included, the data holds,
         // before the sound's stop.
         count_ = 1;
@@ -163,21 +171,21 @@ KelResult PlayInParts(LoadedModule& module, IKelSoundDecompress* decompressor, H
                       const SoundFormatRecord& format, const PlaybackTimeline& timeline,
                       const PlayOptions& options, const PcmSink& sink, PlayReport& report, bool& inParts) {
     inParts = false;
-    if (options.jobs < 2 || !timeline.hasFrames || timeline.samplesPerFrame == 0 || timeline.channels == 0) return kResOk;
+    if (options.jobs < 2 || !timeline.hasFrames || timeline.version != kRestartsExactly ||
+        timeline.samplesPerFrame == 0 || timeline.channels == 0)
+        return kResOk;
     const SoundSpan span = SpanOf(timeline, options);
     if (span.start >= span.stop) return kResOk;
     // The one pass's own limit on where it may start.
     const std::uint64_t frameBytes = kPcmSampleBytes * timeline.channels;
     if (PlanStart(timeline, frameBytes, span.start).seekOffset > UINT32_MAX) return kResOk;
-    const std::uint64_t decodedFrameBytes = timeline.samplesPerFrame * frameBytes;
-    if (span.stop - span.start < kMinParts * kPartBytes) return kResOk;
-    if (span.start / decodedFrameBytes + kMinParts * (kPartBytes / decodedFrameBytes) > UINT32_MAX) return kResOk;
+    if (span.stop - span.start < options.minPartedBytes) return kResOk;
 
     inParts = true;
     FrameIndex index;
     KelResult r = IndexFrames(dataStream, timeline, index);
     if (r != kResOk) return r;
-    const PartLayout layout(timeline, index, span);
+    const PartLayout layout(timeline, index, span, options.jobs);
     if (!index.uniform || layout.count() < kMinParts) {
         inParts = false;
         return kResOk;
@@ -192,6 +200,7 @@ KelResult PlayInParts(LoadedModule& module, IKelSoundDecompress* decompressor, H
         if (r != kResOk) return r;
         decompressors[k] = made[k].get();
     }
+    report.parts = layout.count();
     const std::uint32_t blockBytes = options.blockBytes > 0 ? options.blockBytes : 1;
     std::vector<std::vector<std::uint8_t>> blocks(workers, std::vector<std::uint8_t>(blockBytes));
     std::vector<Part> reading(workers), decoding(workers), handing(workers);

@@ -1,5 +1,6 @@
 // Decoding in parts side by side: the sound is cut at frame boundaries into
-// parts of about kPartBytes decoded bytes, each decoded by a decompressor of
+// parts of about kPartBytes decoded bytes (fewer for a short sound, so that
+// every decompressor gets one), each decoded by a decompressor of
 // its own from the module on a thread of its own, started by the priming
 // rule of a start (decode_span.h) so that its first kept byte is the one-pass
 // decode's, and the parts are handed on in order. Rounds of as many parts as
@@ -25,9 +26,10 @@ namespace hostkit {
 // Decoded bytes in one part.
 inline constexpr std::uint64_t kPartBytes = 2u << 20;
 
-// Plays the sound in parts when options.jobs is above 1, the span is long
-// enough to gain and the data is frames of one kind throughout (free format,
-// a change of format or bytes outside frames leave it to the one pass):
+// Plays the sound in parts when options.jobs is above 1, the span holds
+// options.minPartedBytes and two parts, and the data is MPEG-1 frames of one
+// kind throughout (MPEG-2 and 2.5, free format, a change of format or bytes
+// outside frames leave it to the one pass):
 // inParts then says so and the result is the play's. `decompressor` is one
 // begun on nothing yet, of the module, for the sound's format.
 KelResult PlayInParts(LoadedModule& module, IKelSoundDecompress* decompressor, HostStream* dataStream,

@@ -10,6 +10,9 @@
 
 namespace hostkit {
 
+// Decoded bytes from which decoding in parts gains on the one pass.
+inline constexpr std::uint64_t kMinPartedBytes = 4u << 20;
+
 struct PlayOptions {
     // Where delivery starts, in decoded bytes on the playback timeline (byte 0
     // is the sound's first sample frame).
@@ -20,6 +23,9 @@ struct PlayOptions {
     // is frames of one kind throughout is decoded in parts (part_player.h),
     // with the same bytes as the one pass.
     unsigned jobs = 1;
+    // Decoded bytes below which the one pass is used whatever jobs says
+    // (0: parts whenever there are two).
+    std::uint64_t minPartedBytes = kMinPartedBytes;
 };
 
 // Receives decoded 16-bit PCM; a non-zero result stops playback and is returned.
@@ -31,6 +37,8 @@ struct PlayReport {
     // Where the sound lies in the decoded frames.
     PlaybackTimeline timeline{};
     std::uint64_t bytesDelivered = 0;
+    // Parts decoded side by side; 0 when the sound was played in one pass.
+    std::uint64_t parts = 0;
 };
 
 // Decoded bytes on the timeline (every frame counted from the data's first)

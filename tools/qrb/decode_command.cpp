@@ -33,7 +33,7 @@ constexpr std::uint64_t kSilenceFrames = 4096;
 // out as gigabytes of silence.
 constexpr std::uint64_t kMaxPadFrames = 8 * 1152;
 
-void RunDecode(const std::string& input, const std::string& output, double startSeconds, unsigned jobs) {
+void RunDecode(const std::string& input, const std::string& output, double startSeconds, const JobsChoice& jobs) {
     CheckInputFile(input);
     ImportedSound sound(input);
     const SoundFormatRecord& d = sound.description();
@@ -93,7 +93,7 @@ void RunDecode(const std::string& input, const std::string& output, double start
     auto description = KelRef<hostkit::FormatObject>::Adopt(new hostkit::FormatObject(d));
     hostkit::PlayOptions options;
     options.startByte = static_cast<std::uint32_t>(startByte);
-    options.jobs = jobs;
+    ApplyJobs(jobs, options);
     const KelResult r = hostkit::PlayQrbSound(Session().module(), sound.data(), description.get(), options, sink, nullptr);
     Check(r, input, "cannot decode the sound");
     // A sound whose frames hold a few samples fewer than it states ends in silence.
@@ -120,7 +120,7 @@ void AddDecodeCommand(CLI::App& app) {
     auto input = std::make_shared<std::string>();
     auto output = std::make_shared<std::string>();
     auto start = std::make_shared<std::string>("0");
-    auto jobs = std::make_shared<unsigned>(1);
+    auto jobs = std::make_shared<JobsChoice>();
     cmd->add_option("IN", *input, "The QRB file")->required();
     cmd->add_option("-o,--output", *output, "The sound file to write; its extension names the kind")->required();
     cmd->add_option("--start", *start, "Where playback starts: seconds (1.5) or milliseconds (2500ms)")

@@ -9,11 +9,17 @@ namespace {
 constexpr unsigned kMaxJobs = 256;
 }  // namespace
 
-void AddJobsOption(CLI::App* cmd, const std::shared_ptr<unsigned>& jobs) {
-    *jobs = hostkit::ProcessorCount();
-    cmd->add_option("--jobs", *jobs, "Decoders side by side (default: the processors; 1 decodes in one pass)")
-        ->check(CLI::Range(1u, kMaxJobs))
-        ->capture_default_str();
+void AddJobsOption(CLI::App* cmd, const std::shared_ptr<JobsChoice>& jobs) {
+    jobs->count = hostkit::ProcessorCount();
+    jobs->option = cmd->add_option("--jobs", jobs->count,
+                                   "Decoders side by side (default: the processors; 1 decodes in one pass)")
+                       ->check(CLI::Range(1u, kMaxJobs))
+                       ->capture_default_str();
+}
+
+void ApplyJobs(const JobsChoice& jobs, hostkit::PlayOptions& options) {
+    options.jobs = jobs.count;
+    if (jobs.option != nullptr && jobs.option->count() > 0) options.minPartedBytes = 0;
 }
 
 }  // namespace qrbtool

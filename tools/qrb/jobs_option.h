@@ -5,9 +5,20 @@
 
 #include <CLI/CLI.hpp>
 
+#include "player.h"
+
 namespace qrbtool {
 
-// Adds --jobs to cmd; jobs starts as the number of processors.
-void AddJobsOption(CLI::App* cmd, const std::shared_ptr<unsigned>& jobs);
+struct JobsChoice {
+    unsigned count = 1;
+    const CLI::Option* option = nullptr;  // given on the command line when its count is not 0
+};
+
+// Adds --jobs to cmd; the count starts as the number of processors.
+void AddJobsOption(CLI::App* cmd, const std::shared_ptr<JobsChoice>& jobs);
+
+// The choice in the player's terms: by default parts only where they gain;
+// a --jobs given decodes in parts whatever the sound's length.
+void ApplyJobs(const JobsChoice& jobs, hostkit::PlayOptions& options);
 
 }  // namespace qrbtool

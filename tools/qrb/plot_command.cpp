@@ -42,7 +42,7 @@ struct Waveform {
     std::vector<std::vector<PlotColumn>> columns;  // [channel][x]
 };
 
-Waveform Decode(const std::string& input, ImportedSound& sound, int width, unsigned jobs) {
+Waveform Decode(const std::string& input, ImportedSound& sound, int width, const JobsChoice& jobs) {
     const SoundFormatRecord& d = sound.description();
     if (d.sampleRate <= 0) throw ToolError(input, "the sample rate is not positive", kResInvalidFile);
     if (d.channels <= 0 || d.channels > 2) throw ToolError(input, "the channel count is not 1 or 2", kResInvalidFile);
@@ -57,7 +57,7 @@ Waveform Decode(const std::string& input, ImportedSound& sound, int width, unsig
     };
     auto description = KelRef<hostkit::FormatObject>::Adopt(new hostkit::FormatObject(d));
     hostkit::PlayOptions options;
-    options.jobs = jobs;
+    ApplyJobs(jobs, options);
     const KelResult r = hostkit::PlayQrbSound(Session().module(), sound.data(), description.get(), options, sink, nullptr);
     Check(r, input, "cannot decode the sound");
     w.columns = std::move(columns.columns());
@@ -82,7 +82,7 @@ void Render(const std::string& output, const PlotPicture& picture) {
     if (result != kPlotOk) throw WriteFailure(output, errno, std::string("cannot write the image: ") + reason);
 }
 
-void RunPlot(const std::string& input, const std::string& output, int width, unsigned jobs) {
+void RunPlot(const std::string& input, const std::string& output, int width, const JobsChoice& jobs) {
     const std::string extension = [&] {
         std::string e = std::filesystem::path(output).extension().string();
         for (char& ch : e) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -126,7 +126,7 @@ void AddPlotCommand(CLI::App& app) {
     auto input = std::make_shared<std::string>();
     auto output = std::make_shared<std::string>();
     auto width = std::make_shared<int>(kDefaultWidth);
-    auto jobs = std::make_shared<unsigned>(1);
+    auto jobs = std::make_shared<JobsChoice>();
     cmd->add_option("IN", *input, "The QRB file")->required();
     cmd->add_option("-o,--output", *output, "The image to write: .png or .svg")->required();
     cmd->add_option("--width", *width, "Image width in pixels")->check(CLI::Range(kMinWidth, kMaxWidth))
