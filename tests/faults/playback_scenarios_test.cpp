@@ -196,6 +196,43 @@ std::optional<Expect> PlayerExpect(const Site& site) {
     return std::nullopt;
 }
 
+// Plays mono data of the given rate and length through the host's player
+// in the session, gathering what it delivers.
+Outcome PlayMono(hostkit::HostSession& session, const std::vector<std::uint8_t>& bytes, std::int32_t rate,
+                 std::int32_t frames, const hostkit::PlayOptions& options, hostkit::PlayReport* report) {
+    Outcome out;
+    SoundFormatRecord d{};
+    d.sampleRate = rate;
+    d.channels = 1;
+    d.bytesPerSample = 2;
+    d.bytesPerFrame = 2;
+    d.frameCount = frames;
+    d.savedDataSize = static_cast<std::uint32_t>(bytes.size());
+    d.sampleType = kAgentClassId;
+    d.compressionType = kDecompressorClassId;
+    auto* description = new hostkit::FormatObject(d);
+    auto* stream = new hostkit::MemoryStream(bytes);
+    out.result = hostkit::PlayQrbSound(session.module(), stream, description, options,
+                                       [&out](const std::uint8_t* data, std::uint32_t size) {
+                                           out.output.insert(out.output.end(), data, data + size);
+                                           return kResOk;
+                                       },
+                                       report);
+    stream->Release();
+    description->Release();
+    return out;
+}
+
+// Whatever a failing run delivered is the start of what the fault-free run did.
+// A probe that finds the stream empty finds no frames either: the sound
+// is then placed by the module's seek alone.
+void ExpectPlayedPrefix(const Site& site, const Expect&, const Outcome& clean, const Outcome& run) {
+    if (IsProbe(site) && site.kind == FaultKind::Empty) return;
+    ASSERT_LE(run.output.size(), clean.output.size());
+    EXPECT_TRUE(std::equal(run.output.begin(), run.output.end(), clean.output.begin()))
+        << "samples that differ from the fault-free run's";
+}
+
 TEST(PlayerSweep, EveryFailureStopsPlaybackWithItsCodeAndReleasesEverything) {
     const std::vector<std::uint8_t> bytes = DataFile("mpeg/m25_8000_mono.mp3");
     ASSERT_FALSE(bytes.empty());
@@ -203,41 +240,13 @@ TEST(PlayerSweep, EveryFailureStopsPlaybackWithItsCodeAndReleasesEverything) {
     s.name = "player";
     s.codecs = true;
     s.run = [bytes](hostkit::HostSession& session) {
-        Outcome out;
-        SoundFormatRecord d{};
-        d.sampleRate = 8000;
-        d.channels = 1;
-        d.bytesPerSample = 2;
-        d.bytesPerFrame = 2;
-        d.frameCount = 30 * 576;
-        d.savedDataSize = static_cast<std::uint32_t>(bytes.size());
-        d.sampleType = kAgentClassId;
-        d.compressionType = kDecompressorClassId;
-        auto* description = new hostkit::FormatObject(d);
-        auto* stream = new hostkit::MemoryStream(bytes);
         hostkit::PlayOptions options;
         options.startByte = kPlayerStartByte;
         options.blockBytes = kPlayerBlockBytes;
-        out.result = hostkit::PlayQrbSound(session.module(), stream, description, options,
-                                           [&out](const std::uint8_t* data, std::uint32_t size) {
-                                               out.output.insert(out.output.end(), data, data + size);
-                                               return kResOk;
-                                           },
-                                           nullptr);
-        stream->Release();
-        description->Release();
-        return out;
+        return PlayMono(session, bytes, 8000, 30 * 576, options, nullptr);
     };
     s.expect = PlayerExpect;
-    // Whatever a failing run delivered is the start of what the fault-free run did.
-    // A probe that finds the stream empty finds no frames either: the sound
-    // is then placed by the module's seek alone.
-    s.checkOutput = [](const Site& site, const Expect&, const Outcome& clean, const Outcome& run) {
-        if (IsProbe(site) && site.kind == FaultKind::Empty) return;
-        ASSERT_LE(run.output.size(), clean.output.size());
-        EXPECT_TRUE(std::equal(run.output.begin(), run.output.end(), clean.output.begin()))
-            << "samples that differ from the fault-free run's";
-    };
+    s.checkOutput = ExpectPlayedPrefix;
     qrbfault::Sweep(s);
 }
 
@@ -264,43 +273,19 @@ TEST(PartPlayerSweep, EveryFailureOfEveryPartStopsPlaybackWithItsCodeAndReleases
     s.name = "player in parts";
     s.codecs = true;
     s.run = [bytes](hostkit::HostSession& session) {
-        Outcome out;
-        SoundFormatRecord d{};
-        d.sampleRate = 44100;
-        d.channels = 1;
-        d.bytesPerSample = 2;
-        d.bytesPerFrame = 2;
-        d.frameCount = 78 * 1152;
-        d.savedDataSize = static_cast<std::uint32_t>(bytes.size());
-        d.sampleType = kAgentClassId;
-        d.compressionType = kDecompressorClassId;
-        auto* description = new hostkit::FormatObject(d);
-        auto* stream = new hostkit::MemoryStream(bytes);
         hostkit::PlayOptions options;
         options.startByte = kPartsStartByte;
         options.jobs = kPartsJobs;
         options.minPartedBytes = 0;
         hostkit::PlayReport report;
-        out.result = hostkit::PlayQrbSound(session.module(), stream, description, options,
-                                           [&out](const std::uint8_t* data, std::uint32_t size) {
-                                               out.output.insert(out.output.end(), data, data + size);
-                                               return kResOk;
-                                           },
-                                           &report);
-        // The fault-free run decodes in parts.
-        if (out.result == kResOk && hostkit::Faults::instance().injected() == 0)
+        const Outcome out = PlayMono(session, bytes, 44100, 78 * 1152, options, &report);
+        if (out.result == kResOk && hostkit::Faults::instance().injected() == 0) {
             EXPECT_EQ(report.parts, kPartsJobs) << "the fault-free run decodes in parts";
-        stream->Release();
-        description->Release();
+        }
         return out;
     };
     s.expect = PartPlayerExpect;
-    s.checkOutput = [](const Site& site, const Expect&, const Outcome& clean, const Outcome& run) {
-        if (IsProbe(site) && site.kind == FaultKind::Empty) return;
-        ASSERT_LE(run.output.size(), clean.output.size());
-        EXPECT_TRUE(std::equal(run.output.begin(), run.output.end(), clean.output.begin()))
-            << "samples that differ from the fault-free run's";
-    };
+    s.checkOutput = ExpectPlayedPrefix;
     qrbfault::Sweep(s);
 }
 
