@@ -1,6 +1,7 @@
 #include "part_player.h"
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <new>
 #include <utility>
@@ -141,7 +142,7 @@ void DecodePart(IKelSoundDecompress* decompressor, std::vector<std::uint8_t>& bl
     }
 }
 
-// On this thread: the parts' bytes to the sink in order, in blocks; the first
+// On this thread: the parts' bytes to the sink in order (which may throw), in blocks; the first
 // part that failed ends it with its failure, after what it decoded.
 // Each part's buffer goes on to the part of the round after at its place.
 KelResult HandOn(std::vector<Part>& parts, std::vector<Part>& after, std::uint32_t blockBytes, const PcmSink& sink,
@@ -223,11 +224,17 @@ KelResult PlayInParts(LoadedModule& module, IKelSoundDecompress* decompressor, H
     // in one order.
     KelResult handed = kResOk;
     KelResult read = kResOk;
+    // What the sink throws goes on from here once every thread has ended.
+    std::exception_ptr thrown;
     std::vector<std::function<void()>> tasks;
     tasks.reserve(workers + 1);
     tasks.emplace_back([&] {
-        handed = HandOn(handing, reading, blockBytes, sink, report);
-        if (handed == kResOk) read = readRound();
+        try {
+            handed = HandOn(handing, reading, blockBytes, sink, report);
+            if (handed == kResOk) read = readRound();
+        } catch (...) {
+            thrown = std::current_exception();
+        }
     });
     for (std::size_t k = 0; k < workers; ++k)
         tasks.emplace_back([&, k] { DecodePart(decompressors[k], blocks[k], decoding[k]); });
@@ -240,6 +247,7 @@ KelResult PlayInParts(LoadedModule& module, IKelSoundDecompress* decompressor, H
         if (!more) return kResOk;
         if (inTurn) RunInTurn(tasks);
         else RunSideBySide(tasks);
+        if (thrown) std::rethrow_exception(thrown);
         if (handed != kResOk) return handed;
         if (read != kResOk) return read;
     }

@@ -28,7 +28,8 @@ struct PlayOptions {
     std::uint64_t minPartedBytes = kMinPartedBytes;
 };
 
-// Receives decoded 16-bit PCM; a non-zero result stops playback and is returned.
+// Receives decoded 16-bit PCM; a non-zero result stops playback and is
+// returned. What it throws leaves the player, after the parts in parts have ended.
 using PcmSink = std::function<KelResult(const std::uint8_t* data, std::uint32_t size)>;
 
 struct PlayReport {
