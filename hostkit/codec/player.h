@@ -29,7 +29,8 @@ struct PlayOptions {
 };
 
 // Receives decoded 16-bit PCM; a non-zero result stops playback and is
-// returned. What it throws leaves the player, after the parts in parts have ended.
+// returned. What it throws leaves the player once the threads of a decode in
+// parts have ended.
 using PcmSink = std::function<KelResult(const std::uint8_t* data, std::uint32_t size)>;
 
 struct PlayReport {
