@@ -142,16 +142,16 @@ void DecodePart(IKelSoundDecompress* decompressor, std::vector<std::uint8_t>& bl
     }
 }
 
-// On this thread: the parts' bytes to the sink in order (which may throw), in blocks; the first
+// On this thread: the parts' bytes to the sink in order (which may throw); the first
 // part that failed ends it with its failure, after what it decoded.
 // Each part's buffer goes on to the part of the round after at its place.
-KelResult HandOn(std::vector<Part>& parts, std::vector<Part>& after, std::uint32_t blockBytes, const PcmSink& sink,
-                 PlayReport& report) {
+KelResult HandOn(std::vector<Part>& parts, std::vector<Part>& after, const PcmSink& sink, PlayReport& report) {
     for (std::size_t k = 0; k < parts.size(); ++k) {
         Part& part = parts[k];
         if (!part.used) continue;
+        // The whole part in as few calls as 32-bit sizes allow.
         for (std::size_t at = 0; at < part.pcm.size();) {
-            const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(blockBytes, part.pcm.size() - at));
+            const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(UINT32_MAX, part.pcm.size() - at));
             const KelResult s = sink(part.pcm.data() + at, size);
             if (s != kResOk) return s;
             report.bytesDelivered += size;
@@ -230,7 +230,7 @@ KelResult PlayInParts(LoadedModule& module, IKelSoundDecompress* decompressor, H
     tasks.reserve(workers + 1);
     tasks.emplace_back([&] {
         try {
-            handed = HandOn(handing, reading, blockBytes, sink, report);
+            handed = HandOn(handing, reading, sink, report);
             if (handed == kResOk) read = readRound();
         } catch (...) {
             thrown = std::current_exception();

@@ -76,6 +76,20 @@ void RunDecode(const std::string& input, const std::string& output, double start
     std::vector<std::uint8_t> pending;
     std::vector<std::int16_t> frames;
     const hostkit::PcmSink sink = [&](const std::uint8_t* data, std::uint32_t size) -> KelResult {
+        // Whole sample frames go straight on when no part of one waits.
+        if (pending.empty()) {
+            const std::uint64_t take = std::min<std::uint64_t>(size / frameBytes, wanted - written);
+            if (take > 0) {
+                frames.resize(static_cast<std::size_t>(take * channels));
+                std::memcpy(frames.data(), data, static_cast<std::size_t>(take * frameBytes));
+                check(writer.write(frames.data(), take));
+                written += take;
+                progress.update(written);
+            }
+            const std::uint32_t whole = size / frameBytes * frameBytes;
+            pending.assign(data + whole, data + size);
+            return kResOk;
+        }
         pending.insert(pending.end(), data, data + size);
         const std::uint64_t whole = pending.size() / frameBytes;
         const std::uint64_t take = std::min(whole, wanted - written);
