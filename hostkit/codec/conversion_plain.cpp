@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "conversion_encoders.h"
+#include "hostkit/core/host_results.h"
 #include "pcm_reader.h"
-#include "streams.h"
 
 namespace hostkit {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "decoder_component.h"
+#include "hostkit/core/dict.h"
 #include "kel/decoder.h"
 #include "kel/ids.h"
-#include "decoder_component.h"
-#include "dict.h"
 #include "sound_format_dict.h"
 
 namespace hostkit {
@@ -19,10 +19,10 @@ constexpr int kMaxIdleDecodes = 64;
 
 KelResult MakeDecompressor(LoadedModule& module, const SoundFormatRecord& format,
                            KelRef<IKelSoundDecompress>& decompressor) {
-    KelResult r = module.get(kDecompressorClassId, IKelSoundDecompress::kIid, decompressor.put());
+    KelResult r = module.get(kDecompressorClassId, decompressor);
     if (r != kResOk) return r;
     KelRef<HostDict> dict;
-    r = NewSoundFormatDict(format, dict.put());
+    r = NewSoundFormatDict(format, dict);
     if (r != kResOk) return r;
     return decompressor->CheckFormat(dict.get());
 }

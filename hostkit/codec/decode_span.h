@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "hostkit/core/loader.h"
+#include "hostkit/mpeg/playback_timeline.h"
 #include "kel/module_interfaces.h"
 #include "kel/ref.h"
-#include "loader.h"
-#include "playback_timeline.h"
 #include "player.h"
 
 namespace hostkit {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "mpeg_header.h"
+#include "hostkit/mpeg/mpeg_header.h"
 
 namespace hostkit {
 

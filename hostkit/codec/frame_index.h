@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "hostkit/mpeg/playback_timeline.h"
 #include "kel/host_services.h"
-#include "playback_timeline.h"
 
 namespace hostkit {
 

@@ -7,12 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "kel/ref.h"
 #include "decode_span.h"
-#include "faults.h"
 #include "frame_index.h"
-#include "side_by_side.h"
-#include "streams.h"
+#include "hostkit/core/faults.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/core/memory_stream.h"
+#include "hostkit/core/side_by_side.h"
+#include "kel/ref.h"
 
 namespace hostkit {
 

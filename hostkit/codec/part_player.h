@@ -16,9 +16,9 @@
 
 #include <cstdint>
 
+#include "hostkit/core/loader.h"
+#include "hostkit/mpeg/playback_timeline.h"
 #include "kel/module_interfaces.h"
-#include "loader.h"
-#include "playback_timeline.h"
 #include "player.h"
 
 namespace hostkit {

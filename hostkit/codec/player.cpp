@@ -3,15 +3,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "kel/ref.h"
-#include "kel/ids.h"
-#include "kel/module_interfaces.h"
 #include "decode_span.h"
 #include "decoder_component.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/mpeg/playback_timeline.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
+#include "kel/ref.h"
 #include "part_player.h"
-#include "host.h"
-#include "playback_timeline.h"
-#include "streams.h"
 
 namespace hostkit {
 
@@ -22,7 +22,7 @@ constexpr std::uint64_t kPcmSampleBytes = 2;
 // The decompressed view of a description, worked out on a copy.
 KelResult DescribeDecompressed(LoadedModule& module, FormatObject* original, SoundFormatRecord& out) {
     KelRef<IKelCompressionInfo> info;
-    KelResult r = module.get(kDecompressorClassId, IKelCompressionInfo::kIid, info.put());
+    KelResult r = module.get(kDecompressorClassId, info);
     if (r != kResOk) return r;
     auto copy = KelRef<FormatObject>::Adopt(new FormatObject(original->record()));
     r = info->DescribeDecompressed(copy.get());

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "faults.h"
-#include "sized_stream.h"
-#include "streams.h"
+#include "hostkit/core/faults.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/core/sized_stream.h"
 
 namespace hostkit {
 
@@ -109,7 +109,7 @@ void MixDownToStereo(const std::int16_t* in, int channels, std::int16_t* out) {
     out[1] = static_cast<std::int16_t>(std::lround((in[1] + shared) * scale));
 }
 
-KelResult SoundFileSource::openSound(SoundFormatRecord& d, HostStream** stream, std::vector<SourceAnchor>& anchors) {
+KelResult SoundFileSource::openSound(SoundFormatRecord& d, KelRef<HostStream>& stream, std::vector<SourceAnchor>& anchors) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path_.c_str(), SFM_READ, &info);
     if (file == nullptr) return kResHostNotFound;
@@ -135,7 +135,7 @@ KelResult SoundFileSource::openSound(SoundFormatRecord& d, HostStream** stream, 
     d.bytesPerSample = 2;
     d.channels = channels;
     d.bytesPerFrame = static_cast<std::int32_t>(frameBytes);
-    *stream = new SoundFileStream(file, frameBytes, d.dataSize, info.channels);
+    stream.adopt(new SoundFileStream(file, frameBytes, d.dataSize, info.channels));
     return kResOk;
 }
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "system_error.h"
+#include "hostkit/core/system_error.h"
 
 namespace hostkit {
 

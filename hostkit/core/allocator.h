@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "kel/host_services.h"
 #include "host_lock.h"
 #include "host_object.h"
+#include "kel/host_services.h"
 
 namespace hostkit {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "mpeg_info_frame.h"
-#include "streams.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/mpeg/mpeg_info_frame.h"
 
 namespace {
 

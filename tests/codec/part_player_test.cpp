@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "codec_fixture.h"
-#include "host.h"
-#include "playback_support.h"
+#include "hostkit/codec/player.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
-#include "player.h"
-#include "streams.h"
+#include "playback_support.h"
+#include "tests/support/codec_fixture.h"
 
 namespace {
 

@@ -2,16 +2,16 @@
 // read-only folder and into a folder that does not exist: it exits 1 with one
 // line naming the output and what happened, leaves no partial output, and
 // leaves an existing target byte for byte as it was.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "file_size_limit.h"
 #include "small_disk.h"
+#include "tests/support/file_size_limit.h"
 #include "tool_fixture.h"
 
 namespace qrbtooltest {

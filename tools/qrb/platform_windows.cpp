@@ -1,21 +1,22 @@
 #include "platform.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstring>
-
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+// After windows.h, whose types it uses.
 #include <shellapi.h>
 
+#include "hostkit/core/windows_error.h"
 #include "output_guard.h"
-#include "windows_error.h"
 // The system's own ReplaceFile is a macro that would rename this seam's.
 #undef ReplaceFile
 

@@ -1,4 +1,4 @@
-#include "plot_columns.h"
+#include "qrb/plot_columns.h"
 
 #include <algorithm>
 #include <cstdint>

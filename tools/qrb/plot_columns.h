@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "plot_picture.h"
+#include "qrb/plot_picture.h"
 
 namespace qrbtool {
 

@@ -1,6 +1,6 @@
-#include "jobs_option.h"
+#include "qrb/commands/jobs_option.h"
 
-#include "side_by_side.h"
+#include "hostkit/core/side_by_side.h"
 
 namespace qrbtool {
 
@@ -9,9 +9,9 @@ namespace {
 constexpr unsigned kMaxJobs = 256;
 }  // namespace
 
-void AddJobsOption(CLI::App* cmd, const std::shared_ptr<JobsChoice>& jobs) {
-    jobs->count = hostkit::ProcessorCount();
-    jobs->option = cmd->add_option("--jobs", jobs->count,
+void AddJobsOption(CLI::App& cmd, JobsChoice& jobs) {
+    jobs.count = hostkit::ProcessorCount();
+    jobs.option = cmd.add_option("--jobs", jobs.count,
                                    "Decoders side by side (default: the processors; 1 decodes in one pass)")
                        ->check(CLI::Range(1u, kMaxJobs))
                        ->capture_default_str();

@@ -1,11 +1,9 @@
 // --jobs N of the commands that decode: how many decoders work side by side.
 #pragma once
 
-#include <memory>
-
 #include <CLI/CLI.hpp>
 
-#include "player.h"
+#include "hostkit/codec/player.h"
 
 namespace qrbtool {
 
@@ -15,7 +13,7 @@ struct JobsChoice {
 };
 
 // Adds --jobs to cmd; the count starts as the number of processors.
-void AddJobsOption(CLI::App* cmd, const std::shared_ptr<JobsChoice>& jobs);
+void AddJobsOption(CLI::App& cmd, JobsChoice& jobs);
 
 // The choice in the player's terms: by default parts only where they gain;
 // a --jobs given decodes in parts whatever the sound's length.
