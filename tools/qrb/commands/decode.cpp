@@ -17,6 +17,7 @@
 #include "kel/ref.h"
 #include "qrb/anchor_files.h"
 #include "qrb/commands/command.h"
+#include "qrb/commands/jobs_option.h"
 #include "qrb/commands/start_time.h"
 #include "qrb/input_file.h"
 #include "qrb/input_spool.h"
@@ -82,7 +83,8 @@ std::string CueSheetComment(const std::string& output, const std::vector<hostkit
     }
 }
 
-void RunDecode(const std::string& named, const std::string& output, double startSeconds, const LabelCodec& codec) {
+void RunDecode(const std::string& named, const std::string& output, double startSeconds, const LabelCodec& codec,
+               const JobsChoice& jobs) {
     CheckOutputs({named}, {output});
     const std::string input = InputPath(named);
     CheckInputFile(input);
@@ -142,6 +144,20 @@ void RunDecode(const std::string& named, const std::string& output, double start
     std::vector<std::uint8_t> pending;
     std::vector<std::int16_t> frames;
     const hostkit::PcmSink sink = [&](const std::uint8_t* data, std::uint32_t size) -> KelResult {
+        // Whole sample frames go straight on when no part of one waits.
+        if (pending.empty()) {
+            const std::uint64_t take = std::min<std::uint64_t>(size / frameBytes, wanted - written);
+            if (take > 0) {
+                frames.resize(static_cast<std::size_t>(take * channels));
+                std::memcpy(frames.data(), data, static_cast<std::size_t>(take * frameBytes));
+                check(writer.write(frames.data(), take));
+                written += take;
+                progress.update(written);
+            }
+            const std::uint32_t whole = size / frameBytes * frameBytes;
+            pending.assign(data + whole, data + size);
+            return kResOk;
+        }
         pending.insert(pending.end(), data, data + size);
         const std::uint64_t whole = pending.size() / frameBytes;
         const std::uint64_t take = std::min(whole, wanted - written);
@@ -159,6 +175,7 @@ void RunDecode(const std::string& named, const std::string& output, double start
     auto description = KelRef<hostkit::FormatObject>::Adopt(new hostkit::FormatObject(d));
     hostkit::PlayOptions options;
     options.startByte = static_cast<std::uint32_t>(startByte);
+    ApplyJobs(jobs, options);
     const KelResult r = hostkit::PlayQrbSound(Session().module(), sound.data(), description.get(), options, sink, nullptr);
     Check(r, input, "cannot decode the sound; qrb verify says what is wrong with its data");
     // A sound whose frames hold a few samples fewer than it states ends in silence.
@@ -184,6 +201,7 @@ struct DecodeArguments {
     std::string output;
     std::string start = "0";
     std::string encoding = kDefaultLabelEncoding;
+    JobsChoice jobs;
 };
 
 }  // namespace
@@ -200,13 +218,14 @@ void AddDecodeOptions(CLI::App& cmd) {
     cmd.add_option("--label-encoding", a.encoding,
                    "The code page of the anchor labels, by iconv's names (default WINDOWS-1252); the cue points "
                    "get them as UTF-8");
+    AddJobsOption(cmd, a.jobs);
 }
 
 void RunDecodeCommand(const CLI::App&) {
     const DecodeArguments& a = CommandValues<DecodeArguments>();
     double seconds = 0;
     ParseStartTime(a.start, seconds);
-    RunDecode(a.input, a.output, seconds, *LabelCodecFor("--label-encoding", a.encoding));
+    RunDecode(a.input, a.output, seconds, *LabelCodecFor("--label-encoding", a.encoding), a.jobs);
 }
 
 }  // namespace qrbtool

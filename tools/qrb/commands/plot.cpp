@@ -16,12 +16,14 @@
 #include "hostkit/core/shared_library.h"
 #include "kel/ref.h"
 #include "qrb/commands/command.h"
+#include "qrb/commands/jobs_option.h"
 #include "qrb/input_file.h"
 #include "qrb/input_spool.h"
 #include "qrb/label_intake.h"
 #include "qrb/label_text.h"
 #include "qrb/output_checks.h"
 #include "qrb/output_file.h"
+#include "qrb/plot_columns.h"
 #include "qrb/plot_picture.h"
 #include "qrb/plot_style.h"
 #include "qrb/tool_error.h"
@@ -31,8 +33,6 @@ namespace qrbtool {
 
 namespace {
 
-constexpr std::uint32_t kPcmSampleBytes = 2;
-constexpr double kFullScale = 32768.0;
 constexpr std::size_t kReasonBytes = 256;
 constexpr int kMinWidth = 100;
 constexpr int kMaxWidth = 20000;
@@ -46,7 +46,7 @@ struct Waveform {
     std::vector<std::vector<PlotColumn>> columns;  // [channel][x]
 };
 
-Waveform Decode(const std::string& input, ImportedSound& sound, int width) {
+Waveform Decode(const std::string& input, ImportedSound& sound, int width, const JobsChoice& jobs) {
     const SoundFormatRecord& d = sound.description();
     if (d.sampleRate <= 0) throw ToolError(input, "the sample rate is not positive", kResInvalidFile);
     if (d.channels <= 0 || d.channels > 2) throw ToolError(input, "the channel count is not 1 or 2", kResInvalidFile);
@@ -54,32 +54,17 @@ Waveform Decode(const std::string& input, ImportedSound& sound, int width) {
     Waveform w;
     w.channels = d.channels;
     w.frames = static_cast<std::uint64_t>(d.frameCount);
-    w.columns.assign(static_cast<std::size_t>(w.channels), std::vector<PlotColumn>(static_cast<std::size_t>(width), PlotColumn{0.0, 0.0, false}));
-    const std::uint32_t frameBytes = static_cast<std::uint32_t>(w.channels) * kPcmSampleBytes;
-    std::uint64_t frame = 0;
-    std::vector<std::uint8_t> pending;
+    WaveformColumns columns(w.channels, w.frames, width);
     const hostkit::PcmSink sink = [&](const std::uint8_t* data, std::uint32_t size) -> KelResult {
-        pending.insert(pending.end(), data, data + size);
-        std::size_t at = 0;
-        for (; at + frameBytes <= pending.size() && frame < w.frames; at += frameBytes, ++frame) {
-            const auto x = static_cast<std::size_t>(frame * static_cast<std::uint64_t>(width) / w.frames);
-            for (int c = 0; c < w.channels; ++c) {
-                std::int16_t s = 0;
-                std::memcpy(&s, pending.data() + at + static_cast<std::size_t>(c) * kPcmSampleBytes, sizeof(s));
-                PlotColumn& col = w.columns[static_cast<std::size_t>(c)][x];
-                const double v = s / kFullScale;
-                col.low = col.seen ? std::min(col.low, v) : v;
-                col.high = col.seen ? std::max(col.high, v) : v;
-                col.seen = true;
-            }
-        }
-        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(at));
+        columns.take(data, size);
         return kResOk;
     };
     auto description = KelRef<hostkit::FormatObject>::Adopt(new hostkit::FormatObject(d));
-    const KelResult r = hostkit::PlayQrbSound(Session().module(), sound.data(), description.get(),
-                                              hostkit::PlayOptions{}, sink, nullptr);
+    hostkit::PlayOptions options;
+    ApplyJobs(jobs, options);
+    const KelResult r = hostkit::PlayQrbSound(Session().module(), sound.data(), description.get(), options, sink, nullptr);
     Check(r, input, "cannot decode the sound; qrb verify says what is wrong with its data");
+    w.columns = std::move(columns.columns());
     return w;
 }
 
@@ -102,7 +87,8 @@ void Render(const std::string& output, const PlotPicture& picture) {
     if (result != kPlotOk) throw WriteFailure(output, errno, std::string("cannot write the image: ") + reason);
 }
 
-void RunPlot(const std::string& named, const std::string& output, int width, const LabelCodec& codec) {
+void RunPlot(const std::string& named, const std::string& output, int width, const LabelCodec& codec,
+             const JobsChoice& jobs) {
     CheckOutputs({named}, {output});
     const std::string input = InputPath(named);
     const std::string extension = [&] {
@@ -114,7 +100,7 @@ void RunPlot(const std::string& named, const std::string& output, int width, con
     if (!svg && extension != ".png") throw ToolError(output, "the extension names no image kind (use .png or .svg)");
     CheckInputFile(input);
     ImportedSound sound(input);
-    const Waveform w = Decode(input, sound, width);
+    const Waveform w = Decode(input, sound, width, jobs);
     const int height = static_cast<int>(kMarginPx + kLabelBandPx + kAxisBandPx) + kLanePx * w.channels;
 
     OutputFile out(output);
@@ -151,6 +137,7 @@ struct PlotArguments {
     std::string output;
     int width = kDefaultWidth;
     std::string encoding = kDefaultLabelEncoding;
+    JobsChoice jobs;
 };
 
 }  // namespace
@@ -163,11 +150,12 @@ void AddPlotOptions(CLI::App& cmd) {
         ->capture_default_str();
     cmd.add_option("--label-encoding", a.encoding,
                    "The code page of the anchor labels, by iconv's names (default WINDOWS-1252)");
+    AddJobsOption(cmd, a.jobs);
 }
 
 void RunPlotCommand(const CLI::App&) {
     const PlotArguments& a = CommandValues<PlotArguments>();
-    RunPlot(a.input, a.output, a.width, *LabelCodecFor("--label-encoding", a.encoding));
+    RunPlot(a.input, a.output, a.width, *LabelCodecFor("--label-encoding", a.encoding), a.jobs);
 }
 
 }  // namespace qrbtool
