@@ -74,10 +74,13 @@ KelResult MpegPcmDecoder::open(HostStream* source) {
     KelResult r = ReadPlaybackTimeline(source, timeline_);
     if (r != kResOk) return r;
     position_ = timeline_.decoderStart * kSampleBytes * timeline_.channels;
+    std::uint32_t end = 0;
+    r = source->GetEnd(&end);
+    if (r != kResOk) return r;
     r = source->SetPosition(0);
     if (r != kResOk) return r;
     source_ = source;
-    r = core_.openReader(this, MpegSourceAccess::Read, MpegSourceAccess::Seek);
+    r = core_.openReader(this, MpegSourceAccess::Read, MpegSourceAccess::Seek, end);
     if (r != kResOk) {
         source_ = nullptr;
         return sourceError_ != kResOk ? sourceError_ : r;
@@ -93,10 +96,15 @@ KelResult MpegPcmDecoder::decode(std::uint8_t* out, std::size_t size, std::size_
         std::size_t got = 0;
         const Mpg123Core::Step step = core_.read(out + done, size - done, got);
         done += got;
+        if (notes_ != nullptr)
+            for (const SkippedStretch& s : core_.takeSkipped()) notes_->noteSkipped(s);
         // libmpg123 takes a failing read for the end of the data: the
         // source's failure comes first, whatever step it ended in.
         if (sourceError_ != kResOk) return sourceError_;
-        if (step == Mpg123Core::Step::Changed) return kResHostBadFormat;
+        if (step == Mpg123Core::Step::Changed) {
+            if (notes_ != nullptr) notes_->noteFormatChange(core_.formatChange());
+            return kResHostBadFormat;
+        }
         if (step == Mpg123Core::Step::Ended) {
             ended_ = true;
         } else if (step != Mpg123Core::Step::Decoded) {

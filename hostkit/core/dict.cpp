@@ -37,9 +37,8 @@ Dict::~Dict() {
 }
 
 const Dict::Entry* Dict::find(const std::string& key) const {
-    for (const auto& entry : entries_)
-        if (entry->key == key) return entry.get();
-    return nullptr;
+    const auto at = index_.find(key);
+    return at == index_.end() ? nullptr : entries_[at->second].get();
 }
 
 KelResult Dict::Get(std::uint32_t type, void* buffer, std::uint32_t size, const char* key) {
@@ -85,13 +84,14 @@ KelResult Dict::Put(std::uint32_t type, const void* data, std::uint32_t size, co
         const auto* bytes = static_cast<const std::uint8_t*>(data);
         entry->bytes.assign(bytes, bytes + size);
     }
-    for (auto& existing : entries_) {
-        if (existing->key == entry->key) {
-            if (existing->object != nullptr) existing->object->Release();
-            existing = std::move(entry);
-            return kResOk;
-        }
+    const auto at = index_.find(entry->key);
+    if (at != index_.end()) {
+        std::unique_ptr<Entry>& existing = entries_[at->second];
+        if (existing->object != nullptr) existing->object->Release();
+        existing = std::move(entry);
+        return kResOk;
     }
+    index_.emplace(entry->key, entries_.size());
     entries_.push_back(std::move(entry));
     return kResOk;
 }

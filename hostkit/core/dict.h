@@ -1,9 +1,12 @@
-// The host's typed dictionary: entries keep the order they were put in.
+// The host's typed dictionary: entries keep the order they were put in, and
+// an index by key beside them finds each in constant time, so a list of many
+// entries (an anchor list) is built and read in time linear in their number.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host_object.h"
@@ -42,6 +45,8 @@ public:
 
 private:
     std::vector<std::unique_ptr<Entry>> entries_;
+    // Each key's place in entries_.
+    std::unordered_map<std::string, std::size_t> index_;
 };
 
 }  // namespace hostkit

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hostkit/core/bytes_and_units.h"
 #include "module/format/qrb_layout.h"
 #include "qrb/anchor_files.h"
 #include "qrb/commands/command.h"

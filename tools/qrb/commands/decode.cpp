@@ -16,6 +16,7 @@
 #include "qrb/commands/start_time.h"
 #include "qrb/input_file.h"
 #include "qrb/output_file.h"
+#include "qrb/passed_over.h"
 #include "qrb/progress.h"
 #include "qrb/tool_error.h"
 #include "qrb/tool_host.h"
@@ -92,8 +93,10 @@ void RunDecode(const std::string& input, const std::string& output, double start
     auto description = KelRef<hostkit::FormatObject>::Adopt(new hostkit::FormatObject(d));
     hostkit::PlayOptions options;
     options.startByte = static_cast<std::uint32_t>(startByte);
+    ForgetPassedOver();
     const KelResult r = hostkit::PlayQrbSound(Session().module(), sound.data(), description.get(), options, sink, nullptr);
-    Check(r, input, "cannot decode the sound");
+    ReportPassedOver(input);
+    CheckPlayback(r, input, "cannot decode the sound");
     // A sound whose frames hold a few samples fewer than it states ends in silence.
     if (wanted - written > kMaxPadFrames)
         throw ToolError(input, "the frames hold " + std::to_string(startFrame + written) + " of the " +

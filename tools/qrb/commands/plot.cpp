@@ -18,6 +18,7 @@
 #include "qrb/commands/command.h"
 #include "qrb/input_file.h"
 #include "qrb/output_file.h"
+#include "qrb/passed_over.h"
 #include "qrb/plot_picture.h"
 #include "qrb/plot_style.h"
 #include "qrb/tool_error.h"
@@ -73,9 +74,11 @@ Waveform Decode(const std::string& input, ImportedSound& sound, int width) {
         return kResOk;
     };
     auto description = KelRef<hostkit::FormatObject>::Adopt(new hostkit::FormatObject(d));
+    ForgetPassedOver();
     const KelResult r = hostkit::PlayQrbSound(Session().module(), sound.data(), description.get(),
                                               hostkit::PlayOptions{}, sink, nullptr);
-    Check(r, input, "cannot decode the sound");
+    ReportPassedOver(input);
+    CheckPlayback(r, input, "cannot decode the sound");
     return w;
 }
 
