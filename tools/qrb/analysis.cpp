@@ -23,10 +23,6 @@ std::string FixedText(const char* text, std::size_t width) { return std::string(
 
 }  // namespace
 
-std::size_t HeaderProbeBytes() {
-    return kQrbAnchorTableOffset + static_cast<std::size_t>(kQrbAnchorEntryBytes) * kMaxExaminedAnchors;
-}
-
 HeaderView ReadHeaderView(const std::uint8_t* bytes, std::size_t size, std::uint64_t fileSize) {
     HeaderView v;
     v.fileSize = fileSize;
@@ -70,7 +66,8 @@ HeaderView ReadHeaderView(const std::uint8_t* bytes, std::size_t size, std::uint
             size > kQrbAnchorTableOffset ? (size - kQrbAnchorTableOffset) / kQrbAnchorEntryBytes : 0;
         const std::uint64_t inFile =
             fileSize > kQrbAnchorTableOffset ? (fileSize - kQrbAnchorTableOffset) / kQrbAnchorEntryBytes : 0;
-        const std::uint64_t listed = std::min<std::uint64_t>({v.anchorCount, present, kMaxExaminedAnchors});
+        const std::uint64_t listed = std::min<std::uint64_t>(v.anchorCount, present);
+        v.anchors.reserve(static_cast<std::size_t>(listed));
         for (std::uint64_t i = 0; i < listed; ++i) {
             const QrbAnchorEntry entry =
                 DecodeQrbAnchorEntry(bytes + kQrbAnchorTableOffset + i * kQrbAnchorEntryBytes);

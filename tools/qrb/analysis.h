@@ -20,8 +20,6 @@ namespace qrbtool {
 
 // The host's streams address files with 32-bit positions.
 inline constexpr std::uint64_t kMaxAddressableFileBytes = 0xFFFFFFFFull;
-// The anchor table is examined up to this many entries.
-inline constexpr std::uint32_t kMaxExaminedAnchors = 65536;
 
 struct AnchorView {
     std::uint32_t timeMs = 0;
@@ -52,7 +50,8 @@ struct HeaderView {
     KelGuid codecClassId{};
     std::string notice;
     std::uint32_t anchorCount = 0;
-    // The entries present in the file (at most kMaxExaminedAnchors).
+    // The entries present in the file, every one of them, with the
+    // milliseconds each stores.
     std::vector<AnchorView> anchors;
     // Entries the file ends before.
     std::uint64_t missingAnchors = 0;
@@ -63,10 +62,8 @@ struct HeaderView {
     std::uint64_t dataSize = 0;
 };
 
-// Bytes of the file's start that ReadHeaderView needs at most.
-std::size_t HeaderProbeBytes();
-
-// Reads the header from the first `size` bytes of a file of fileSize bytes.
+// Reads the header from the first `size` bytes of a file of fileSize bytes,
+// and every anchor entry those bytes hold up to the count the header states.
 HeaderView ReadHeaderView(const std::uint8_t* bytes, std::size_t size, std::uint64_t fileSize);
 
 // Text of the file made fit for one line: bytes outside printable ASCII

@@ -26,6 +26,11 @@ std::vector<std::string> Problems(const std::string& path) {
     std::vector<std::string> problems = VerifyProblems(header, walked ? &walk : nullptr);
     try {
         ImportedSound sound(path);
+        // Every entry the file holds is checked above; the module may deliver fewer.
+        const std::size_t read = sound.anchors().size();
+        if (read < header.anchors.size())
+            problems.push_back("the module reads " + std::to_string(read) + " of the " +
+                               std::to_string(header.anchors.size()) + " anchors the file holds");
     } catch (const ToolError& e) {
         problems.push_back("the module does not import it (" + hostkit::ResultName(e.code()) + ")");
     }
