@@ -14,6 +14,7 @@
 
 #include "kel/guid.h"
 #include "kel/host_services.h"
+#include "qrb/data_tags.h"
 #include "qrb/frame_walk.h"
 
 namespace qrbtool {
@@ -81,8 +82,9 @@ struct Finding {
 };
 
 // Everything wrong with a file whose header is `header` and whose frames
-// (where known) are those of `walk`, in the order verify reports it.
-std::vector<Finding> FileFindings(const HeaderView& header, const FrameWalk* walk);
+// (where known) are those of `walk`, in the order verify reports it; the
+// tags beside the frames (where known) are named as tags.
+std::vector<Finding> FileFindings(const HeaderView& header, const FrameWalk* walk, const DataTags* tags = nullptr);
 
 // The true value that the findings give a field, or its stored one.
 std::int64_t TrueValueOf(const std::vector<Finding>& findings, HeaderField field, std::int64_t stored);
@@ -91,6 +93,7 @@ bool HasFinding(const std::vector<Finding>& findings, HeaderField field);
 
 // The lines verify prints of a file's data (`walk` when the file has data);
 // empty when the file is clean.
-std::vector<std::string> VerifyProblems(const HeaderView& header, const FrameWalk* walk);
+std::vector<std::string> VerifyProblems(const HeaderView& header, const FrameWalk* walk,
+                                        const DataTags* tags = nullptr);
 
 }  // namespace qrbtool

@@ -18,12 +18,17 @@ std::vector<std::string> Problems(const std::string& path) {
     const std::uint64_t size = CheckInputFile(path);
     const HeaderView header = ReadHeaderOf(path, size);
     FrameWalk walk;
+    DataTags tags;
     const bool walked = header.complete && header.dataSize > 0;
     // The frames of the data as the file holds it, whatever the header says of it.
-    if (walked)
+    if (walked) {
         walk = WalkFileRegion(path, static_cast<std::uint32_t>(header.dataOffset),
                               static_cast<std::uint32_t>(header.dataSize));
-    std::vector<std::string> problems = VerifyProblems(header, walked ? &walk : nullptr);
+        if (walk.frames > 0)
+            tags = FindDataTags(path, header.dataOffset, header.dataSize, walk.leadingBytes,
+                                walk.lastFrameCut ? 0 : walk.trailingBytes);
+    }
+    std::vector<std::string> problems = VerifyProblems(header, walked ? &walk : nullptr, &tags);
     try {
         ImportedSound sound(path);
         // Every entry the file holds is checked above; the module may deliver fewer.
