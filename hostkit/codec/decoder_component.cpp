@@ -21,9 +21,6 @@ namespace hostkit {
 
 namespace {
 
-// Stream positions are 32-bit.
-constexpr std::uint32_t kMaxRead = 0xFFFFFFFFu;
-
 class MpegDecoder : public HostObject<DecoderComponent> {
 public:
     // Every frame decodes to its full length, an info frame as a frame of
@@ -111,17 +108,7 @@ private:
 struct MpegDecoderReader {
     static ssize_t Read(void* self, void* buffer, std::size_t count) {
         MpegDecoder* decoder = static_cast<MpegDecoder*>(self);
-        const std::uint32_t ask = count > kMaxRead ? kMaxRead : static_cast<std::uint32_t>(count);
-        std::uint32_t got = 0;
-        const KelResult r = decoder->stream_->Read(buffer, ask, &got);
-        // A stream that claims more than it was asked for is taken at what was asked.
-        if (got > ask) got = ask;
-        // A short read at the end of the data is the end, not an error.
-        if (r != kResOk && r != kResEndOfData) {
-            decoder->sourceError_ = r;
-            return -1;
-        }
-        return static_cast<ssize_t>(got);
+        return ReadForDecoder(decoder->stream_.get(), buffer, count, decoder->sourceError_);
     }
 };
 

@@ -24,16 +24,7 @@ constexpr std::size_t kSampleBytes = 2;
 struct MpegSourceAccess {
     static ssize_t Read(void* self, void* buffer, std::size_t count) {
         MpegPcmDecoder* decoder = static_cast<MpegPcmDecoder*>(self);
-        std::uint32_t ask = count > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(count);
-        std::uint32_t got = 0;
-        const KelResult r = decoder->source_->Read(buffer, ask, &got);
-        if (got > ask) got = ask;
-        // A short read at the end of the data is the end, not an error.
-        if (r != kResOk && r != kResEndOfData) {
-            decoder->sourceError_ = r;
-            return -1;
-        }
-        return static_cast<ssize_t>(got);
+        return ReadForDecoder(decoder->source_, buffer, count, decoder->sourceError_);
     }
 
     static off_t Seek(void* self, off_t offset, int whence) {

@@ -13,6 +13,8 @@ namespace {
 
 constexpr int kOutputEncoding = MPG123_ENC_SIGNED_16;
 constexpr unsigned kWholeHead = (1u << kMpegHeaderBytes) - 1;
+// A host stream reads at most this much at once (its positions are 32-bit).
+constexpr std::uint32_t kMaxReadBytes = 0xFFFFFFFFu;
 
 // Once per process: a static's initialisation runs once even when threads
 // race to it (and needs no std::call_once, which MinGW's win32 threads lack).
@@ -45,6 +47,19 @@ struct Mpg123CoreReader {
         return at;
     }
 };
+
+ssize_t ReadForDecoder(HostStream* stream, void* buffer, std::size_t count, KelResult& error) {
+    const std::uint32_t ask = count > kMaxReadBytes ? kMaxReadBytes : static_cast<std::uint32_t>(count);
+    std::uint32_t got = 0;
+    const KelResult r = stream->Read(buffer, ask, &got);
+    if (got > ask) got = ask;
+    // A short read at the end of the data is the end, not an error.
+    if (r != kResOk && r != kResEndOfData) {
+        error = r;
+        return -1;
+    }
+    return static_cast<ssize_t>(got);
+}
 
 Mpg123Core::~Mpg123Core() {
     close();

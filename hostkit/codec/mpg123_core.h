@@ -22,6 +22,11 @@ struct mpg123_handle_struct;
 
 namespace hostkit {
 
+// Reads up to count bytes of stream for libmpg123's reader: what was read,
+// 0 at the end; -1 when the stream fails, its code in error. A stream that
+// claims more than it was asked for is taken at what was asked.
+ssize_t ReadForDecoder(HostStream* stream, void* buffer, std::size_t count, KelResult& error);
+
 class Mpg123Core {
 public:
     using ReadFn = ssize_t (*)(void* self, void* buffer, std::size_t count);

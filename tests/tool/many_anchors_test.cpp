@@ -16,16 +16,12 @@ constexpr std::uint32_t kSoundMs = 2063;
 
 class ManyAnchors : public ToolTest {
 protected:
-    // A QRB file of the 22050 Hz stereo fixture with `count` anchors spread
+    // A QRB file of the joint stream with `count` anchors spread
     // over the sound (several share a millisecond).
     std::string withAnchors(const std::string& name, std::uint32_t count, std::int32_t bitRate = 64000,
                             std::uint32_t lastMs = kSoundMs) {
-        qrbtest::ImportQrbSpec spec;
-        spec.sampleRate = 22050;
+        qrbtest::ImportQrbSpec spec = jointStreamSpec();
         spec.bitRate = bitRate;
-        spec.frameCount = 45504;
-        spec.channels = 2;
-        spec.data = ReadFileBytes(std::string(QRB_TEST_MPEG) + "/m2_22050_joint.mp3");
         spec.anchors.reserve(count);
         for (std::uint32_t i = 0; i < count; ++i)
             spec.anchors.push_back(qrbtest::ImportAnchor{

@@ -140,14 +140,9 @@ TEST_F(PlaybackThroughDamage, PlotAndEncodeSayWhatTheyPassedOverOnce) {
 }
 
 TEST_F(PlaybackThroughDamage, AFormatChangePartWayIsRefusedInWords) {
-    const std::vector<std::uint8_t> first = ReadFileBytes(std::string(QRB_TEST_MPEG) + "/m2_22050_joint.mp3");
+    qrbtest::ImportQrbSpec spec = jointStreamSpec();
+    const std::vector<std::uint8_t> first = spec.data;
     const std::vector<std::uint8_t> second = ReadFileBytes(std::string(QRB_TEST_MPEG) + "/m1_44100_mono.mp3");
-    qrbtest::ImportQrbSpec spec;
-    spec.sampleRate = 22050;
-    spec.bitRate = 64000;
-    spec.frameCount = 45504;
-    spec.channels = 2;
-    spec.data = first;
     spec.data.insert(spec.data.end(), second.begin(), second.end());
     WriteFileBytes(path("changed.qrb"), qrbtest::BuildImportQrb(spec));
     const RunResult r = Qrb({"decode", path("changed.qrb"), "-o", path("changed.wav")});

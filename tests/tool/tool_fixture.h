@@ -64,6 +64,17 @@ protected:
         spec.data = ReadFileBytes(vector(kMonoStream));
         return spec;
     }
+    // A true header for tests/data/mpeg/m2_22050_joint.mp3 (2.06 s of
+    // 22050 Hz stereo MPEG-2 Layer III at 64 kbit/s, no info frame).
+    qrbtest::ImportQrbSpec jointStreamSpec() const {
+        qrbtest::ImportQrbSpec spec;
+        spec.sampleRate = 22050;
+        spec.bitRate = 64000;
+        spec.frameCount = 45504;
+        spec.channels = 2;
+        spec.data = ReadFileBytes(std::string(QRB_TEST_MPEG) + "/m2_22050_joint.mp3");
+        return spec;
+    }
     nlohmann::json infoJson(const std::string& file, bool frames = false) {
         std::vector<std::string> args{"info", "--json", file};
         if (frames) args.push_back("--frames");
