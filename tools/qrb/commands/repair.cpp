@@ -107,7 +107,6 @@ void RunRepair(const std::string& input, const std::string& output) {
     // The walk's summary is that of the frames kept.
     const FrameWalk& kept = w;
     const std::uint32_t dataBytes = FrameRunsBytes(runs);
-    RepairedInfoFrame info = RepairInfoFrame(input, runs.front(), kept, dataBytes);
 
     Changes changes(input);
     // What the analysis finds in the header against the frames kept, and their true values.
@@ -130,6 +129,11 @@ void RunRepair(const std::string& input, const std::string& output) {
         changes.note("left out " + EndTagWords(tags) + " after the last frame (" + N(tags.endBytes()) + " bytes)");
         trailing -= tags.endBytes();
     }
+    std::uint64_t between = 0;
+    for (std::size_t i = 1; i < runs.size(); ++i) between += runs[i].fileOffset - (runs[i - 1].fileOffset + runs[i - 1].size);
+    const std::uint64_t endBytes = w.lastFrameCut ? size - (runs.back().fileOffset + runs.back().size) : trailing;
+    RepairedInfoFrame info =
+        RepairInfoFrame(input, runs.front(), kept, dataBytes, FrameLoss{endBytes, between > 0 || leading > 0});
     // A damaged header before an intact anchor table: the table is kept, and
     // only what lies between it and the first frame is left out.
     const std::optional<std::vector<AnchorView>> recovered =
@@ -143,8 +147,6 @@ void RunRepair(const std::string& input, const std::string& output) {
         leading = runs.front().fileOffset > tableEnd ? runs.front().fileOffset - tableEnd : 0;
     }
     if (leading > 0) changes.note("left out " + N(leading) + " bytes before the first frame");
-    std::uint64_t between = 0;
-    for (std::size_t i = 1; i < runs.size(); ++i) between += runs[i].fileOffset - (runs[i - 1].fileOffset + runs[i - 1].size);
     const std::size_t gaps = runs.size() - 1;
     if (gaps > 0)
         changes.note("left out " + N(gaps) + (gaps == 1 ? " run" : " runs") + " of bytes between frames (" +
