@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "hostkit/codec/flac_cue_sheet.h"
 #include "hostkit/core/system_error.h"
 
 namespace hostkit {
@@ -35,11 +36,42 @@ int SndfileFormat(SoundFileWriter::Kind kind) {
 // a "LIST" chunk of type "adtl" with one "labl" chunk per point.
 constexpr std::uint32_t kCuePointBytes = 24;
 constexpr std::uint32_t kWord = 4;
-constexpr std::uint32_t kRiffSizeOffset = 4;
-constexpr std::uint32_t kRiffHeaderBytes = 8;
+// The size of a RIFF or FORM file, after its tag: what follows it.
+constexpr std::uint32_t kFileSizeOffset = 4;
+constexpr std::uint32_t kFileHeaderBytes = 8;
+// Marker IDs are 16 bits; two stand for the loop.
+constexpr std::size_t kMaxAiffMarkers = 65535 - 2;
 
 void PutLe32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void PutBe32(std::string& out, std::uint32_t v) {
+    for (int i = 3; i >= 0; --i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+enum class ByteOrder { Little, Big };
+
+// Adds chunks after the end of a finished RIFF or FORM file (after a pad
+// byte to an even length) and makes its size say so; false when it fails.
+bool AppendChunks(const std::string& path, const std::string& chunks, ByteOrder order) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary | std::ios::ate);
+    if (!file) return false;
+    std::uint64_t size = static_cast<std::uint64_t>(file.tellp());
+    if (size % 2 != 0) {
+        file.put('\0');
+        ++size;
+    }
+    file.write(chunks.data(), static_cast<std::streamsize>(chunks.size()));
+    size += chunks.size();
+    std::string fileSize;
+    const auto value = static_cast<std::uint32_t>(size - kFileHeaderBytes);
+    order == ByteOrder::Little ? PutLe32(fileSize, value) : PutBe32(fileSize, value);
+    file.seekp(kFileSizeOffset);
+    file.write(fileSize.data(), static_cast<std::streamsize>(fileSize.size()));
+    if (!file.flush()) return false;
+    file.close();
+    return !file.fail();
 }
 
 }  // namespace
@@ -57,6 +89,15 @@ bool SoundFileWriter::KindOf(const std::string& name, Kind& kind) {
 
 SoundFileWriter::SoundFileWriter(std::string path, Kind kind, int rate, int channels, std::vector<SoundCue> cues)
     : path_(std::move(path)), kind_(kind), rate_(rate), channels_(channels), cues_(std::move(cues)) {}
+
+std::size_t SoundFileWriter::maxCues() const {
+    switch (kind_) {
+        case Kind::Flac: return kMaxFlacCueTracks;
+        case Kind::Aiff: return kMaxAiffMarkers;
+        case Kind::Wav: break;
+    }
+    return SIZE_MAX;
+}
 
 SoundFileWriter::~SoundFileWriter() {
     if (file_ != nullptr) sf_close(file_);
@@ -79,7 +120,9 @@ bool SoundFileWriter::open() {
     ClearSystemError();
     file_ = sf_open(path_.c_str(), SFM_WRITE, &info);
     if (file_ == nullptr) return fail(std::string("cannot write the sound file: ") + sf_strerror(nullptr));
-    if (kind_ == Kind::Aiff && !cues_.empty()) return setAiffMarkers();
+    if (cues_.size() > maxCues()) cues_.resize(maxCues());
+    if (kind_ == Kind::Aiff && (!cues_.empty() || looped_)) return setAiffMarkers();
+    if (kind_ == Kind::Wav && looped_ && !SetWavLoop(file_, loop_)) return fail("cannot write the loop");
     return true;
 }
 
@@ -88,20 +131,29 @@ bool SoundFileWriter::write(const std::int16_t* frames, std::uint64_t count) {
     ClearSystemError();
     if (sf_writef_short(file_, frames, static_cast<sf_count_t>(count)) != static_cast<sf_count_t>(count))
         return fail(std::string("cannot write the sound file: ") + sf_strerror(file_));
+    frames_ += count;
     return true;
 }
 
 // libsndfile writes AIFF markers, names included; it takes them before any
 // sample is written.
+// The loop's two markers come first: libsndfile takes the first two
+// markers of a file with a sustain loop for the loop's own.
 bool SoundFileWriter::setAiffMarkers() {
-    std::vector<SF_CUE_POINT> points(cues_.size());
-    for (std::size_t i = 0; i < cues_.size(); ++i) {
+    std::vector<SoundCue> markers;
+    if (looped_) {
+        markers.push_back(SoundCue{loop_.start, kAiffLoopStartName});
+        markers.push_back(SoundCue{loop_.end, kAiffLoopEndName});
+    }
+    markers.insert(markers.end(), cues_.begin(), cues_.end());
+    std::vector<SF_CUE_POINT> points(markers.size());
+    for (std::size_t i = 0; i < markers.size(); ++i) {
         SF_CUE_POINT& p = points[i];
         p = SF_CUE_POINT{};
         p.indx = static_cast<std::int32_t>(i + 1);
-        p.position = cues_[i].frame;
-        p.sample_offset = cues_[i].frame;
-        std::strncpy(p.name, cues_[i].label.c_str(), sizeof(p.name) - 1);
+        p.position = markers[i].frame;
+        p.sample_offset = markers[i].frame;
+        std::strncpy(p.name, markers[i].label.c_str(), sizeof(p.name) - 1);
     }
     std::vector<unsigned char> block(sizeof(std::uint32_t) + points.size() * sizeof(SF_CUE_POINT));
     const auto count = static_cast<std::uint32_t>(points.size());
@@ -118,6 +170,26 @@ bool SoundFileWriter::finish() {
     file_ = nullptr;
     if (closed != 0) return fail("cannot finish the sound file");
     if (kind_ == Kind::Wav && !cues_.empty()) return appendWavCues();
+    if (kind_ == Kind::Aiff && looped_) return appendAiffInstrument();
+    if (kind_ == Kind::Flac && !cues_.empty()) return addFlacCueSheet();
+    return true;
+}
+
+// libsndfile writes no INST chunk: it goes after the sound, naming the
+// loop's two markers (the first two), and the FORM grows by it.
+bool SoundFileWriter::appendAiffInstrument() {
+    ClearSystemError();
+    if (!AppendChunks(path_, AiffInstrumentChunk(kAiffLoopStartId, kAiffLoopEndId), ByteOrder::Big))
+        return fail("cannot add the loop");
+    return true;
+}
+
+bool SoundFileWriter::addFlacCueSheet() {
+    std::vector<std::uint64_t> offsets;
+    for (const SoundCue& c : cues_) offsets.push_back(c.frame);
+    std::string why;
+    ClearSystemError();
+    if (!AddFlacCueSheet(path_, frames_, offsets, cueSheetComment_, why)) return fail("cannot add the cue sheet: " + why);
     return true;
 }
 
@@ -148,23 +220,7 @@ bool SoundFileWriter::appendWavCues() {
     list += labels;
 
     ClearSystemError();
-    std::fstream file(path_, std::ios::in | std::ios::out | std::ios::binary | std::ios::ate);
-    if (!file) return fail("cannot add the cue points");
-    std::uint64_t size = static_cast<std::uint64_t>(file.tellp());
-    if (size % 2 != 0) {
-        file.put('\0');
-        ++size;
-    }
-    file.write(cue.data(), static_cast<std::streamsize>(cue.size()));
-    file.write(list.data(), static_cast<std::streamsize>(list.size()));
-    size += cue.size() + list.size();
-    std::string riffSize;
-    PutLe32(riffSize, static_cast<std::uint32_t>(size - kRiffHeaderBytes));
-    file.seekp(kRiffSizeOffset);
-    file.write(riffSize.data(), static_cast<std::streamsize>(riffSize.size()));
-    if (!file.flush()) return fail("cannot add the cue points");
-    file.close();
-    if (file.fail()) return fail("cannot add the cue points");
+    if (!AppendChunks(path_, cue + list, ByteOrder::Little)) return fail("cannot add the cue points");
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -44,8 +45,10 @@ namespace {
 
 RunResult Spawn(const std::string& program, const std::vector<std::string>& args, const posix_spawnattr_t* attributes,
                 const std::function<bool(pid_t)>& meanwhile) {
-    const std::string dir = ScratchDir();
-    const std::string outPath = dir + "/.stdout", errPath = dir + "/.stderr";
+    // Names of their own for each run: runs of one test may go side by side.
+    static std::atomic<unsigned> runs{0};
+    const std::string dir = ScratchDir(), run = std::to_string(runs++);
+    const std::string outPath = dir + "/.stdout" + run, errPath = dir + "/.stderr" + run;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -142,6 +145,12 @@ std::string ScratchDir() {
     // both runs of a test can go side by side.
     const std::string runs = ProgramUnderTest() == QRB_PROGRAM ? "/" : "/other-program/";
     const std::string dir = std::string(QRB_TOOL_SCRATCH) + runs + name;
+    // Each test starts in an empty folder, whatever an earlier run left there.
+    static std::string cleared;
+    if (cleared != dir) {
+        fs::remove_all(dir);
+        cleared = dir;
+    }
     fs::create_directories(dir);
     return dir;
 }

@@ -24,7 +24,6 @@ namespace qrbtool {
 
 namespace {
 
-constexpr int kSignalExitBase = 128;
 constexpr int kNewFileMode = _S_IREAD | _S_IWRITE;
 
 // Console events as the C run-time names them as signals: Ctrl+C is SIGINT,
@@ -38,17 +37,25 @@ int SignalOf(DWORD event) {
     }
 }
 
+// Set while the outputs are put in place; the console's thread waits.
+volatile LONG gHeld = 0;
+constexpr DWORD kHeldPollMs = 5;
+
 // Runs on a thread of its own that the console starts. The output may still
 // be open in the main thread; files the host kit opened let it go even so.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
-    const char* output = GuardedOutput();
-    if (output != nullptr) DeleteFileA(output);
-    _exit(kSignalExitBase + SignalOf(event));
+    while (gHeld != 0) Sleep(kHeldPollMs);
+    RemoveGuardedOutputs([](const char* path) { DeleteFileA(path); });
+    _exit(EndingExitCode(SignalOf(event)));
 }
 
 }  // namespace
 
 void InstallSignalHandlers() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+
+void HoldEndingSignals() { InterlockedExchange(&gHeld, 1); }
+
+void ReleaseEndingSignals() { InterlockedExchange(&gHeld, 0); }
 
 int CreateNewFile(const std::string& path) {
     const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, kNewFileMode);
@@ -76,6 +83,12 @@ int ReplaceFile(const std::string& from, const std::string& to) {
 std::string ErrorText(int error) { return std::strerror(error); }
 
 long ProcessId() { return static_cast<long>(_getpid()); }
+
+void ReadStandardInputAsBytes() { _setmode(_fileno(stdin), _O_BINARY); }
+
+// Windows has no small table of descriptors to use up: handles run out
+// only with memory.
+bool DescriptorsExhausted() { return false; }
 
 bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 

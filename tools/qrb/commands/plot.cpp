@@ -17,6 +17,10 @@
 #include "kel/ref.h"
 #include "qrb/commands/command.h"
 #include "qrb/input_file.h"
+#include "qrb/input_spool.h"
+#include "qrb/label_intake.h"
+#include "qrb/label_text.h"
+#include "qrb/output_checks.h"
 #include "qrb/output_file.h"
 #include "qrb/passed_over.h"
 #include "qrb/plot_picture.h"
@@ -78,7 +82,7 @@ Waveform Decode(const std::string& input, ImportedSound& sound, int width) {
     const KelResult r = hostkit::PlayQrbSound(Session().module(), sound.data(), description.get(),
                                               hostkit::PlayOptions{}, sink, nullptr);
     ReportPassedOver(input);
-    CheckPlayback(r, input, "cannot decode the sound");
+    CheckPlayback(r, input, "cannot decode the sound; qrb verify says what is wrong with its data");
     return w;
 }
 
@@ -96,11 +100,14 @@ void Render(const std::string& output, const PlotPicture& picture) {
     // cairo leaves the system's error number of a failed write.
     errno = 0;
     const int result = render(&picture, reason, sizeof(reason));
-    if (result == kPlotCannotMake) throw ToolError(output, std::string("cannot make the image: ") + reason);
+    if (result == kPlotCannotMake)
+        throw ToolError(output, std::string("cannot draw the image whole: ") + reason);
     if (result != kPlotOk) throw WriteFailure(output, errno, std::string("cannot write the image: ") + reason);
 }
 
-void RunPlot(const std::string& input, const std::string& output, int width) {
+void RunPlot(const std::string& named, const std::string& output, int width, const LabelCodec& codec) {
+    CheckOutputs({named}, {output});
+    const std::string input = InputPath(named);
     const std::string extension = [&] {
         std::string e = std::filesystem::path(output).extension().string();
         for (char& ch : e) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -117,8 +124,12 @@ void RunPlot(const std::string& input, const std::string& output, int width) {
     std::vector<const PlotColumn*> lanes;
     for (const auto& lane : w.columns) lanes.push_back(lane.data());
     const std::vector<hostkit::ReceivedAnchor> anchors = sound.anchors();
+    // cairo draws UTF-8 text: the labels decoded from the code page.
+    std::vector<std::string> labels;
+    for (const hostkit::ReceivedAnchor& a : anchors) labels.push_back(codec.text(a.label));
     std::vector<PlotAnchor> marks;
-    for (const hostkit::ReceivedAnchor& a : anchors) marks.push_back(PlotAnchor{static_cast<double>(a.frame), a.label.c_str()});
+    for (std::size_t i = 0; i < anchors.size(); ++i)
+        marks.push_back(PlotAnchor{static_cast<double>(anchors[i].frame), labels[i].c_str()});
     const SoundFormatRecord& d = sound.description();
     PlotPicture picture{};
     picture.width = width;
@@ -142,6 +153,7 @@ struct PlotArguments {
     std::string input;
     std::string output;
     int width = kDefaultWidth;
+    std::string encoding = kDefaultLabelEncoding;
 };
 
 }  // namespace
@@ -152,11 +164,13 @@ void AddPlotOptions(CLI::App& cmd) {
     cmd.add_option("-o,--output", a.output, "The image to write: .png or .svg")->required();
     cmd.add_option("--width", a.width, "Image width in pixels")->check(CLI::Range(kMinWidth, kMaxWidth))
         ->capture_default_str();
+    cmd.add_option("--label-encoding", a.encoding,
+                   "The code page of the anchor labels, by iconv's names (default WINDOWS-1252)");
 }
 
 void RunPlotCommand(const CLI::App&) {
     const PlotArguments& a = CommandValues<PlotArguments>();
-    RunPlot(a.input, a.output, a.width);
+    RunPlot(a.input, a.output, a.width, *LabelCodecFor("--label-encoding", a.encoding));
 }
 
 }  // namespace qrbtool
