@@ -81,8 +81,6 @@ std::vector<FrameRun> WholeFrames(const std::string& path, std::uint64_t start, 
     const auto offset = static_cast<std::uint32_t>(start);
     auto region = KelRef<HostStream>::Adopt(new hostkit::RegionStream(file.get(), offset, end - offset));
     std::vector<FrameRun> runs;
-    WalkOptions options;
-    options.framesBeforeJunk = true;
     walk = WalkFrames(
         region.get(), end - offset,
         [&runs, offset](const FrameInfo& f) {
@@ -90,8 +88,7 @@ std::vector<FrameRun> WholeFrames(const std::string& path, std::uint64_t start, 
                 runs.back().size += f.size;
             else
                 runs.push_back(FrameRun{offset + f.offset, f.size});
-        },
-        options);
+        });
     file->Close();
     return runs;
 }
