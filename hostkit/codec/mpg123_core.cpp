@@ -212,6 +212,13 @@ Mpg123Core::Step Mpg123Core::read(std::uint8_t* out, std::size_t size, std::size
                     noteEnd(SkippedStretch::Kind::Unplayed);
                     return Step::Ended;
                 }
+                // A read that fails at the input's very end (a last frame
+                // or header cut by it) is the end of the stream, as it is
+                // for libmpg123 reading a file whose length it knows.
+                if (mpg123_errcode(handle_) == MPG123_ERR_READER && position_ >= inputSize_) {
+                    noteEnd(SkippedStretch::Kind::AtEnd);
+                    return Step::Ended;
+                }
                 return Step::Broken;
         }
     }
