@@ -40,8 +40,13 @@ struct Mpg123CoreReader {
         core->position_ += static_cast<std::uint64_t>(got);
         return got;
     }
+    // Without the caller's seek function the input does not seek. (libmpg123
+    // is given this one always: where its file offsets are wider than the
+    // system's, as on 32-bit Windows, its wrapper calls the seek function
+    // without looking whether there is one.)
     static off_t Seek(void* self, off_t offset, int whence) {
         Mpg123Core* core = static_cast<Mpg123Core*>(self);
+        if (core->seek_ == nullptr) return -1;
         const off_t at = core->seek_(core->self_, offset, whence);
         if (at >= 0) core->position_ = static_cast<std::uint64_t>(at);
         return at;
@@ -111,8 +116,7 @@ KelResult Mpg123Core::openReader(void* self, ReadFn read, SeekFn seek, std::uint
     seek_ = seek;
     inputSize_ = inputSize;
     if (seek == nullptr) mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_SEEKBUFFER, 0.0);
-    if (mpg123_replace_reader_handle(handle_, Mpg123CoreReader::Read, seek != nullptr ? Mpg123CoreReader::Seek : nullptr,
-                                     nullptr) != MPG123_OK ||
+    if (mpg123_replace_reader_handle(handle_, Mpg123CoreReader::Read, Mpg123CoreReader::Seek, nullptr) != MPG123_OK ||
         mpg123_open_handle(handle_, this) != MPG123_OK) {
         mpg123_close(handle_);
         return kResHostIo;
