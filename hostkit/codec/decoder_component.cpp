@@ -3,12 +3,12 @@
 #include "decoder_component.h"
 
 #include <mpg123.h>
-
-#include <cstring>
-#include <vector>
+#include <sys/types.h>
 
 #include "codec_hooks.h"
+#include "hostkit/core/decode_notes.h"
 #include "hostkit/core/faults.h"
+#include "hostkit/core/host.h"
 #include "hostkit/core/host_object.h"
 #include "hostkit/core/host_results.h"
 #include "hostkit/core/shared_library.h"
@@ -21,15 +21,14 @@ namespace hostkit {
 
 namespace {
 
-constexpr std::uint32_t kFeedBytes = 4096;
-
 class MpegDecoder : public HostObject<DecoderComponent> {
 public:
     // Every frame decodes to its full length, an info frame as a frame of
     // silence, as the module's frame walk counts them; the host's player
-    // places the sound in it.
-    MpegDecoder() : HostObject("DecoderComponent") {}
-    ~MpegDecoder() override { stream_.reset(); }
+    // places the sound in it. Junk between the frames is passed over as
+    // mpg123 passes over it, and noted in the host's decode notes.
+    explicit MpegDecoder(DecodeNotes& notes) : HostObject("DecoderComponent"), notes_(notes) {}
+    ~MpegDecoder() override { stop(); }
 
     KelResult KEL_CALL DecoderOpen(HostStream* stream, const KelGuid* argumentId, void*) override {
         if (FaultHit("Decoder::Open")) return FaultCode();
@@ -45,31 +44,25 @@ public:
         if (FaultHit("Decoder::Decode")) return FaultCode();
         if (out == nullptr || produced == nullptr || (out->data == nullptr && out->capacity != 0)) return kResBadParameter;
         if (stream_ == nullptr) return kResHostNotOpen;
-        auto* dst = static_cast<unsigned char*>(out->data);
         std::size_t got = 0;
-        KelResult result = kResOk;
-        while (got < out->capacity) {
-            std::size_t done = 0;
-            const Mpg123Core::Step step = core_.read(dst + got, out->capacity - got, done);
-            got += done;
-            if (step == Mpg123Core::Step::Decoded) continue;
-            if (step == Mpg123Core::Step::NeedMore) {
-                if (inputEnded_) {
-                    result = kResEndOfData;
-                    break;
-                }
-                const KelResult fed = feed();
-                if (fed != kResOk) {
-                    result = fed;
-                    break;
-                }
-                continue;
-            }
-            result = step == Mpg123Core::Step::Ended ? kResEndOfData : kResHostBadFormat;
-            break;
-        }
+        const Mpg123Core::Step step = core_.read(static_cast<std::uint8_t*>(out->data), out->capacity, got);
         *produced = static_cast<std::uint32_t>(got);
-        return result;
+        passOnNotes();
+        // libmpg123 takes a failing read for the end of the data: the
+        // stream's failure comes first, whatever step it ended in.
+        if (sourceError_ != kResOk) return sourceError_;
+        switch (step) {
+            case Mpg123Core::Step::Decoded: return kResOk;
+            case Mpg123Core::Step::Ended: return kResEndOfData;
+            case Mpg123Core::Step::Changed: {
+                FormatChange change = core_.formatChange();
+                change.offset += base_;
+                notes_.noteFormatChange(change);
+                return kResHostBadFormat;
+            }
+            case Mpg123Core::Step::Broken: break;
+        }
+        return kResHostBadFormat;
     }
 
     KelResult KEL_CALL DecoderClose(HostStream*, void*) override {
@@ -86,47 +79,65 @@ public:
     }
 
 private:
-    KelResult start(HostStream* stream) {
-        stop();
-        const KelResult r = core_.openFeed();
-        if (r != kResOk) return r;
-        stream_.share(stream);
-        inputEnded_ = false;
-        return kResOk;
-    }
+    friend struct MpegDecoderReader;
+
+    // Decoding starts at the stream's current position, which stands for
+    // offset 0 of the decoder's input.
+    KelResult start(HostStream* stream);
     void stop() {
         if (stream_ == nullptr) return;
         core_.close();
         stream_.reset();
     }
-    // One block from the stream into the decoder. The stream's end (a read
-    // that delivers less than asked, or nothing) ends the input; another
-    // failure is passed on.
-    KelResult feed() {
-        std::uint32_t n = 0;
-        const KelResult r = stream_->Read(input_, kFeedBytes, &n);
-        if (n > kFeedBytes) n = kFeedBytes;
-        const KelResult fed = core_.feed(input_, n);
-        if (fed != kResOk) return fed;
-        if (r == kResEndOfData || (r == kResOk && n == 0)) inputEnded_ = true;
-        else if (r != kResOk) return r;
-        return kResOk;
+    void passOnNotes() {
+        for (SkippedStretch s : core_.takeSkipped()) {
+            s.offset += base_;
+            notes_.noteSkipped(s);
+        }
     }
 
     Mpg123Core core_;
     KelRef<HostStream> stream_;
-    bool inputEnded_ = false;
-    unsigned char input_[kFeedBytes];
+    std::uint64_t base_ = 0;
+    KelResult sourceError_ = kResOk;
+    DecodeNotes& notes_;
 };
+
+// The reader callback libmpg123 calls for the stream's bytes, read once
+// from where decoding started.
+struct MpegDecoderReader {
+    static ssize_t Read(void* self, void* buffer, std::size_t count) {
+        MpegDecoder* decoder = static_cast<MpegDecoder*>(self);
+        return ReadForDecoder(decoder->stream_.get(), buffer, count, decoder->sourceError_);
+    }
+};
+
+KelResult MpegDecoder::start(HostStream* stream) {
+    stop();
+    std::uint32_t base = 0;
+    std::uint32_t end = 0;
+    KelResult r = stream->GetPosition(&base);
+    if (r == kResOk) r = stream->GetEnd(&end);
+    if (r != kResOk) return r;
+    stream_.share(stream);
+    base_ = base;
+    sourceError_ = kResOk;
+    r = core_.openReader(this, MpegDecoderReader::Read, nullptr, end > base ? end - base : 0);
+    if (r != kResOk) {
+        stream_.reset();
+        return sourceError_ != kResOk ? sourceError_ : r;
+    }
+    return kResOk;
+}
 
 }  // namespace
 
-KelResult CreateMpegDecoder(Host&, const KelGuid* iid, void** out) {
+KelResult CreateMpegDecoder(Host& host, const KelGuid* iid, void** out) {
     if (out == nullptr) return kResBadParameter;
     *out = nullptr;
     if (FaultHit("Decoder::Create")) return FaultCode();
     if (iid == nullptr || !GuidEqual(*iid, DecoderComponent::kIid)) return kResNoInterface;
-    auto* decoder = new MpegDecoder();
+    auto* decoder = new MpegDecoder(host.decodeNotes());
     *out = static_cast<DecoderComponent*>(decoder);
     return kResOk;
 }

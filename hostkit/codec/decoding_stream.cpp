@@ -26,8 +26,8 @@ constexpr std::int32_t kPcmBytesPerSample = 2;
 constexpr std::uint64_t kMaxStreamBytes = 0xFFFFFFFFu;
 
 // Decodes source from the start to its end and counts the bytes.
-KelResult MeasureDecodedSize(HostStream* source, std::uint32_t& size, long& rate, int& channels) {
-    MpegPcmDecoder decoder;
+KelResult MeasureDecodedSize(HostStream* source, DecodeNotes& notes, std::uint32_t& size, long& rate, int& channels) {
+    MpegPcmDecoder decoder(&notes);
     KelResult r = decoder.open(source);
     if (r != kResOk) return r;
     std::vector<std::uint8_t> buffer(kPassBufferBytes);
@@ -74,8 +74,8 @@ SoundFormatRecord DecodedDescription(const SoundFormatRecord& input, std::uint32
 
 class DecodingStream : public SizedReadStream {
 public:
-    DecodingStream(HostStream* source, std::uint32_t size)
-        : SizedReadStream("DecodingStream", size), source_(KelRef<HostStream>::Share(source)) {}
+    DecodingStream(HostStream* source, std::uint32_t size, DecodeNotes& notes)
+        : SizedReadStream("DecodingStream", size), source_(KelRef<HostStream>::Share(source)), decoder_(&notes) {}
     ~DecodingStream() override { decoder_.close(); }
 
 protected:
@@ -149,7 +149,7 @@ KelResult OpenMpegDecodingStream(Host& host, const KelGuid* compressionType, con
     std::uint32_t size = 0;
     long rate = 0;
     int channels = 0;
-    const KelResult r = MeasureDecodedSize(dataStream, size, rate, channels);
+    const KelResult r = MeasureDecodedSize(dataStream, host.decodeNotes(), size, rate, channels);
     if (r != kResOk) return r;
     // Data without a single frame is an empty sound in the file's own terms.
     if (rate == 0) {
@@ -157,7 +157,7 @@ KelResult OpenMpegDecodingStream(Host& host, const KelGuid* compressionType, con
         channels = source.channels > 0 ? source.channels : 0;
     }
     *output = DecodedDescription(source, size, rate, channels);
-    *stream = new DecodingStream(dataStream, size);
+    *stream = new DecodingStream(dataStream, size, host.decodeNotes());
     return kResOk;
 }
 

@@ -24,16 +24,7 @@ constexpr std::size_t kSampleBytes = 2;
 struct MpegSourceAccess {
     static ssize_t Read(void* self, void* buffer, std::size_t count) {
         MpegPcmDecoder* decoder = static_cast<MpegPcmDecoder*>(self);
-        std::uint32_t ask = count > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(count);
-        std::uint32_t got = 0;
-        const KelResult r = decoder->source_->Read(buffer, ask, &got);
-        if (got > ask) got = ask;
-        // A short read at the end of the data is the end, not an error.
-        if (r != kResOk && r != kResEndOfData) {
-            decoder->sourceError_ = r;
-            return -1;
-        }
-        return static_cast<ssize_t>(got);
+        return ReadForDecoder(decoder->source_, buffer, count, decoder->sourceError_);
     }
 
     static off_t Seek(void* self, off_t offset, int whence) {
@@ -74,10 +65,13 @@ KelResult MpegPcmDecoder::open(HostStream* source) {
     KelResult r = ReadPlaybackTimeline(source, timeline_);
     if (r != kResOk) return r;
     position_ = timeline_.decoderStart * kSampleBytes * timeline_.channels;
+    std::uint32_t end = 0;
+    r = source->GetEnd(&end);
+    if (r != kResOk) return r;
     r = source->SetPosition(0);
     if (r != kResOk) return r;
     source_ = source;
-    r = core_.openReader(this, MpegSourceAccess::Read, MpegSourceAccess::Seek);
+    r = core_.openReader(this, MpegSourceAccess::Read, MpegSourceAccess::Seek, end);
     if (r != kResOk) {
         source_ = nullptr;
         return sourceError_ != kResOk ? sourceError_ : r;
@@ -93,10 +87,15 @@ KelResult MpegPcmDecoder::decode(std::uint8_t* out, std::size_t size, std::size_
         std::size_t got = 0;
         const Mpg123Core::Step step = core_.read(out + done, size - done, got);
         done += got;
+        if (notes_ != nullptr)
+            for (const SkippedStretch& s : core_.takeSkipped()) notes_->noteSkipped(s);
         // libmpg123 takes a failing read for the end of the data: the
         // source's failure comes first, whatever step it ended in.
         if (sourceError_ != kResOk) return sourceError_;
-        if (step == Mpg123Core::Step::Changed) return kResHostBadFormat;
+        if (step == Mpg123Core::Step::Changed) {
+            if (notes_ != nullptr) notes_->noteFormatChange(core_.formatChange());
+            return kResHostBadFormat;
+        }
         if (step == Mpg123Core::Step::Ended) {
             ended_ = true;
         } else if (step != Mpg123Core::Step::Decoded) {

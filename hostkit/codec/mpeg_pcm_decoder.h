@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "hostkit/core/decode_notes.h"
 #include "hostkit/mpeg/playback_timeline.h"
 #include "kel/host_services.h"
 #include "mpg123_core.h"
@@ -15,7 +16,8 @@ namespace hostkit {
 
 class MpegPcmDecoder {
 public:
-    MpegPcmDecoder() = default;
+    // What the decoder passes over in the data is noted in notes, when given.
+    explicit MpegPcmDecoder(DecodeNotes* notes = nullptr) : notes_(notes) {}
     ~MpegPcmDecoder();
     MpegPcmDecoder(const MpegPcmDecoder&) = delete;
     MpegPcmDecoder& operator=(const MpegPcmDecoder&) = delete;
@@ -25,8 +27,9 @@ public:
     void close();
 
     // Fills up to size bytes; `done` is what was filled. `ended` is set when
-    // the decoder has nothing more. A format change after the first format
-    // fails with kResHostBadFormat; a failing source read with its code.
+    // the decoder has nothing more. Junk in the data is passed over as mpg123
+    // passes over it. A format change after the first format fails with
+    // kResHostBadFormat (and is noted); a failing source read with its code.
     KelResult read(std::uint8_t* out, std::size_t size, std::size_t& done, bool& ended);
 
     // The output format, known once the first frame has been decoded.
@@ -39,6 +42,7 @@ private:
     KelResult decode(std::uint8_t* out, std::size_t size, std::size_t& done);
 
     Mpg123Core core_;
+    DecodeNotes* notes_;
     PlaybackTimeline timeline_;
     HostStream* source_ = nullptr;
     KelResult sourceError_ = kResOk;

@@ -10,6 +10,9 @@ namespace hostkit {
 
 namespace {
 
+// Entries from which a dictionary keeps its index.
+constexpr std::size_t kIndexedFrom = 16;
+
 // Fixed value sizes by type; 0 means the size comes from the caller.
 std::uint32_t FixedSize(std::uint32_t type) {
     switch (type) {
@@ -36,10 +39,19 @@ Dict::~Dict() {
         if (entry->object != nullptr) entry->object->Release();
 }
 
+std::size_t Dict::placeOf(const std::string& key) const {
+    if (index_.empty()) {
+        std::size_t i = 0;
+        while (i < entries_.size() && entries_[i]->key != key) ++i;
+        return i;
+    }
+    const auto at = index_.find(key);
+    return at == index_.end() ? entries_.size() : at->second;
+}
+
 const Dict::Entry* Dict::find(const std::string& key) const {
-    for (const auto& entry : entries_)
-        if (entry->key == key) return entry.get();
-    return nullptr;
+    const std::size_t at = placeOf(key);
+    return at < entries_.size() ? entries_[at].get() : nullptr;
 }
 
 KelResult Dict::Get(std::uint32_t type, void* buffer, std::uint32_t size, const char* key) {
@@ -85,14 +97,19 @@ KelResult Dict::Put(std::uint32_t type, const void* data, std::uint32_t size, co
         const auto* bytes = static_cast<const std::uint8_t*>(data);
         entry->bytes.assign(bytes, bytes + size);
     }
-    for (auto& existing : entries_) {
-        if (existing->key == entry->key) {
-            if (existing->object != nullptr) existing->object->Release();
-            existing = std::move(entry);
-            return kResOk;
-        }
+    const std::size_t at = placeOf(entry->key);
+    if (at < entries_.size()) {
+        std::unique_ptr<Entry>& existing = entries_[at];
+        if (existing->object != nullptr) existing->object->Release();
+        existing = std::move(entry);
+        return kResOk;
     }
     entries_.push_back(std::move(entry));
+    if (entries_.size() == kIndexedFrom) {
+        for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i]->key, i);
+    } else if (entries_.size() > kIndexedFrom) {
+        index_.emplace(entries_.back()->key, entries_.size() - 1);
+    }
     return kResOk;
 }
 

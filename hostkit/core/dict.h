@@ -1,9 +1,13 @@
-// The host's typed dictionary: entries keep the order they were put in.
+// The host's typed dictionary: entries keep the order they were put in. A
+// dictionary of a few entries is searched in order; one of many (an anchor
+// list) keeps an index by key beside them, so that it is built and read in
+// time linear in the number of its entries.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host_object.h"
@@ -41,7 +45,12 @@ public:
     IKelUnknown* getObject(const std::string& key) const;
 
 private:
+    // The place of the key's entry, or entries_.size() when there is none.
+    std::size_t placeOf(const std::string& key) const;
+
     std::vector<std::unique_ptr<Entry>> entries_;
+    // Each key's place in entries_, once there are many.
+    std::unordered_map<std::string, std::size_t> index_;
 };
 
 }  // namespace hostkit

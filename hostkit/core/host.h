@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "allocator.h"
+#include "decode_notes.h"
 #include "dict.h"
 #include "kel/host_services.h"
 #include "kel/ref.h"
@@ -75,6 +76,10 @@ public:
     }
     CodecHooks* codecs() const { return codecs_.get(); }
 
+    // What the host's decoders passed over in the data (junk they skipped,
+    // a format change that stopped them), for the host's user to report.
+    DecodeNotes& decodeNotes() { return decodeNotes_; }
+
     // Files that hold the components the host knows, for HostSupportFiles.
     void setComponentFile(const KelGuid& classId, const std::string& path);
     bool componentFile(const KelGuid& classId, std::string& path) const;
@@ -94,6 +99,7 @@ private:
     KelRef<HostRegistrar> registrar_;
     Registry registry_;
     std::unique_ptr<CodecHooks> codecs_;
+    DecodeNotes decodeNotes_;
     std::vector<std::pair<KelGuid, std::string>> componentFiles_;
     std::uint32_t handleLimit_ = 0xFFFFFFFFu;
     std::atomic<std::size_t> liveHandles_{0};

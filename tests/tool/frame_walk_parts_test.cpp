@@ -151,8 +151,9 @@ TEST_F(FrameWalkPartsTest, APartStartingOnAFalseFrameStillGivesTheOnePassWalk) {
         auto* one = new hostkit::MemoryStream(padded);
         const FrameWalk expected = qrbtool::WalkFrames(one, padded.size());
         one->Release();
-        // All but the last frame, which the zeros after it do not confirm.
-        EXPECT_EQ(expected.frames, frames.size() - 1);
+        // Every frame: the last, which the zeros after it do not confirm,
+        // counts as a whole frame before bytes that are not frames.
+        EXPECT_EQ(expected.frames, frames.size());
         ExpectSameWalk(qrbtool::WalkFramesInParts(MemoryOpener(padded), padded.size(), 2), expected,
                        "boundary at " + std::to_string(boundary));
     }

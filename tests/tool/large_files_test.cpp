@@ -56,9 +56,9 @@ TEST_F(LargeFiles, DataBeyondTheBitReadersReachIsSaidToBeUnexamined) {
     const json& m = j["mpeg"];
     EXPECT_TRUE(m["beyondReach"].get<bool>());
     EXPECT_EQ(m["examinedBytes"], 0x7FFFFFFF / 8);
-    // The frames are those of the short file but the last, which zeros now
-    // follow instead of the end of the data.
-    EXPECT_EQ(m["frames"].get<std::uint64_t>() + 1, small["mpeg"]["frames"].get<std::uint64_t>());
+    // The frames are those of the short file: the last, which zeros now
+    // follow instead of the end of the data, is a whole frame before them.
+    EXPECT_EQ(m["frames"], small["mpeg"]["frames"]);
     const RunResult text = Qrb({"info", longer});
     EXPECT_EQ(text.exitCode, 0) << text.err;
     EXPECT_NE(text.out.find("were not examined (beyond the bit reader's reach)"), std::string::npos) << text.out;

@@ -88,6 +88,17 @@ protected:
         spec.data = ReadFileBytes(vector(kMonoStream));
         return spec;
     }
+    // A true header for tests/data/mpeg/m2_22050_joint.mp3 (2.06 s of
+    // 22050 Hz stereo MPEG-2 Layer III at 64 kbit/s, no info frame).
+    qrbtest::ImportQrbSpec jointStreamSpec() const {
+        qrbtest::ImportQrbSpec spec;
+        spec.sampleRate = 22050;
+        spec.bitRate = 64000;
+        spec.frameCount = 45504;
+        spec.channels = 2;
+        spec.data = ReadFileBytes(std::string(QRB_TEST_MPEG) + "/m2_22050_joint.mp3");
+        return spec;
+    }
     // A file of these bytes in the scratch folder.
     std::string writeText(const std::string& name, const std::string& bytes) {
         WriteFileBytes(path(name), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));

@@ -60,16 +60,15 @@ const ProblemCase kProblems[] = {
     {"bytes before the first frame", [](auto& s) { InsertAt(s.data, 0, Zeros(10)); },
      {"10 bytes before the first frame are not frames"}},
     {"bytes after the last frame", [](auto& s) { InsertAt(s.data, s.data.size(), Zeros(10)); },
-     {"154 bytes after the last frame are not frames", kOneFrameLess}},
+     {"10 bytes after the last frame are not frames"}},
     {"one run between frames", [](auto& s) { InsertAt(s.data, 10 * kFrameBytes, Zeros(7)); },
-     {"1 run of bytes between frames is not frames", kOneFrameLess}},
+     {"1 run of bytes between frames is not frames"}},
     {"two runs between frames",
      [](auto& s) {
          InsertAt(s.data, 20 * kFrameBytes, Zeros(5));
          InsertAt(s.data, 10 * kFrameBytes, Zeros(7));
      },
-     {"2 runs of bytes between frames are not frames",
-      "frameCount is 56448 but the frames hold only 54144 sample frames"}},
+     {"2 runs of bytes between frames are not frames"}},
     {"a cut last frame", [](auto& s) { s.data.resize(s.data.size() - 44); },
      {"the last frame, at data offset 6912, is cut: 100 of its 144 bytes are there", kOneFrameLess}},
     {"no data", [](auto& s) { s.data.clear(); }, {"there is no data"}},

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "hostkit/core/dict.h"
 #include "hostkit/core/host_results.h"
@@ -133,6 +134,40 @@ TEST_F(HostDictTest, AnObjectEntryHoldsItsObjectUntilReplacedOrTheDictionaryGoes
     EXPECT_EQ(first->refCount(), 1u) << "the dictionary kept a reference";
     first->Release();
     second->Release();
+}
+
+// A list of many entries, as an anchor list is: every key is found at any
+// size, a key put again replaces its entry in its place, and the order of
+// the first puts is kept, below and above the size from which the dictionary
+// keeps an index.
+TEST_F(HostDictTest, ManyEntriesAreFoundAndReplacedInTheirPlaces) {
+    for (const int count : {3, 15, 16, 17, 200}) {
+        SCOPED_TRACE(count);
+        auto* dict = new Dict();
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(dict->Put(kDictTypeInt32, &i, kDictInt32Size, ("key" + std::to_string(i)).c_str()), kResOk);
+        // Every other key again, with another value.
+        for (int i = 0; i < count; i += 2) {
+            const std::int32_t value = 1000 + i;
+            ASSERT_EQ(dict->Put(kDictTypeInt32, &value, kDictInt32Size, ("key" + std::to_string(i)).c_str()), kResOk);
+        }
+        std::uint32_t n = 0;
+        ASSERT_EQ(dict->Count(&n), kResOk);
+        EXPECT_EQ(n, static_cast<std::uint32_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const std::string key = "key" + std::to_string(i);
+            std::int32_t value = -1;
+            EXPECT_EQ(dict->Get(kDictTypeInt32, &value, kDictInt32Size, key.c_str()), kResOk) << key;
+            EXPECT_EQ(value, i % 2 == 0 ? 1000 + i : i) << key;
+            std::uint32_t type = 0;
+            const char* at = nullptr;
+            ASSERT_EQ(dict->GetEntry(static_cast<std::uint32_t>(i), &type, 0, &at), kResOk);
+            EXPECT_EQ(std::string(at), key);
+        }
+        std::int32_t none = 0;
+        EXPECT_EQ(dict->Get(kDictTypeInt32, &none, kDictInt32Size, "key-missing"), hostkit::kResHostNotFound);
+        dict->Release();
+    }
 }
 
 }  // namespace

@@ -23,10 +23,6 @@ std::string FixedText(const char* text, std::size_t width) { return std::string(
 
 }  // namespace
 
-std::size_t HeaderProbeBytes() {
-    return kQrbAnchorTableOffset + static_cast<std::size_t>(kQrbAnchorEntryBytes) * kMaxExaminedAnchors;
-}
-
 HeaderView ReadHeaderView(const std::uint8_t* bytes, std::size_t size, std::uint64_t fileSize) {
     HeaderView v;
     v.fileSize = fileSize;
@@ -70,7 +66,8 @@ HeaderView ReadHeaderView(const std::uint8_t* bytes, std::size_t size, std::uint
             size > kQrbAnchorTableOffset ? (size - kQrbAnchorTableOffset) / kQrbAnchorEntryBytes : 0;
         const std::uint64_t inFile =
             fileSize > kQrbAnchorTableOffset ? (fileSize - kQrbAnchorTableOffset) / kQrbAnchorEntryBytes : 0;
-        const std::uint64_t listed = std::min<std::uint64_t>({v.anchorCount, present, kMaxExaminedAnchors});
+        const std::uint64_t listed = std::min<std::uint64_t>(v.anchorCount, present);
+        v.anchors.reserve(static_cast<std::size_t>(listed));
         for (std::uint64_t i = 0; i < listed; ++i) {
             const QrbAnchorEntry entry =
                 DecodeQrbAnchorEntry(bytes + kQrbAnchorTableOffset + i * kQrbAnchorEntryBytes);
@@ -100,7 +97,7 @@ std::string Printable(const std::string& text) {
     return out;
 }
 
-std::vector<Finding> FileFindings(const HeaderView& h, const FrameWalk* walk) {
+std::vector<Finding> FileFindings(const HeaderView& h, const FrameWalk* walk, const DataTags* tags) {
     std::vector<Finding> p;
     const auto n = [](std::uint64_t v) { return std::to_string(v); };
     const auto add = [&p](HeaderField field, std::string problem, std::optional<std::int64_t> trueValue = {}) {
@@ -184,12 +181,21 @@ std::vector<Finding> FileFindings(const HeaderView& h, const FrameWalk* walk) {
         say(w.lastFrameCut ? "the data holds no whole MPEG audio frame, only a cut one"
                            : "the data holds no MPEG audio frames");
     } else {
-        if (w.leadingBytes > 0) say(n(w.leadingBytes) + " bytes before the first frame are not frames");
+        const DataTags none;
+        const DataTags& t = tags != nullptr ? *tags : none;
+        if (t.id3v2Bytes > 0) say("an ID3v2 tag before the first frame (" + n(t.id3v2Bytes) + " bytes)");
+        if (w.leadingBytes > t.id3v2Bytes)
+            say(n(w.leadingBytes - t.id3v2Bytes) + " bytes before the first frame are not frames");
         if (w.gaps > 0)
             say(n(w.gaps) + (w.gaps == 1 ? " run" : " runs") + " of bytes between frames " +
                 (w.gaps == 1 ? "is" : "are") + " not frames");
-        if (w.trailingBytes > 0 && !w.lastFrameCut)
+        if (!w.lastFrameCut && t.endBytes() > 0 && t.endBytes() <= w.trailingBytes) {
+            say(EndTagWords(t) + " after the last frame (" + n(t.endBytes()) + " bytes)");
+            if (w.trailingBytes > t.endBytes())
+                say(n(w.trailingBytes - t.endBytes()) + " bytes after the last frame are not frames");
+        } else if (w.trailingBytes > 0 && !w.lastFrameCut) {
             say(n(w.trailingBytes) + " bytes after the last frame are not frames");
+        }
     }
     if (w.lastFrameCut)
         say("the last frame, at data offset " + n(w.cutFrameOffset) + ", is cut: " + n(w.cutFrameHeld) + " of its " +
@@ -241,9 +247,9 @@ bool HasFinding(const std::vector<Finding>& findings, HeaderField field) {
     return std::any_of(findings.begin(), findings.end(), [field](const Finding& f) { return f.field == field; });
 }
 
-std::vector<std::string> VerifyProblems(const HeaderView& h, const FrameWalk* walk) {
+std::vector<std::string> VerifyProblems(const HeaderView& h, const FrameWalk* walk, const DataTags* tags) {
     std::vector<std::string> lines;
-    for (Finding& f : FileFindings(h, h.dataSize > 0 ? walk : nullptr)) lines.push_back(std::move(f.problem));
+    for (Finding& f : FileFindings(h, h.dataSize > 0 ? walk : nullptr, tags)) lines.push_back(std::move(f.problem));
     return lines;
 }
 

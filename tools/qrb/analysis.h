@@ -14,14 +14,13 @@
 
 #include "kel/guid.h"
 #include "kel/host_services.h"
+#include "qrb/data_tags.h"
 #include "qrb/frame_walk.h"
 
 namespace qrbtool {
 
 // The host's streams address files with 32-bit positions.
 inline constexpr std::uint64_t kMaxAddressableFileBytes = 0xFFFFFFFFull;
-// The anchor table is examined up to this many entries.
-inline constexpr std::uint32_t kMaxExaminedAnchors = 65536;
 
 struct AnchorView {
     std::uint32_t timeMs = 0;
@@ -52,7 +51,8 @@ struct HeaderView {
     KelGuid codecClassId{};
     std::string notice;
     std::uint32_t anchorCount = 0;
-    // The entries present in the file (at most kMaxExaminedAnchors).
+    // The entries present in the file, every one of them, with the
+    // milliseconds each stores.
     std::vector<AnchorView> anchors;
     // Entries the file ends before.
     std::uint64_t missingAnchors = 0;
@@ -63,10 +63,8 @@ struct HeaderView {
     std::uint64_t dataSize = 0;
 };
 
-// Bytes of the file's start that ReadHeaderView needs at most.
-std::size_t HeaderProbeBytes();
-
-// Reads the header from the first `size` bytes of a file of fileSize bytes.
+// Reads the header from the first `size` bytes of a file of fileSize bytes,
+// and every anchor entry those bytes hold up to the count the header states.
 HeaderView ReadHeaderView(const std::uint8_t* bytes, std::size_t size, std::uint64_t fileSize);
 
 // Text of the file made fit for one line: bytes outside printable ASCII
@@ -84,8 +82,9 @@ struct Finding {
 };
 
 // Everything wrong with a file whose header is `header` and whose frames
-// (where known) are those of `walk`, in the order verify reports it.
-std::vector<Finding> FileFindings(const HeaderView& header, const FrameWalk* walk);
+// (where known) are those of `walk`, in the order verify reports it; the
+// tags beside the frames (where known) are named as tags.
+std::vector<Finding> FileFindings(const HeaderView& header, const FrameWalk* walk, const DataTags* tags = nullptr);
 
 // The true value that the findings give a field, or its stored one.
 std::int64_t TrueValueOf(const std::vector<Finding>& findings, HeaderField field, std::int64_t stored);
@@ -94,6 +93,7 @@ bool HasFinding(const std::vector<Finding>& findings, HeaderField field);
 
 // The lines verify prints of a file's data (`walk` when the file has data);
 // empty when the file is clean.
-std::vector<std::string> VerifyProblems(const HeaderView& header, const FrameWalk* walk);
+std::vector<std::string> VerifyProblems(const HeaderView& header, const FrameWalk* walk,
+                                        const DataTags* tags = nullptr);
 
 }  // namespace qrbtool

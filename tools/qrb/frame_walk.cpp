@@ -6,8 +6,7 @@
 
 namespace qrbtool {
 
-FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const FrameCallback& each,
-                     const WalkOptions& options) {
+FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const FrameCallback& each) {
     FrameWalk w = StartWalk(dataSize);
     if (dataStream == nullptr || w.examinedBytes == 0) return w;
     const auto examined = static_cast<std::uint32_t>(w.examinedBytes);
@@ -15,10 +14,9 @@ FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const Frame
     HostStream* walked = ExaminedStream(dataStream, examined, region);
     WalkStretch all(&each);
     all.limit = examined;
-    all.framesBeforeJunk = options.framesBeforeJunk;
     Walk(walked, all);
     if (!all.ok) return w;
-    FinishWalk(w, all.tally, walked, options.framesBeforeJunk);
+    FinishWalk(w, all.tally, walked);
     return w;
 }
 

@@ -59,18 +59,13 @@ struct FrameWalk {
 
 using FrameCallback = std::function<void(const FrameInfo&)>;
 
-struct WalkOptions {
-    // The walk counts a frame only where the next one begins, as the
-    // module's locator does. With this, a whole frame after the walk's
-    // frames and before bytes that are not frames counts too (a header
-    // there whose frame ends before the next frame or the data's end), as
-    // it does in data where those bytes are left out.
-    bool framesBeforeJunk = false;
-};
-
 // Walks the frames of dataStream (the data alone, dataSize bytes, from
-// position 0); each whole frame goes to `each` when given.
-FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const FrameCallback& each = {},
-                     const WalkOptions& options = {});
+// position 0); each whole frame goes to `each` when given. The module's
+// locator confirms a frame by the next one; a whole frame after the walk's
+// frames and before bytes that are not frames (a valid header there whose
+// frame ends before the next frame or the data's end) counts too, as it
+// does in data where those bytes are left out, so that info, verify and
+// repair count the same frames.
+FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const FrameCallback& each = {});
 
 }  // namespace qrbtool

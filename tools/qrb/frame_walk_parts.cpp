@@ -68,7 +68,7 @@ FrameWalk WalkFramesInParts(const DataStreamOpener& openData, std::uint64_t data
         tally.append(rest.tally);
         break;
     }
-    FinishWalk(w, tally, streams[0], false);
+    FinishWalk(w, tally, streams[0]);
     return w;
 }
 

@@ -78,7 +78,7 @@ void Walk(HostStream* stream, WalkStretch& s) {
             s.firstFound = true;
             s.firstFrame = offset;
         }
-        if (s.framesBeforeJunk && offset > s.tally.end()) CountFramesBeforeJunk(stream, s.tally, offset);
+        if (offset > s.tally.end()) CountFramesBeforeJunk(stream, s.tally, offset);
         if (offset >= s.limit) {
             s.handedOver = true;
             s.handoverFrame = offset;
@@ -107,7 +107,7 @@ HostStream* ExaminedStream(HostStream* dataStream, std::uint32_t examined, KelRe
     return region.get();
 }
 
-void FinishWalk(FrameWalk& w, FrameTally& tally, HostStream* walked, bool framesBeforeJunk) {
+void FinishWalk(FrameWalk& w, FrameTally& tally, HostStream* walked) {
     const auto examined = static_cast<std::uint32_t>(w.examinedBytes);
     const auto at = static_cast<std::uint32_t>(tally.end());
     const std::uint32_t left = examined - at;
@@ -124,7 +124,7 @@ void FinishWalk(FrameWalk& w, FrameTally& tally, HostStream* walked, bool frames
             w.cutFrameHeld = left;
         }
     }
-    if (framesBeforeJunk) CountFramesBeforeJunk(walked, tally, examined);
+    CountFramesBeforeJunk(walked, tally, examined);
     tally.finish(w);
     if (w.frames == 0) w.leadingBytes = w.lastFrameCut ? w.cutFrameOffset : w.examinedBytes;
     w.trailingBytes = w.frames > 0 ? w.examinedBytes - tally.end() : 0;

@@ -21,7 +21,6 @@ struct WalkStretch {
     std::uint64_t limit = 0;
     explicit WalkStretch(const FrameCallback* each = nullptr) : tally(each) {}
     FrameTally tally;
-    bool framesBeforeJunk = false;  // counts them too (CountFramesBeforeJunk)
     bool ok = false;             // the stream could be positioned
     bool firstFound = false;     // the first frame located from start
     std::uint32_t firstFrame = 0;
@@ -38,6 +37,6 @@ FrameWalk StartWalk(std::uint64_t dataSize);
 HostStream* ExaminedStream(HostStream* dataStream, std::uint32_t examined, KelRef<hostkit::RegionStream>& region);
 // The walk's ending: the frame where it stopped, confirmed by nothing that
 // follows it, and the bytes around the frames.
-void FinishWalk(FrameWalk& w, FrameTally& tally, HostStream* walked, bool framesBeforeJunk);
+void FinishWalk(FrameWalk& w, FrameTally& tally, HostStream* walked);
 
 }  // namespace qrbtool

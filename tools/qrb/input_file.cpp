@@ -44,9 +44,9 @@ std::uint64_t CheckInputFile(const std::string& path) {
 HeaderView ReadHeaderOf(const std::string& path, std::uint64_t fileSize) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ToolError(path, "cannot open the file for reading");
-    // The fixed fields first, then only as many anchor entries as the header
-    // counts: most files have few, and the table's limit is megabytes.
-    const std::size_t limit = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, HeaderProbeBytes()));
+    // The fixed fields first, then as many anchor entries as the header
+    // counts and the file holds, every one of them.
+    const auto limit = static_cast<std::size_t>(fileSize);
     std::vector<std::uint8_t> bytes(std::min<std::size_t>(limit, kQrbAnchorTableOffset));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));

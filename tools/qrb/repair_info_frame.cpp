@@ -1,5 +1,6 @@
 #include "repair_info_frame.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "hostkit/mpeg/mpeg_info_frame.h"
@@ -19,7 +20,7 @@ void Say(std::string& change, const char* field, bool recorded, std::uint64_t wa
 }  // namespace
 
 RepairedInfoFrame RepairInfoFrame(const std::string& path, const FrameRun& first, const FrameWalk& kept,
-                                  std::uint32_t dataBytes) {
+                                  std::uint32_t dataBytes, const FrameLoss& loss) {
     RepairedInfoFrame out;
     std::vector<std::uint8_t> frame(kept.firstFrameBytes);
     std::ifstream in(path, std::ios::binary);
@@ -33,8 +34,13 @@ RepairedInfoFrame RepairInfoFrame(const std::string& path, const FrameRun& first
     counts.bytes = dataBytes;
     counts.padding = t.info.encoderPadding;
     // Frames left out at the end: their samples are no longer there to pad.
-    if (t.info.recordsFrames && t.info.recordedFrames > counts.frames)
-        counts.padding = hostkit::PaddingForFrames(t, counts.frames);
+    if (t.info.recordsFrames && t.info.recordedFrames > counts.frames && loss.endBytes > 0) {
+        const std::uint64_t lost = t.info.recordedFrames - counts.frames;
+        const std::uint64_t meanFrameBytes = kept.frames > 0 ? std::max<std::uint64_t>(kept.frameBytes / kept.frames, 1) : 1;
+        const std::uint64_t atEnd =
+            loss.inside ? std::min(lost, (loss.endBytes + meanFrameBytes - 1) / meanFrameBytes) : lost;
+        counts.padding = hostkit::PaddingForFrames(t, t.info.recordedFrames - atEnd);
+    }
     std::vector<std::uint8_t> repaired = frame;
     hostkit::RecountInfoFrame(repaired.data(), counts);
     const hostkit::PlaybackTimeline now =

@@ -19,13 +19,24 @@ struct RepairedInfoFrame {
     std::uint64_t soundFrames = 0;
 };
 
+// Where frames were lost: the bytes at the data's end that are neither
+// frames nor tags (a cut last frame among them), and whether damage inside
+// the data lost frames too.
+struct FrameLoss {
+    std::uint64_t endBytes = 0;
+    bool inside = false;
+};
+
 // The first of the runs of the file at path, when it is an info frame whose
 // counts the kept frames (`kept`, one at least, dataBytes in all) do not fit, written true
-// to them; the encoder padding shrinks by the samples of frames left out at
+// to them. The encoder padding shrinks only by the samples of frames lost at
 // the end, so that the sound ends where it ended, or where the decoded
-// samples of the kept frames end when that comes first. The length of the
-// sound that the info frame, as written, gives the kept frames comes too.
+// samples of the kept frames end when that comes first; frames lost inside
+// leave the padding and the sound's end as they were. Where frames were lost
+// both inside and at the end, those at the end are as many as the bytes there
+// would hold. The length of the sound that the info frame, as written, gives
+// the kept frames comes too.
 RepairedInfoFrame RepairInfoFrame(const std::string& path, const FrameRun& first, const FrameWalk& kept,
-                                  std::uint32_t dataBytes);
+                                  std::uint32_t dataBytes, const FrameLoss& loss);
 
 }  // namespace qrbtool

@@ -19,7 +19,8 @@ SoundEdit StoredEdit(const HeaderView& header, const ImportedSound& sound) {
     for (std::size_t i = 0; i < anchors.size(); ++i) {
         EditAnchor a;
         a.label = anchors[i].label;
-        // The reader hands over frames; the times are the file's own.
+        // The reader hands over frames; the times are the file's own, as
+        // stored, for every entry the file holds.
         a.timeMs = i < header.anchors.size()
                        ? header.anchors[i].timeMs
                        : (d.sampleRate > 0 ? static_cast<std::uint32_t>(static_cast<std::uint64_t>(

@@ -63,7 +63,7 @@ bool SameSummary(const qrbtool::FrameWalk& a, const qrbtool::FrameWalk& b) {
 // the checks of verify, on any bytes.
 void Analyse(const std::vector<std::uint8_t>& file) {
     const qrbtool::HeaderView view = qrbtool::ReadHeaderView(file.data(), file.size(), file.size());
-    qrbfuzz::Check(view.anchors.size() <= qrbtool::kMaxExaminedAnchors, "more anchors examined than the cap");
+    qrbfuzz::Check(view.anchors.size() <= view.anchorCount, "more anchors examined than the header counts");
     qrbfuzz::Check(view.dataOffset + view.dataSize <= file.size() || view.dataSize == 0, "data past the file");
     const qrbtool::FrameWalk* walked = nullptr;
     qrbtool::FrameWalk walk;

@@ -25,6 +25,7 @@
 #include "qrb/label_text.h"
 #include "qrb/output_checks.h"
 #include "qrb/output_file.h"
+#include "qrb/passed_over.h"
 #include "qrb/progress.h"
 #include "qrb/time_text.h"
 #include "qrb/tool_error.h"
@@ -176,8 +177,10 @@ void RunDecode(const std::string& named, const std::string& output, double start
     hostkit::PlayOptions options;
     options.startByte = static_cast<std::uint32_t>(startByte);
     ApplyJobs(jobs, options);
+    ForgetPassedOver();
     const KelResult r = hostkit::PlayQrbSound(Session().module(), sound.data(), description.get(), options, sink, nullptr);
-    Check(r, input, "cannot decode the sound; qrb verify says what is wrong with its data");
+    ReportPassedOver(input);
+    CheckPlayback(r, input, "cannot decode the sound; qrb verify says what is wrong with its data");
     // A sound whose frames hold a few samples fewer than it states ends in silence.
     if (wanted - written > kMaxPadFrames)
         throw ToolError(input, "the frames hold " + std::to_string(startFrame + written) + " of the " +

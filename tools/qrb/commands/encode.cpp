@@ -20,6 +20,7 @@
 #include "qrb/label_intake.h"
 #include "qrb/module_export.h"
 #include "qrb/output_checks.h"
+#include "qrb/passed_over.h"
 #include "qrb/progress.h"
 #include "qrb/progress_stream.h"
 #include "qrb/sound_edit.h"
@@ -89,12 +90,14 @@ bool IsQrbFile(const std::string& path, std::uint64_t size) {
 void EncodeQrb(const std::string& input, std::uint64_t size, const std::string& output, const ExportSettings& settings,
                Progress& progress) {
     const HeaderView header = ReadHeaderOf(input, size);
+    ForgetPassedOver();
     ImportedSound sound(input, hostkit::ReceptorMode::Decode);
     const SoundEdit stored = StoredEdit(header, sound);
     progress.setTotal(sound.dataSize());
     auto data = KelRef<HostStream>::Adopt(new ProgressStream(sound.data(), progress));
     Export(input, output, KelRef<IKelReader>::Adopt(new HeldSoundSource(sound.description(), data.get(), stored.anchors)),
            settings);
+    ReportPassedOver(input);
 }
 
 void RunEncode(const std::string& named, const std::string& output, const ExportSettings& settings,

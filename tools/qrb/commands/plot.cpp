@@ -23,6 +23,7 @@
 #include "qrb/label_text.h"
 #include "qrb/output_checks.h"
 #include "qrb/output_file.h"
+#include "qrb/passed_over.h"
 #include "qrb/plot_columns.h"
 #include "qrb/plot_picture.h"
 #include "qrb/plot_style.h"
@@ -62,8 +63,10 @@ Waveform Decode(const std::string& input, ImportedSound& sound, int width, const
     auto description = KelRef<hostkit::FormatObject>::Adopt(new hostkit::FormatObject(d));
     hostkit::PlayOptions options;
     ApplyJobs(jobs, options);
+    ForgetPassedOver();
     const KelResult r = hostkit::PlayQrbSound(Session().module(), sound.data(), description.get(), options, sink, nullptr);
-    Check(r, input, "cannot decode the sound; qrb verify says what is wrong with its data");
+    ReportPassedOver(input);
+    CheckPlayback(r, input, "cannot decode the sound; qrb verify says what is wrong with its data");
     w.columns = std::move(columns.columns());
     return w;
 }

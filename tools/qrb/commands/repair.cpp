@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@
 #include "module/format/qrb_header.h"
 #include "module/format/qrb_layout.h"
 #include "qrb/analysis.h"
+#include "qrb/anchor_table_recovery.h"
 #include "qrb/commands/command.h"
+#include "qrb/data_tags.h"
 #include "qrb/file_rules.h"
 #include "qrb/frame_runs_stream.h"
 #include "qrb/input_file.h"
@@ -78,8 +81,6 @@ std::vector<FrameRun> WholeFrames(const std::string& path, std::uint64_t start, 
     const auto offset = static_cast<std::uint32_t>(start);
     auto region = KelRef<HostStream>::Adopt(new hostkit::RegionStream(file.get(), offset, end - offset));
     std::vector<FrameRun> runs;
-    WalkOptions options;
-    options.framesBeforeJunk = true;
     walk = WalkFrames(
         region.get(), end - offset,
         [&runs, offset](const FrameInfo& f) {
@@ -87,8 +88,7 @@ std::vector<FrameRun> WholeFrames(const std::string& path, std::uint64_t start, 
                 runs.back().size += f.size;
             else
                 runs.push_back(FrameRun{offset + f.offset, f.size});
-        },
-        options);
+        });
     file->Close();
     return runs;
 }
@@ -110,7 +110,6 @@ void RunRepair(const std::string& named, const std::string& output) {
     // The walk's summary is that of the frames kept.
     const FrameWalk& kept = w;
     const std::uint32_t dataBytes = FrameRunsBytes(runs);
-    RepairedInfoFrame info = RepairInfoFrame(input, runs.front(), kept, dataBytes);
 
     // Standard output carries nothing but the file when it carries the file.
     Changes changes(ShownName(input), IsStandardOutput(output) ? stderr : stdout);
@@ -122,11 +121,36 @@ void RunRepair(const std::string& named, const std::string& output) {
     if (h.oldGeneration) changes.note("the old-generation header is written as generation 3");
     else if (HasFinding(findings, HeaderField::kTag))
         changes.note("the tag " + TagPlace() + " is written as \"" + TagText() + "\"");
-    const std::uint64_t leading = runs.front().fileOffset - start;
-    const std::uint64_t trailing = size - (runs.back().fileOffset + runs.back().size);
-    if (leading > 0) changes.note("left out " + N(leading) + " bytes before the first frame");
+    std::uint64_t leading = runs.front().fileOffset - start;
+    std::uint64_t trailing = size - (runs.back().fileOffset + runs.back().size);
+    // Tags beside the frames, named as verify names them.
+    const DataTags tags = FindDataTags(input, start, size - start, leading, w.lastFrameCut ? 0 : trailing);
+    if (tags.id3v2Bytes > 0) {
+        changes.note("left out an ID3v2 tag before the first frame (" + N(tags.id3v2Bytes) + " bytes)");
+        leading -= tags.id3v2Bytes;
+    }
+    if (tags.endBytes() > 0) {
+        changes.note("left out " + EndTagWords(tags) + " after the last frame (" + N(tags.endBytes()) + " bytes)");
+        trailing -= tags.endBytes();
+    }
     std::uint64_t between = 0;
     for (std::size_t i = 1; i < runs.size(); ++i) between += runs[i].fileOffset - (runs[i - 1].fileOffset + runs[i - 1].size);
+    const std::uint64_t endBytes = w.lastFrameCut ? size - (runs.back().fileOffset + runs.back().size) : trailing;
+    RepairedInfoFrame info =
+        RepairInfoFrame(input, runs.front(), kept, dataBytes, FrameLoss{endBytes, between > 0 || leading > 0});
+    // A damaged header before an intact anchor table: the table is kept, and
+    // only what lies between it and the first frame is left out.
+    const std::optional<std::vector<AnchorView>> recovered =
+        h.oldGeneration || !h.tagMatches
+            ? RecoverAnchorTable(input, runs.front().fileOffset,
+                                 info.bounded ? SoundMs(static_cast<std::int32_t>(info.soundFrames), kept.sampleRate)
+                                              : SoundMs(static_cast<std::int32_t>(kept.samplesPerChannel), kept.sampleRate))
+            : std::nullopt;
+    if (recovered) {
+        const std::uint64_t tableEnd = kQrbAnchorTableOffset + std::uint64_t{kQrbAnchorEntryBytes} * recovered->size();
+        leading = runs.front().fileOffset > tableEnd ? runs.front().fileOffset - tableEnd : 0;
+    }
+    if (leading > 0) changes.note("left out " + N(leading) + " bytes before the first frame");
     const std::size_t gaps = runs.size() - 1;
     if (gaps > 0)
         changes.note("left out " + N(gaps) + (gaps == 1 ? " run" : " runs") + " of bytes between frames (" +
@@ -163,14 +187,19 @@ void RunRepair(const std::string& named, const std::string& output) {
     const std::uint64_t firstFrame = runs.front().fileOffset;
     const std::uint64_t roomForEntries =
         firstFrame > kQrbAnchorTableOffset ? (firstFrame - kQrbAnchorTableOffset) / kQrbAnchorEntryBytes : 0;
-    const std::uint64_t entries = h.oldGeneration ? 0 : std::min<std::uint64_t>(h.anchors.size(), roomForEntries);
-    if (!h.oldGeneration && entries < h.anchorCount)
+    const std::vector<AnchorView>& table = recovered ? *recovered : h.anchors;
+    const std::uint64_t entries =
+        recovered ? table.size() : h.oldGeneration ? 0 : std::min<std::uint64_t>(table.size(), roomForEntries);
+    if (recovered)
+        changes.note("kept the " + N(entries) + (entries == 1 ? " anchor" : " anchors") +
+                     " of the intact anchor table after the damaged header");
+    else if (!h.oldGeneration && entries < h.anchorCount)
         changes.note("anchorCount " + N(h.anchorCount) + " is now " + N(entries) + ": the file holds only " +
                      N(entries) + " entries before the frames");
     const double soundMs = SoundMs(d.frameCount, d.sampleRate);
     std::vector<EditAnchor> anchors;
     for (std::uint64_t i = 0; i < entries; ++i) {
-        const AnchorView& a = h.anchors[i];
+        const AnchorView& a = table[i];
         if (PastTheEnd(a.timeMs, soundMs)) {
             changes.note("left out anchor " + N(i + 1) + " (\"" + Printable(a.label) + "\") at " + N(a.timeMs) +
                          " ms, past the end of the sound (" + N(static_cast<std::uint64_t>(soundMs)) + " ms)");

@@ -22,14 +22,24 @@ std::vector<std::string> Problems(const std::string& path) {
     const HeaderView header = ReadHeaderOf(path, size);
     if (IsMp3File(path)) return {Mp3NotQrbText(path)};
     FrameWalk walk;
+    DataTags tags;
     const bool walked = header.complete && header.dataSize > 0;
     // The frames of the data as the file holds it, whatever the header says of it.
-    if (walked)
+    if (walked) {
         walk = WalkFileRegion(path, static_cast<std::uint32_t>(header.dataOffset),
                               static_cast<std::uint32_t>(header.dataSize));
-    std::vector<std::string> problems = VerifyProblems(header, walked ? &walk : nullptr);
+        if (walk.frames > 0)
+            tags = FindDataTags(path, header.dataOffset, header.dataSize, walk.leadingBytes,
+                                walk.lastFrameCut ? 0 : walk.trailingBytes);
+    }
+    std::vector<std::string> problems = VerifyProblems(header, walked ? &walk : nullptr, &tags);
     try {
         ImportedSound sound(path);
+        // Every entry the file holds is checked above; the module may deliver fewer.
+        const std::size_t read = sound.anchors().size();
+        if (read < header.anchors.size())
+            problems.push_back("the module reads " + std::to_string(read) + " of the " +
+                               std::to_string(header.anchors.size()) + " anchors the file holds");
     } catch (const ToolError& e) {
         problems.push_back("the module does not import it (" + hostkit::ResultName(e.code()) + ")");
     }
