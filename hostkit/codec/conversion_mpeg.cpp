@@ -15,6 +15,7 @@
 #include "mpeg_info_frame.h"
 #include "pcm_reader.h"
 #include "streams.h"
+#include "hostkit/core/temporary_file.h"
 
 namespace hostkit {
 
@@ -73,8 +74,8 @@ KelResult EncodeMpeg(const PcmInput& input, std::int32_t outRate, std::int32_t k
     // The encoder quality stays LAME's default, the one its command line uses.
     if (lame_init_params(gf.get()) < 0) return kResHostBadFormat;
 
-    out.file = std::tmpfile();
-    if (out.file == nullptr) return kResHostIo;
+    out.file = OpenTemporaryFile();
+    if (out.file == nullptr) return IoFailure(errno);
     PcmReader reader(input);
     std::vector<std::int16_t> samples;
     std::vector<unsigned char> mp3(Mp3BufferBytes(kChunkFrames));

@@ -2,12 +2,15 @@
 // 16-bit native or 8-bit unsigned, spooled to a temporary file.
 #include <soxr.h>
 
+#include <cerrno>
+
 #include <memory>
 #include <vector>
 
 #include "conversion_encoders.h"
 #include "pcm_reader.h"
 #include "streams.h"
+#include "hostkit/core/temporary_file.h"
 
 namespace hostkit {
 
@@ -49,8 +52,8 @@ private:
 }  // namespace
 
 KelResult EncodePlain(const PcmInput& input, std::int32_t outRate, std::int32_t bits, EncodedOutput& out) {
-    out.file = std::tmpfile();
-    if (out.file == nullptr) return kResHostIo;
+    out.file = OpenTemporaryFile();
+    if (out.file == nullptr) return IoFailure(errno);
     PlainSink sink(out.file, input.channels, bits);
     std::unique_ptr<soxr, SoxrDeleter> resampler;
     if (outRate != input.rate) {

@@ -1,11 +1,13 @@
 #include "mpeg_info_frame.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "mpeg_header.h"
 #include "streams.h"
+#include "hostkit/core/temporary_file.h"
 
 namespace hostkit {
 
@@ -135,8 +137,8 @@ KelResult PutInfoFrameFirst(std::FILE*& file, const InfoFrameFacts& facts) {
     const int index = BitRateIndexFor(h, frameBytes);
     if (index == 0) return kResHostBadFormat;
 
-    std::FILE* joined = std::tmpfile();
-    if (joined == nullptr) return kResHostIo;
+    std::FILE* joined = OpenTemporaryFile();
+    if (joined == nullptr) return IoFailure(errno);
     std::vector<std::uint8_t> frame(frameBytes, 0);
     AudioFacts audio;
     bool ok = std::fwrite(frame.data(), 1, frame.size(), joined) == frame.size() && std::fseek(file, 0, SEEK_SET) == 0 &&

@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "faults.h"
 #include "sized_stream.h"
+#include "sound_file_handle.h"
 #include "streams.h"
 
 namespace hostkit {
@@ -23,10 +25,11 @@ constexpr std::int32_t kMaxChannels = 2;
 class SoundFileStream : public SizedReadStream {
 public:
     // fileChannels: the file's channels, mixed down to two when more.
-    SoundFileStream(SNDFILE* file, std::uint32_t frameBytes, std::uint32_t size, int fileChannels)
-        : SizedReadStream("SoundFileStream", size), file_(file), frameBytes_(frameBytes),
-          cache_(static_cast<std::size_t>(kCacheFrames) * frameBytes), fileChannels_(fileChannels) {}
-    ~SoundFileStream() override { sf_close(file_); }
+    SoundFileStream(std::unique_ptr<SoundFileHandle> handle, std::uint32_t frameBytes, std::uint32_t size,
+                    int fileChannels)
+        : SizedReadStream("SoundFileStream", size), handle_(std::move(handle)), file_(handle_->sound()),
+          frameBytes_(frameBytes), cache_(static_cast<std::size_t>(kCacheFrames) * frameBytes),
+          fileChannels_(fileChannels) {}
 
 protected:
     KelResult readAt(std::uint8_t* out, std::uint32_t count, std::uint32_t& got) override {
@@ -65,6 +68,7 @@ private:
         return kResOk;
     }
 
+    std::unique_ptr<SoundFileHandle> handle_;
     SNDFILE* file_;
     std::uint32_t frameBytes_;
     std::vector<std::uint8_t> cache_;
@@ -93,10 +97,8 @@ void ReadLibraryCues(SNDFILE* file, std::vector<SourceAnchor>& anchors) {
 
 int SoundFileChannels(const std::string& path) {
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) return 0;
-    sf_close(file);
-    return info.channels;
+    SoundFileHandle handle;
+    return handle.open(path, SFM_READ, info) ? info.channels : 0;
 }
 
 void MixDownToStereo(const std::int16_t* in, int channels, std::int16_t* out) {
@@ -111,16 +113,15 @@ void MixDownToStereo(const std::int16_t* in, int channels, std::int16_t* out) {
 
 KelResult SoundFileSource::openSound(SoundFormatRecord& d, HostStream** stream, std::vector<SourceAnchor>& anchors) {
     SF_INFO info{};
-    SNDFILE* file = sf_open(path_.c_str(), SFM_READ, &info);
-    if (file == nullptr) return kResHostNotFound;
+    auto handle = std::make_unique<SoundFileHandle>();
+    if (!handle->open(path_, SFM_READ, info)) return kResHostNotFound;
+    SNDFILE* file = handle->sound();
     const bool mixed = mix_ && info.channels > kMaxChannels;
     const int channels = mixed ? kMaxChannels : info.channels;
     const std::uint32_t frameBytes = 2u * static_cast<std::uint32_t>(channels);
     if (channels <= 0 || channels > kMaxChannels || info.samplerate <= 0 || info.frames < 0 ||
-        static_cast<std::uint64_t>(info.frames) * frameBytes > 0x7FFFFFFFu) {
-        sf_close(file);
+        static_cast<std::uint64_t>(info.frames) * frameBytes > 0x7FFFFFFFu)
         return kResHostBadFormat;
-    }
     // WAV labels live in chunks libsndfile does not report; read them directly.
     if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV || !ReadWavCues(path_, anchors))
         ReadLibraryCues(file, anchors);
@@ -135,7 +136,7 @@ KelResult SoundFileSource::openSound(SoundFormatRecord& d, HostStream** stream, 
     d.bytesPerSample = 2;
     d.channels = channels;
     d.bytesPerFrame = static_cast<std::int32_t>(frameBytes);
-    *stream = new SoundFileStream(file, frameBytes, d.dataSize, info.channels);
+    *stream = new SoundFileStream(std::move(handle), frameBytes, d.dataSize, info.channels);
     return kResOk;
 }
 

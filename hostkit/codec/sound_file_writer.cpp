@@ -1,9 +1,9 @@
 #include "sound_file_writer.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "system_error.h"
 
@@ -45,7 +45,7 @@ void PutLe32(std::string& out, std::uint32_t v) {
 }  // namespace
 
 bool SoundFileWriter::KindOf(const std::string& name, Kind& kind) {
-    std::string extension = std::filesystem::path(name).extension().string();
+    std::string extension = std::filesystem::u8path(name).extension().u8string();
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const KindName& k : kKindNames) {
         if (extension != k.extension) continue;
@@ -58,9 +58,7 @@ bool SoundFileWriter::KindOf(const std::string& name, Kind& kind) {
 SoundFileWriter::SoundFileWriter(std::string path, Kind kind, int rate, int channels, std::vector<SoundCue> cues)
     : path_(std::move(path)), kind_(kind), rate_(rate), channels_(channels), cues_(std::move(cues)) {}
 
-SoundFileWriter::~SoundFileWriter() {
-    if (file_ != nullptr) sf_close(file_);
-}
+SoundFileWriter::~SoundFileWriter() = default;
 
 // libsndfile and the streams leave the system's error of a failed file call
 // behind (errno, or on Windows the last Windows error); each step clears it
@@ -77,8 +75,11 @@ bool SoundFileWriter::open() {
     info.channels = channels_;
     info.format = SndfileFormat(kind_);
     ClearSystemError();
-    file_ = sf_open(path_.c_str(), SFM_WRITE, &info);
-    if (file_ == nullptr) return fail(std::string("cannot write the sound file: ") + sf_strerror(nullptr));
+    if (!handle_.open(path_, SFM_WRITE, info)) {
+        if (handle_.file() == nullptr) return fail("cannot create the file");
+        return fail(std::string("cannot write the sound file: ") + sf_strerror(nullptr));
+    }
+    file_ = handle_.sound();
     if (kind_ == Kind::Aiff && !cues_.empty()) return setAiffMarkers();
     return true;
 }
@@ -114,10 +115,12 @@ bool SoundFileWriter::setAiffMarkers() {
 
 bool SoundFileWriter::finish() {
     ClearSystemError();
-    const int closed = sf_close(file_);
+    const int closed = handle_.closeSound();
     file_ = nullptr;
     if (closed != 0) return fail("cannot finish the sound file");
-    if (kind_ == Kind::Wav && !cues_.empty()) return appendWavCues();
+    if (kind_ == Kind::Wav && !cues_.empty() && !appendWavCues()) return false;
+    ClearSystemError();
+    if (!handle_.closeFile()) return fail("cannot finish the sound file");
     return true;
 }
 
@@ -147,24 +150,25 @@ bool SoundFileWriter::appendWavCues() {
     PutLe32(list, static_cast<std::uint32_t>(labels.size()));
     list += labels;
 
+    // The chunks go after what libsndfile wrote, through the same stream.
     ClearSystemError();
-    std::fstream file(path_, std::ios::in | std::ios::out | std::ios::binary | std::ios::ate);
-    if (!file) return fail("cannot add the cue points");
-    std::uint64_t size = static_cast<std::uint64_t>(file.tellp());
-    if (size % 2 != 0) {
-        file.put('\0');
-        ++size;
-    }
-    file.write(cue.data(), static_cast<std::streamsize>(cue.size()));
-    file.write(list.data(), static_cast<std::streamsize>(list.size()));
-    size += cue.size() + list.size();
+    std::FILE* file = handle_.file();
+    if (fseeko64(file, 0, SEEK_END) != 0) return fail("cannot add the cue points");
+    const long long end = ftello64(file);
+    if (end < 0) return fail("cannot add the cue points");
+    std::uint64_t size = static_cast<std::uint64_t>(end);
+    std::string tail;
+    if (size % 2 != 0) tail.push_back('\0');
+    tail += cue;
+    tail += list;
+    size += tail.size();
     std::string riffSize;
     PutLe32(riffSize, static_cast<std::uint32_t>(size - kRiffHeaderBytes));
-    file.seekp(kRiffSizeOffset);
-    file.write(riffSize.data(), static_cast<std::streamsize>(riffSize.size()));
-    if (!file.flush()) return fail("cannot add the cue points");
-    file.close();
-    if (file.fail()) return fail("cannot add the cue points");
+    const bool written = std::fwrite(tail.data(), 1, tail.size(), file) == tail.size() &&
+                         fseeko64(file, kRiffSizeOffset, SEEK_SET) == 0 &&
+                         std::fwrite(riffSize.data(), 1, riffSize.size(), file) == riffSize.size() &&
+                         std::fflush(file) == 0;
+    if (!written) return fail("cannot add the cue points");
     return true;
 }
 

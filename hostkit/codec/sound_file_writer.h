@@ -10,6 +10,8 @@
 
 #include <sndfile.h>
 
+#include "sound_file_handle.h"
+
 namespace hostkit {
 
 struct SoundCue {
@@ -55,6 +57,7 @@ private:
     int rate_;
     int channels_;
     std::vector<SoundCue> cues_;
+    SoundFileHandle handle_;
     SNDFILE* file_ = nullptr;
     std::string error_;
     int systemError_ = 0;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "hostkit/core/file_open.h"
 #include "sound_file_source.h"
 
 namespace hostkit {
@@ -18,10 +19,6 @@ constexpr std::size_t kMaxChunkBytes = 1u << 24;
 std::uint32_t Le32(const unsigned char* p) {
     return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 void ParseAdtl(const std::vector<unsigned char>& list, std::map<std::uint32_t, std::string>& labels) {
     std::size_t at = 4;  // after "adtl"
@@ -40,7 +37,7 @@ void ParseAdtl(const std::vector<unsigned char>& list, std::map<std::uint32_t, s
 }  // namespace
 
 bool ReadWavCues(const std::string& path, std::vector<SourceAnchor>& anchors) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, CFileCloser> file(OpenCFile(path, FileMode::Read));
     if (!file) return false;
     unsigned char riff[12];
     if (std::fread(riff, 1, sizeof(riff), file.get()) != sizeof(riff) || std::memcmp(riff, "RIFF", 4) != 0 ||

@@ -12,6 +12,7 @@
 
 #include "file_io_calls.h"
 #include "windows_error.h"
+#include "windows_text.h"
 
 namespace hostkit {
 
@@ -29,7 +30,7 @@ bool RawFile::open(const std::string& path, bool write) {
     // share).
     const DWORD access = write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE handle = CreateFileA(path.c_str(), access, share, nullptr, write ? CREATE_ALWAYS : OPEN_EXISTING,
+    HANDLE handle = CreateFileW(WideOf(path).c_str(), access, share, nullptr, write ? CREATE_ALWAYS : OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         error_ = ErrorNumberOfWindowsError(GetLastError());

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -38,7 +39,7 @@ std::string Trim(const std::string& s) {
 }
 
 std::vector<std::string> FileLines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
     if (!in) throw ToolError(path, "cannot read the label file");
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {

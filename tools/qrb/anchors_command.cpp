@@ -14,6 +14,7 @@
 #include "anchor_files.h"
 #include "commands.h"
 #include "decode_start.h"
+#include "hostkit/core/file_open.h"
 #include "input_file.h"
 #include "label_text.h"
 #include "module_export.h"
@@ -241,7 +242,7 @@ void Print(const std::string& file, const SoundFormatRecord& d, const SoundEdit&
 }
 
 void WriteText(OutputFile& out, const std::string& path, const std::string& text) {
-    std::FILE* f = std::fopen(out.temporaryPath().c_str(), "wb");
+    std::FILE* f = hostkit::OpenCFile(out.temporaryPath(), hostkit::FileMode::Create);
     if (f == nullptr) throw ToolError(path, "cannot create the file");
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (std::fclose(f) != 0 || !written) throw ToolError(path, "cannot write the file");

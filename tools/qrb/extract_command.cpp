@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "hostkit/core/file_open.h"
 #include "input_file.h"
 #include "output_file.h"
 #include "tool_error.h"
@@ -21,7 +22,7 @@ void RunExtract(const std::string& input, const std::string& output) {
     CheckInputFile(input);
     ImportedSound sound(input);
     OutputFile out(output);
-    std::FILE* file = std::fopen(out.temporaryPath().c_str(), "wb");
+    std::FILE* file = hostkit::OpenCFile(out.temporaryPath(), hostkit::FileMode::Create);
     if (file == nullptr) throw WriteFailure(output, errno, "cannot create the file");
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
     HostStream* data = sound.data();

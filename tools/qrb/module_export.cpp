@@ -7,6 +7,7 @@
 #include "dict.h"
 #include "codec_hooks.h"
 #include "host.h"
+#include "hostkit/core/temporary_file.h"
 #include "kel/ids.h"
 #include "kel/ref.h"
 #include "mpeg_bit_rates.h"
@@ -66,7 +67,10 @@ void ExportInto(OutputFile& out, const std::string& output, const std::string& i
     // on the way to it.
     if (exported != kResOk && file->writeError() != 0) throw WriteFailure(output, file->writeError(), "");
     if (const int error = hostkit::IoFailureError(exported))
-        throw ToolError(output, "cannot write the file: the encoder's temporary file: " + ErrorText(error), exported);
+        throw ToolError(output,
+                        "cannot write the file: the encoder's temporary file in " + hostkit::TemporaryFolder() + ": " +
+                            ErrorText(error),
+                        exported);
     Check(exported, input, "cannot export the sound");
 }
 

@@ -19,21 +19,23 @@ constexpr char kPartMark[] = ".part";
 }  // namespace
 
 OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
-    const fs::path path(target_);
+    // The names are UTF-8 on every system.
+    const fs::path path = fs::u8path(target_);
     std::error_code error;
     if (fs::is_directory(path, error)) throw ToolError(target_, "is a folder, not a file");
     const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
     if (!fs::is_directory(dir, error)) throw ToolError(target_, "its folder does not exist");
-    folder_ = dir.string();
+    folder_ = dir.u8string();
     // Keep the extension: some writers choose the file kind by it.
-    temporary_ = (dir / ("." + path.stem().string() + kPartMark + std::to_string(ProcessId()) + path.extension().string()))
-                     .string();
+    temporary_ = (dir / fs::u8path("." + path.stem().u8string() + kPartMark + std::to_string(ProcessId()) +
+                                   path.extension().u8string()))
+                     .u8string();
     // Guarded before it exists, so that no moment leaves it behind.
     GuardOutput(temporary_);
     int made = CreateNewFile(temporary_);
     if (made == EEXIST) {
         // Left by a killed process that had this one's number.
-        std::remove(temporary_.c_str());
+        RemoveFile(temporary_);
         made = CreateNewFile(temporary_);
     }
     if (made != 0) {
@@ -44,7 +46,7 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
 
 OutputFile::~OutputFile() {
     if (committed_) return;
-    std::remove(temporary_.c_str());
+    RemoveFile(temporary_);
     UnguardOutput();
 }
 
@@ -52,8 +54,8 @@ void OutputFile::commit() {
     int error = SyncFile(temporary_);
     if (error != 0) throw WriteFailure(target_, error, "cannot write the file");
     std::error_code ignored;
-    const fs::file_status old = fs::status(target_, ignored);
-    if (fs::is_regular_file(old)) fs::permissions(temporary_, old.permissions(), ignored);
+    const fs::file_status old = fs::status(fs::u8path(target_), ignored);
+    if (fs::is_regular_file(old)) fs::permissions(fs::u8path(temporary_), old.permissions(), ignored);
     error = ReplaceFile(temporary_, target_);
     if (error != 0) throw ToolError(target_, "cannot put the file in place: " + ErrorText(error));
     committed_ = true;

@@ -9,8 +9,6 @@ namespace qrbtool {
 
 namespace {
 
-constexpr std::size_t kMaxGuardedPath = 4096;
-
 // Only what a signal handler may touch: a fixed buffer and a flag.
 char gOutput[kMaxGuardedPath];
 volatile std::sig_atomic_t gHasOutput = 0;

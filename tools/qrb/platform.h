@@ -26,6 +26,8 @@ int CreateNewFile(const std::string& path);
 // the disk.
 int SyncFile(const std::string& path);
 int SyncFolder(const std::string& path);
+// Removes the file at path.
+int RemoveFile(const std::string& path);
 // Puts from in the place of to in one step: whoever looks finds the old
 // file or the new one, even after a crash.
 int ReplaceFile(const std::string& from, const std::string& to);

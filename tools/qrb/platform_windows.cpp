@@ -14,8 +14,10 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "hostkit/core/windows_error.h"
+#include "hostkit/core/windows_text.h"
+#include "console_events.h"
 #include "output_guard.h"
-#include "windows_error.h"
 // The system's own ReplaceFile is a macro that would rename this seam's.
 #undef ReplaceFile
 
@@ -24,7 +26,9 @@ namespace qrbtool {
 namespace {
 
 constexpr int kSignalExitBase = 128;
-constexpr int kNewFileMode = _S_IREAD | _S_IWRITE;
+// Every handle on a partial output lets others delete it, so that the
+// console handler can remove it while another thread writes it.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Console events as the C run-time names them as signals: Ctrl+C is SIGINT,
 // Ctrl+Break SIGBREAK; a closed console, a logoff or a shutdown ends qrb as
@@ -37,39 +41,63 @@ int SignalOf(DWORD event) {
     }
 }
 
-// Runs on a thread of its own that the console starts. The output may still
-// be open in the main thread; files the host kit opened let it go even so.
-BOOL WINAPI OnConsoleEvent(DWORD event) {
-    const char* output = GuardedOutput();
-    if (output != nullptr) DeleteFileA(output);
-    _exit(kSignalExitBase + SignalOf(event));
+int LastError() { return hostkit::ErrorNumberOfWindowsError(GetLastError()); }
+
+HANDLE OpenShared(const std::string& path, DWORD access, DWORD disposition) {
+    return CreateFileW(hostkit::WideOf(path).c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
 }
+
+// Held while a partial output is put in place, and by the console handler
+// from its start: the handler either removes the partial output before the
+// rename, or finds it renamed and whole (wine, unlike Windows, would let a
+// file it was told to delete be renamed and kept).
+SRWLOCK gReplacing = SRWLOCK_INIT;
 
 }  // namespace
 
-void InstallSignalHandlers() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+// Runs on a thread of its own that the console starts, while the main thread
+// may still write the output: every handle on it shares deleting, so the
+// name goes now and the file with the last handle, which ending the process
+// closes.
+BOOL WINAPI EndOnConsoleEvent(DWORD event) {
+    AcquireSRWLockExclusive(&gReplacing);
+    const char* output = GuardedOutput();
+    if (output != nullptr) {
+        wchar_t wide[kMaxGuardedPath];
+        if (MultiByteToWideChar(CP_UTF8, 0, output, -1, wide, kMaxGuardedPath) > 0) DeleteFileW(wide);
+    }
+    _exit(kSignalExitBase + SignalOf(event));
+}
+
+void InstallSignalHandlers() { SetConsoleCtrlHandler(EndOnConsoleEvent, TRUE); }
 
 int CreateNewFile(const std::string& path) {
-    const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, kNewFileMode);
-    if (fd < 0) return errno;
-    return _close(fd) == 0 ? 0 : errno;
+    HANDLE handle = OpenShared(path, GENERIC_WRITE, CREATE_NEW);
+    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    return CloseHandle(handle) ? 0 : LastError();
 }
 
 int SyncFile(const std::string& path) {
-    const int fd = _open(path.c_str(), _O_RDWR | _O_BINARY);
-    if (fd < 0) return errno;
-    const int error = _commit(fd) == 0 ? 0 : errno;
-    const int closed = _close(fd);
-    return error != 0 ? error : closed == 0 ? 0 : errno;
+    HANDLE handle = OpenShared(path, GENERIC_WRITE, OPEN_EXISTING);
+    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    const int error = FlushFileBuffers(handle) ? 0 : LastError();
+    const int closed = CloseHandle(handle) ? 0 : LastError();
+    return error != 0 ? error : closed;
 }
+
+int RemoveFile(const std::string& path) { return DeleteFileW(hostkit::WideOf(path).c_str()) ? 0 : LastError(); }
 
 // A folder's entries cannot be flushed here; ReplaceFile writes the rename
 // through to the disk before it returns instead.
 int SyncFolder(const std::string&) { return 0; }
 
 int ReplaceFile(const std::string& from, const std::string& to) {
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
-    return hostkit::ErrorNumberOfWindowsError(GetLastError());
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    AcquireSRWLockExclusive(&gReplacing);
+    const int error = MoveFileExW(hostkit::WideOf(from).c_str(), hostkit::WideOf(to).c_str(), flags) ? 0 : LastError();
+    ReleaseSRWLockExclusive(&gReplacing);
+    return error;
 }
 
 std::string ErrorText(int error) { return std::strerror(error); }
@@ -86,13 +114,7 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
         return std::vector<std::string>(argv, argv + argc);
     }
     std::vector<std::string> args;
-    for (int i = 0; i < count; ++i) {
-        const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string arg(bytes > 0 ? static_cast<std::size_t>(bytes) : 1u, '\0');
-        if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, &arg[0], bytes, nullptr, nullptr);
-        arg.resize(arg.size() - 1);  // the terminating NUL
-        args.push_back(arg);
-    }
+    for (int i = 0; i < count; ++i) args.push_back(hostkit::Utf8Of(wide[i], wcslen(wide[i])));
     LocalFree(wide);
     return args;
 }

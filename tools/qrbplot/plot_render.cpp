@@ -120,8 +120,15 @@ void Draw(cairo_t* cr, const PlotPicture& w) {
     }
 }
 
+// cairo's stream writer over the tool's own.
+cairo_status_t WriteTo(void* picture, const unsigned char* data, unsigned int length) {
+    const auto* p = static_cast<const PlotPicture*>(picture);
+    return p->write(p->closure, data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
 int Render(const PlotPicture& p, char* reason, std::size_t reasonBytes) {
-    cairo_surface_t* surface = p.svg ? cairo_svg_surface_create(p.path, p.width, p.height)
+    void* picture = const_cast<PlotPicture*>(&p);
+    cairo_surface_t* surface = p.svg ? cairo_svg_surface_create_for_stream(WriteTo, picture, p.width, p.height)
                                      : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.width, p.height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         PutReason(reason, reasonBytes, cairo_status_to_string(cairo_surface_status(surface)));
@@ -136,7 +143,7 @@ int Render(const PlotPicture& p, char* reason, std::size_t reasonBytes) {
         cairo_surface_finish(surface);
         status = cairo_surface_status(surface);
     } else {
-        status = cairo_surface_write_to_png(surface, p.path);
+        status = cairo_surface_write_to_png_stream(surface, WriteTo, picture);
     }
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS) PutReason(reason, reasonBytes, cairo_status_to_string(status));
