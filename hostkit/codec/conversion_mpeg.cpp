@@ -15,6 +15,7 @@
 #include "mpeg_info_frame.h"
 #include "pcm_reader.h"
 #include "streams.h"
+#include "hostkit/core/file_open.h"
 #include "hostkit/core/temporary_file.h"
 
 namespace hostkit {
@@ -30,8 +31,10 @@ struct LameDeleter {
     void operator()(lame_global_flags* gf) const { lame_close(gf); }
 };
 
-bool WriteAll(std::FILE* file, const unsigned char* data, int size) {
-    return size <= 0 || std::fwrite(data, 1, static_cast<std::size_t>(size), file) == static_cast<std::size_t>(size);
+// kResOk, or the failure of the write (IoFailure).
+KelResult WriteAll(std::FILE* file, const unsigned char* data, int size) {
+    const int error = size <= 0 ? 0 : WriteToCFile(file, data, static_cast<std::size_t>(size));
+    return error == 0 ? kResOk : IoFailure(error);
 }
 
 // The sample frames a gapless decoder gives for the MPEG data in file.
@@ -90,11 +93,13 @@ KelResult EncodeMpeg(const PcmInput& input, std::int32_t outRate, std::int32_t k
                           : lame_encode_buffer_interleaved(gf.get(), samples.data(), static_cast<int>(frames),
                                                            mp3.data(), static_cast<int>(mp3.size()));
         if (n < 0) return kResHostIo;
-        if (!WriteAll(out.file, mp3.data(), n)) return IoFailure(errno);
+        const KelResult written = WriteAll(out.file, mp3.data(), n);
+        if (written != kResOk) return written;
     }
     const int tail = lame_encode_flush(gf.get(), mp3.data(), static_cast<int>(mp3.size()));
     if (tail < 0) return kResHostIo;
-    if (!WriteAll(out.file, mp3.data(), tail)) return IoFailure(errno);
+    const KelResult written = WriteAll(out.file, mp3.data(), tail);
+    if (written != kResOk) return written;
 
     // The info frame LAME reserved at the start now gets its final contents.
     // Where its frames are too small to hold it, LAME reserves none and
@@ -111,9 +116,11 @@ KelResult EncodeMpeg(const PcmInput& input, std::int32_t outRate, std::int32_t k
         facts.version = get_lame_short_version();
         const KelResult r = PutInfoFrameFirst(out.file, facts);  // replaces out.file
         if (r != kResOk) return r;
-    } else if (std::fseek(out.file, 0, SEEK_SET) != 0 || std::fwrite(tag, 1, tagBytes, out.file) != tagBytes) {
-        // The seeks write out what the file still holds back.
+    } else if (std::fseek(out.file, 0, SEEK_SET) != 0) {
         return IoFailure(errno);
+    } else {
+        const KelResult tagWritten = WriteAll(out.file, tag, static_cast<int>(tagBytes));
+        if (tagWritten != kResOk) return tagWritten;
     }
     if (std::fseek(out.file, 0, SEEK_END) != 0) return IoFailure(errno);
     const long size = std::ftell(out.file);

@@ -1,5 +1,7 @@
 #include "sound_file_handle.h"
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 #include "hostkit/core/file_open.h"
@@ -33,8 +35,12 @@ sf_count_t Read(void* buffer, sf_count_t count, void* user) {
     return static_cast<sf_count_t>(std::fread(buffer, 1, static_cast<std::size_t>(count), StreamOf(user)));
 }
 
+// All or nothing; errno tells why nothing.
 sf_count_t Write(const void* data, sf_count_t count, void* user) {
-    return static_cast<sf_count_t>(std::fwrite(data, 1, static_cast<std::size_t>(count), StreamOf(user)));
+    const int error = WriteToCFile(StreamOf(user), data, static_cast<std::size_t>(count));
+    if (error == 0) return count;
+    errno = error;
+    return 0;
 }
 
 sf_count_t Tell(void* user) { return static_cast<sf_count_t>(ftello64(StreamOf(user))); }

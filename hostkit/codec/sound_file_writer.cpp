@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "hostkit/core/file_open.h"
 #include "system_error.h"
 
 namespace hostkit {
@@ -164,11 +165,13 @@ bool SoundFileWriter::appendWavCues() {
     size += tail.size();
     std::string riffSize;
     PutLe32(riffSize, static_cast<std::uint32_t>(size - kRiffHeaderBytes));
-    const bool written = std::fwrite(tail.data(), 1, tail.size(), file) == tail.size() &&
-                         fseeko64(file, kRiffSizeOffset, SEEK_SET) == 0 &&
-                         std::fwrite(riffSize.data(), 1, riffSize.size(), file) == riffSize.size() &&
-                         std::fflush(file) == 0;
-    if (!written) return fail("cannot add the cue points");
+    int error = WriteToCFile(file, tail.data(), tail.size());
+    if (error == 0) error = fseeko64(file, kRiffSizeOffset, SEEK_SET) == 0 ? 0 : errno;
+    if (error == 0) error = WriteToCFile(file, riffSize.data(), riffSize.size());
+    if (error != 0) {
+        errno = error;
+        return fail("cannot add the cue points");
+    }
     return true;
 }
 

@@ -18,6 +18,13 @@ enum class FileMode {
 // The open stream, or nullptr with errno set to the system's error number.
 std::FILE* OpenCFile(const std::string& path, FileMode mode);
 
+// Writes count bytes at the stream's position: 0, or the system's error
+// number of the write that failed. On Windows the bytes go to the system
+// directly (after what the stream holds), since the C run-time reports a
+// short write, such as the one that fills a disk, with no error number of
+// its own; so every write to the stream must go through here.
+int WriteToCFile(std::FILE* file, const void* data, std::size_t count);
+
 // Closes such a stream, for std::unique_ptr.
 struct CFileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }

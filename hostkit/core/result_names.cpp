@@ -41,6 +41,7 @@ const NamedResult kResultNames[] = {
     {kResHostBadFormat, "kResHostBadFormat"},
     {kResHostNoSpace, "kResHostNoSpace"},
     {kResHostFileTooBig, "kResHostFileTooBig"},
+    {kResHostDeviceFailed, "kResHostDeviceFailed"},
     {kResInjected, "kResInjected"},
 };
 

@@ -5,6 +5,7 @@
 // kit still had the partial output open. Run against the Windows build only.
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 #include "tool_fixture.h"
 
@@ -45,8 +46,9 @@ const WritingCommand kCommands[] = {
 class ConsoleBreak : public ToolTest {};
 
 TEST_F(ConsoleBreak, EachWritingCommandLeavesTheTargetAsItWasAndNothingBesideIt) {
-    const char* program = std::getenv("QRB_TOOL_BREAK_PROGRAM");
-    if (program == nullptr || *program == '\0') GTEST_SKIP() << "no test build of a Windows qrb.exe";
+    // Beside the script that runs qrb.exe, the one that runs qrb-break.exe.
+    if (!UnderWine()) GTEST_SKIP() << "qrb-break.exe is a test build of the Windows qrb.exe";
+    const std::string program = ProgramUnderTest() + "-break";
     Inputs in;
     in.wav = makeSound("in.wav", {"--seconds", "30"});
     in.qrb = longWrapped("l3-test45.bit", 4u << 20, "input");
@@ -60,7 +62,7 @@ TEST_F(ConsoleBreak, EachWritingCommandLeavesTheTargetAsItWasAndNothingBesideIt)
         WriteFileBytes(target, old);
         const std::vector<std::string> before = FilesIn(dir_);
         setenv("QRB_BREAK_AT_BYTES", c.atBytes, 1);
-        const RunResult r = Run(program, c.args(in, target));
+        const RunResult r = qrbtooltest::Run(program, c.args(in, target));
         unsetenv("QRB_BREAK_AT_BYTES");
         EXPECT_EQ(r.exitCode, kInterruptedExit) << r.err;
         EXPECT_EQ(FilesIn(dir_), before) << "something was left beside the target";

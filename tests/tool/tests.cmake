@@ -57,17 +57,14 @@ if(TARGET qrb_cli AND NOT CMAKE_CROSSCOMPILING)
                      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
                                       WORLD_EXECUTE)
     endforeach()
-    # Left out there: POSIX signals (Windows has console events), reads cut
-    # short under a mapping (Windows reads plainly), POSIX file modes, and the
-    # system's words for a full disk, a file size limit and a read-only file
-    # system, which wine reports as other errors.
+    # Left out there: POSIX signals (Windows has console events; the console
+    # break has tests of its own), reads cut short under a mapping (Windows
+    # reads plainly) and POSIX file modes.
     set(QRB_POSIX_ONLY_TOOL_TESTS Interrupts.* LargeFiles.AnInputCutShortWhileReadEndsInOneLine
-        ReplaceOutput.AReplacedTargetKeepsItsPermissions WriteFailures.OnAFullDisk WriteFailures.UnderAFileSizeLimit
-        WriteFailures.InAReadOnlyFolder)
+        ReplaceOutput.AReplacedTargetKeepsItsPermissions)
     list(JOIN QRB_POSIX_ONLY_TOOL_TESTS ":" QRB_POSIX_ONLY_FILTER)
     gtest_discover_tests(qrb_tool_tests TEST_PREFIX "windows." WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
                          DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST TEST_FILTER "-${QRB_POSIX_ONLY_FILTER}"
-                         PROPERTIES LABELS tool-windows
-                         ENVIRONMENT "QRB_TOOL_PROGRAM=${CMAKE_BINARY_DIR}/qrb-windows;QRB_TOOL_BREAK_PROGRAM=${CMAKE_BINARY_DIR}/qrb-windows-break")
+                         PROPERTIES LABELS tool-windows ENVIRONMENT "QRB_TOOL_PROGRAM=${CMAKE_BINARY_DIR}/qrb-windows")
   endif()
 endif()

@@ -148,6 +148,7 @@ TEST(IoFailureCodes, EachNamedFailureMapsBackToItsErrorAndNoOtherDoes) {
     } cases[] = {
         {ENOSPC, hostkit::kResHostNoSpace, ENOSPC},
         {EFBIG, hostkit::kResHostFileTooBig, EFBIG},
+        {EIO, hostkit::kResHostDeviceFailed, EIO},
         {EACCES, hostkit::kResHostIo, 0},
         {0, hostkit::kResHostIo, 0},
     };

@@ -244,8 +244,8 @@ void Print(const std::string& file, const SoundFormatRecord& d, const SoundEdit&
 void WriteText(OutputFile& out, const std::string& path, const std::string& text) {
     std::FILE* f = hostkit::OpenCFile(out.temporaryPath(), hostkit::FileMode::Create);
     if (f == nullptr) throw ToolError(path, "cannot create the file");
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !written) throw ToolError(path, "cannot write the file");
+    const int error = hostkit::WriteToCFile(f, text.data(), text.size());
+    if (std::fclose(f) != 0 || error != 0) throw WriteFailure(path, error, "cannot write the file");
 }
 
 std::string BaseName(const std::string& path) {

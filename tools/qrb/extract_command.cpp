@@ -35,7 +35,8 @@ void RunExtract(const std::string& input, const std::string& output) {
         std::uint32_t got = 0;
         const KelResult r = data->Read(buffer.data(), want, &got);
         if (got != want) Check(r != kResOk ? r : kResEndOfData, input, "cannot read the data");
-        if (std::fwrite(buffer.data(), 1, got, file) != got) throw WriteFailure(output, errno, "cannot write the file");
+        const int error = hostkit::WriteToCFile(file, buffer.data(), got);
+        if (error != 0) throw WriteFailure(output, error, "cannot write the file");
         done += got;
     }
     if (std::fclose(closer.release()) != 0) throw WriteFailure(output, errno, "cannot write the file");

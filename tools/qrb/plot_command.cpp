@@ -90,9 +90,8 @@ struct ImageFile {
 
 bool WriteImageBytes(void* closure, const unsigned char* data, unsigned int length) {
     auto* image = static_cast<ImageFile*>(closure);
-    if (std::fwrite(data, 1, length, image->file) == length) return true;
-    image->error = errno;
-    return false;
+    image->error = hostkit::WriteToCFile(image->file, data, length);
+    return image->error == 0;
 }
 
 // Loads the renderer from the tool's library folder and draws the picture
