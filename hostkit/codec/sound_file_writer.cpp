@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -77,7 +78,7 @@ bool SoundFileWriter::open() {
     info.format = SndfileFormat(kind_);
     ClearSystemError();
     if (!handle_.open(path_, SFM_WRITE, info)) {
-        if (handle_.file() == nullptr) return fail("cannot create the file");
+        if (handle_.file() == nullptr) return fail(std::string("cannot write the sound file: ") + std::strerror(errno));
         return fail(std::string("cannot write the sound file: ") + sf_strerror(nullptr));
     }
     file_ = handle_.sound();

@@ -53,13 +53,24 @@ HANDLE OpenShared(const std::string& path, DWORD access, DWORD disposition) {
 // rename, or finds it renamed and whole (wine, unlike Windows, would let a
 // file it was told to delete be renamed and kept).
 SRWLOCK gReplacing = SRWLOCK_INIT;
+// The partial output, held open from its making until it is put in place or
+// removed: the console handler's delete then leaves it pending until the
+// process ends, and meanwhile no writer can make it anew under its name.
+HANDLE gHeldOutput = INVALID_HANDLE_VALUE;
+
+void LetGoOfOutput() {
+    if (gHeldOutput == INVALID_HANDLE_VALUE) return;
+    CloseHandle(gHeldOutput);
+    gHeldOutput = INVALID_HANDLE_VALUE;
+}
 
 }  // namespace
 
 // Runs on a thread of its own that the console starts, while the main thread
-// may still write the output: every handle on it shares deleting, so the
-// name goes now and the file with the last handle, which ending the process
-// closes.
+// may be writing the output. Every handle on the output shares deleting, and
+// one is held from the start: its name goes now and the file with the last
+// handle, which ending the process closes. The process ends at once, without
+// the C run-time's clean-up, which the main thread may hold locks of.
 BOOL WINAPI EndOnConsoleEvent(DWORD event) {
     AcquireSRWLockExclusive(&gReplacing);
     const char* output = GuardedOutput();
@@ -67,7 +78,8 @@ BOOL WINAPI EndOnConsoleEvent(DWORD event) {
         wchar_t wide[kMaxGuardedPath];
         if (MultiByteToWideChar(CP_UTF8, 0, output, -1, wide, kMaxGuardedPath) > 0) DeleteFileW(wide);
     }
-    _exit(kSignalExitBase + SignalOf(event));
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(kSignalExitBase + SignalOf(event)));
+    return TRUE;
 }
 
 void InstallSignalHandlers() { SetConsoleCtrlHandler(EndOnConsoleEvent, TRUE); }
@@ -75,7 +87,9 @@ void InstallSignalHandlers() { SetConsoleCtrlHandler(EndOnConsoleEvent, TRUE); }
 int CreateNewFile(const std::string& path) {
     HANDLE handle = OpenShared(path, GENERIC_WRITE, CREATE_NEW);
     if (handle == INVALID_HANDLE_VALUE) return LastError();
-    return CloseHandle(handle) ? 0 : LastError();
+    LetGoOfOutput();
+    gHeldOutput = handle;
+    return 0;
 }
 
 int SyncFile(const std::string& path) {
@@ -86,7 +100,10 @@ int SyncFile(const std::string& path) {
     return error != 0 ? error : closed;
 }
 
-int RemoveFile(const std::string& path) { return DeleteFileW(hostkit::WideOf(path).c_str()) ? 0 : LastError(); }
+int RemoveFile(const std::string& path) {
+    LetGoOfOutput();
+    return DeleteFileW(hostkit::WideOf(path).c_str()) ? 0 : LastError();
+}
 
 // A folder's entries cannot be flushed here; ReplaceFile writes the rename
 // through to the disk before it returns instead.
@@ -95,6 +112,7 @@ int SyncFolder(const std::string&) { return 0; }
 int ReplaceFile(const std::string& from, const std::string& to) {
     const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
     AcquireSRWLockExclusive(&gReplacing);
+    LetGoOfOutput();
     const int error = MoveFileExW(hostkit::WideOf(from).c_str(), hostkit::WideOf(to).c_str(), flags) ? 0 : LastError();
     ReleaseSRWLockExclusive(&gReplacing);
     return error;
