@@ -31,10 +31,10 @@ struct LameDeleter {
     void operator()(lame_global_flags* gf) const { lame_close(gf); }
 };
 
-// kResOk, or the failure of the write (IoFailure).
+// kResOk, or the failure of the write to the temporary file.
 KelResult WriteAll(std::FILE* file, const unsigned char* data, int size) {
     const int error = size <= 0 ? 0 : WriteToCFile(file, data, static_cast<std::size_t>(size));
-    return error == 0 ? kResOk : IoFailure(error);
+    return error == 0 ? kResOk : TemporaryFileFailure(error);
 }
 
 // The sample frames a gapless decoder gives for the MPEG data in file.
@@ -78,7 +78,7 @@ KelResult EncodeMpeg(const PcmInput& input, std::int32_t outRate, std::int32_t k
     if (lame_init_params(gf.get()) < 0) return kResHostBadFormat;
 
     out.file = OpenTemporaryFile();
-    if (out.file == nullptr) return IoFailure(errno);
+    if (out.file == nullptr) return TemporaryFileFailure(errno);
     PcmReader reader(input);
     std::vector<std::int16_t> samples;
     std::vector<unsigned char> mp3(Mp3BufferBytes(kChunkFrames));
@@ -117,12 +117,12 @@ KelResult EncodeMpeg(const PcmInput& input, std::int32_t outRate, std::int32_t k
         const KelResult r = PutInfoFrameFirst(out.file, facts);  // replaces out.file
         if (r != kResOk) return r;
     } else if (std::fseek(out.file, 0, SEEK_SET) != 0) {
-        return IoFailure(errno);
+        return TemporaryFileFailure(errno);
     } else {
         const KelResult tagWritten = WriteAll(out.file, tag, static_cast<int>(tagBytes));
         if (tagWritten != kResOk) return tagWritten;
     }
-    if (std::fseek(out.file, 0, SEEK_END) != 0) return IoFailure(errno);
+    if (std::fseek(out.file, 0, SEEK_END) != 0) return TemporaryFileFailure(errno);
     const long size = std::ftell(out.file);
     if (size < 0 || static_cast<unsigned long>(size) > 0xFFFFFFFFul) return kResHostTooLarge;
     out.size = static_cast<std::uint32_t>(size);

@@ -26,14 +26,14 @@ struct SoxrDeleter {
     void operator()(soxr_t s) const { soxr_delete(s); }
 };
 
-KelResult Written(int error) { return error == 0 ? kResOk : IoFailure(error); }
+KelResult Written(int error) { return error == 0 ? kResOk : TemporaryFileFailure(error); }
 
 class PlainSink {
 public:
     PlainSink(std::FILE* file, std::int32_t channels, std::int32_t bits)
         : file_(file), channels_(static_cast<std::size_t>(channels)), bits_(bits) {}
 
-    // kResOk, or the failure of the write (IoFailure).
+    // kResOk, or the failure of the write to the temporary file.
     KelResult put(const std::int16_t* samples, std::size_t frames) {
         const std::size_t n = frames * channels_;
         frames_ += frames;
@@ -57,7 +57,7 @@ private:
 
 KelResult EncodePlain(const PcmInput& input, std::int32_t outRate, std::int32_t bits, EncodedOutput& out) {
     out.file = OpenTemporaryFile();
-    if (out.file == nullptr) return IoFailure(errno);
+    if (out.file == nullptr) return TemporaryFileFailure(errno);
     PlainSink sink(out.file, input.channels, bits);
     std::unique_ptr<soxr, SoxrDeleter> resampler;
     if (outRate != input.rate) {

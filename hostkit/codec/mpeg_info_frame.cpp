@@ -99,10 +99,10 @@ struct AudioFacts {
     std::uint16_t crc = 0;
 };
 
-// kResOk, or the failure of a write (IoFailure).
+// kResOk, or the failure of a write to the temporary file.
 KelResult Written(std::FILE* to, const std::uint8_t* data, std::size_t size) {
     const int error = WriteToCFile(to, data, size);
-    return error == 0 ? kResOk : IoFailure(error);
+    return error == 0 ? kResOk : TemporaryFileFailure(error);
 }
 
 // Copies the frames of from into to, counting them and their checksum.
@@ -146,7 +146,7 @@ KelResult PutInfoFrameFirst(std::FILE*& file, const InfoFrameFacts& facts) {
     if (index == 0) return kResHostBadFormat;
 
     std::FILE* joined = OpenTemporaryFile();
-    if (joined == nullptr) return IoFailure(errno);
+    if (joined == nullptr) return TemporaryFileFailure(errno);
     std::vector<std::uint8_t> frame(frameBytes, 0);
     AudioFacts audio;
     KelResult r = Written(joined, frame.data(), frame.size());

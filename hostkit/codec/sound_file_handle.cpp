@@ -54,6 +54,9 @@ bool SoundFileHandle::open(const std::string& path, int mode, SF_INFO& info) {
     close();
     file_ = OpenCFile(path, mode == SFM_READ ? FileMode::Read : FileMode::Create);
     if (file_ == nullptr) return false;
+    // libsndfile reads and writes in blocks of its own; a buffer here would
+    // keep bytes of a file that another program has since cut short.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
     sound_ = sf_open_virtual(&gStreamCalls, mode, &info, file_);
     return sound_ != nullptr;
 }

@@ -41,7 +41,6 @@ const NamedResult kResultNames[] = {
     {kResHostBadFormat, "kResHostBadFormat"},
     {kResHostNoSpace, "kResHostNoSpace"},
     {kResHostFileTooBig, "kResHostFileTooBig"},
-    {kResHostDeviceFailed, "kResHostDeviceFailed"},
     {kResInjected, "kResInjected"},
 };
 

@@ -25,7 +25,6 @@ struct NamedIoFailure {
 static const NamedIoFailure kIoFailures[] = {
     {ENOSPC, kResHostNoSpace},
     {EFBIG, kResHostFileTooBig},
-    {EIO, kResHostDeviceFailed},
 };
 // A typical cache line: the step between prefetched addresses.
 [[maybe_unused]] constexpr std::size_t kPrefetchStride = 64;

@@ -186,10 +186,9 @@ inline constexpr KelResult kResHostWrongType = 0x80040044u;  // dictionary value
 inline constexpr KelResult kResHostBadFormat = 0x80040045u;  // open parameters of another format
 inline constexpr KelResult kResHostNoSpace = 0x80040046u;    // the disk is full
 inline constexpr KelResult kResHostFileTooBig = 0x80040047u; // past the system's file size limit
-inline constexpr KelResult kResHostDeviceFailed = 0x80040048u; // the disk or device reported an error
 
 // The result of a failed file call by the system's error number: one of the
-// three above, or kResHostIo for any other.
+// two above, or kResHostIo for any other.
 KelResult IoFailure(int error);
 // The system's error number a result of IoFailure stands for; 0 for others.
 int IoFailureError(KelResult code);

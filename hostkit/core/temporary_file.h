@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <string>
 
+#include "kel/result.h"
+
 namespace hostkit {
 
 // A new empty file, read and written, gone once closed; nullptr with errno
@@ -26,5 +28,14 @@ std::FILE* OpenTemporaryFile();
 
 // The folder those files are made in, as the system names it.
 std::string TemporaryFolder();
+
+// A temporary file that could not be made, read or written: notes the
+// system's error number (for LastTemporaryFileFailure) and returns the
+// host's result for it (IoFailure), so that its callers can pass it on.
+KelResult TemporaryFileFailure(int error);
+// The error number of the last such failure in this process, 0 for none;
+// it tells a failure of the encoder's own file from one of its source.
+int LastTemporaryFileFailure();
+void ForgetTemporaryFileFailure();
 
 }  // namespace hostkit

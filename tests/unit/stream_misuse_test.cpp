@@ -148,7 +148,6 @@ TEST(IoFailureCodes, EachNamedFailureMapsBackToItsErrorAndNoOtherDoes) {
     } cases[] = {
         {ENOSPC, hostkit::kResHostNoSpace, ENOSPC},
         {EFBIG, hostkit::kResHostFileTooBig, EFBIG},
-        {EIO, hostkit::kResHostDeviceFailed, EIO},
         {EACCES, hostkit::kResHostIo, 0},
         {0, hostkit::kResHostIo, 0},
     };

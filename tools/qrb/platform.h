@@ -20,7 +20,9 @@ void GuardOutput(const std::string& path);
 void UnguardOutput();
 
 // Each returns 0, or the system's error number.
-// Makes path a new empty file; fails when the name is taken.
+// Makes path a new empty file; fails when the name is taken. On Windows it
+// stays open, shared, until RemoveFile or ReplaceFile, so that the console
+// handler's delete is pending until the process ends.
 int CreateNewFile(const std::string& path);
 // Writes what the system holds of the file, or of the folder's entries, to
 // the disk.

@@ -5,10 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
 #include <io.h>
 #include <process.h>
-#include <sys/stat.h>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
