@@ -2,6 +2,7 @@
 // over memory and over a file, beside libmpg123 counting the same frames, and
 // side by side with a plain copy of the same bytes and the decompressor's seek.
 #include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -9,11 +10,14 @@
 #include <vector>
 
 #include "bench_inputs.h"
-#include "frame_walk.h"
+#include "frame_spans.h"
+#include "hostkit/core/bytes_and_units.h"
+#include "hostkit/core/faults.h"
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/memory_stream.h"
+#include "hostkit/core/stream_base.h"
 #include "mpg123_frames.h"
 #include "seek_bench.h"
-#include "faults.h"
-#include "streams.h"
 
 namespace {
 
@@ -115,9 +119,8 @@ void WalkCopySeek(benchmark::State& state, const BenchInput& input) {
         }
     }
     for (auto* stream : streams) stream->Release();
-    constexpr double kMsPerSecond = 1000.0;
     const auto mean = [](double seconds) {
-        return benchmark::Counter(seconds * kMsPerSecond, benchmark::Counter::kAvgIterations);
+        return benchmark::Counter(seconds * hostkit::kMsPerSecondReal, benchmark::Counter::kAvgIterations);
     };
     state.counters["walk_ms"] = mean(walkSeconds);
     state.counters["copy_ms"] = mean(copySeconds);

@@ -6,10 +6,10 @@
 // turn, so that a busy machine weighs on both alike, and prints a line for
 // each; --stdout then takes the first command's output only. Exits 1 when a
 // run fails, naming the command that failed.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>

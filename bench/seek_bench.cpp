@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "codec_hooks.h"
+#include "hostkit/codec/codec_hooks.h"
+#include "hostkit/core/loader.h"
 #include "kel/ids.h"
-#include "loader.h"
 
 namespace qrbbench {
 
@@ -34,7 +34,7 @@ bool LastSecondSeeker::begin(const std::vector<hostkit::MemoryStream*>& streams,
         }
     }
     if (streams.empty() ||
-        session->module().get(kDecompressorClassId, IKelSoundDecompress::kIid, &decompressor_) != kResOk) {
+        session->module().get(kDecompressorClassId, decompressor_) != kResOk) {
         error = "no decompressor";
         return false;
     }
@@ -78,7 +78,7 @@ bool LastSecondSeeker::seek(hostkit::MemoryStream* stream, std::string& error) {
 LastSecondSeeker::~LastSecondSeeker() {
     if (decompressor_ == nullptr) return;
     if (begun_ != nullptr) decompressor_->EndDecompress(begun_, nullptr);
-    decompressor_->Release();
+    decompressor_.reset();
 }
 
 void SeekLastSecond(benchmark::State& state, const BenchInput& input) {

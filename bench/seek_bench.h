@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "bench_inputs.h"
-#include "frame_walk.h"
+#include "frame_spans.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/module_interfaces.h"
-#include "streams.h"
+#include "kel/ref.h"
 
 namespace qrbbench {
 
@@ -32,7 +33,7 @@ public:
     std::uint32_t frames() const { return frames_; }
 
 private:
-    IKelSoundDecompress* decompressor_ = nullptr;
+    KelRef<IKelSoundDecompress> decompressor_;
     HostStream* begun_ = nullptr;
     std::uint32_t offset_ = 0;
     std::uint32_t frames_ = 0;

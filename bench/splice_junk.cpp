@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "frame_walk.h"
-#include "streams.h"
+#include "frame_spans.h"
+#include "hostkit/core/memory_stream.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <string>
 
-#include "codec_hooks.h"
-#include "host.h"
+#include "hostkit/codec/codec_hooks.h"
+#include "hostkit/codec/mp3_source.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/loader.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "loader.h"
-#include "mp3_source.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qrb_bench_wrap: cannot load the module: %s\n", error.c_str());
         return 1;
     }
-    IKelWriter* writer = nullptr;
-    KelResult r = session->module().get(kAgentClassId, IKelWriter::kIid, &writer);
+    KelRef<IKelWriter> writer;
+    KelResult r = session->module().get(kAgentClassId, writer);
     if (r == kResOk) {
         auto* source = new hostkit::Mp3Source(argv[1]);
         r = writer->SetSource(source);
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
         if (r == kResOk) r = writer->ExportToFile(file);
         file->Release();
         source->Release();
-        writer->Release();
+        writer.reset();
     }
     if (r != kResOk) {
         std::fprintf(stderr, "qrb_bench_wrap: export failed (0x%08X)\n", static_cast<unsigned>(r));

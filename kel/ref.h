@@ -1,6 +1,7 @@
 // KelRef: holds one reference to an IKel object and releases it when it goes
 // out of scope. It takes a pointer only by name: adopt() takes over a reference
-// the caller already owns, share() adds one of its own. One pointer in size, so
+// the caller already owns, share() adds one of its own; handOut() gives its
+// reference to an out-argument. One pointer in size, so
 // an object's layout is the same whether a field is a KelRef or a raw pointer.
 #pragma once
 
@@ -53,6 +54,13 @@ public:
     void reset() { adopt(nullptr); }
     // Hands the reference over to the caller.
     T* detach() { return std::exchange(p_, nullptr); }
+
+    // Hands the reference over through an out-argument (null when this
+    // holds none): the one way a reference leaves a holder through a T**.
+    template <class U>
+    void handOut(U** out) {
+        *out = detach();
+    }
 
     // Place for an out-argument that hands over one reference.
     T** put() {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "host.h"
+#include "hostkit/core/host.h"
 
 namespace hostkit {
 

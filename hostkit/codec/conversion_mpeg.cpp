@@ -1,22 +1,21 @@
 // PCM to MPEG audio with LAME, constant bit rate, spooled to a temporary
 // file whose first frame is LAME's info frame (encoder delay and padding),
 // so that a gapless decoder gives back exactly the encoded sample frames.
-#include <cerrno>
-
 #include <lame/lame.h>
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <vector>
 
 #include "conversion_encoders.h"
-#include "mpeg_bit_rates.h"
-#include "mpeg_info_frame.h"
-#include "pcm_reader.h"
-#include "streams.h"
 #include "hostkit/core/file_open.h"
+#include "hostkit/core/host_results.h"
 #include "hostkit/core/temporary_file.h"
+#include "hostkit/mpeg/mpeg_bit_rates.h"
+#include "hostkit/mpeg/mpeg_info_frame.h"
+#include "pcm_reader.h"
 
 namespace hostkit {
 

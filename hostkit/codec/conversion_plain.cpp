@@ -3,15 +3,14 @@
 #include <soxr.h>
 
 #include <cerrno>
-
 #include <memory>
 #include <vector>
 
 #include "conversion_encoders.h"
-#include "pcm_reader.h"
-#include "streams.h"
 #include "hostkit/core/file_open.h"
+#include "hostkit/core/host_results.h"
 #include "hostkit/core/temporary_file.h"
+#include "pcm_reader.h"
 
 namespace hostkit {
 

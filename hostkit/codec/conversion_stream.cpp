@@ -3,11 +3,11 @@
 // to "PrefFrameRate". QRB data passes through in the core.
 #include <cstring>
 
-#include "kel/ids.h"
 #include "codec_hooks.h"
 #include "conversion_encoders.h"
-#include "dict.h"
-#include "faults.h"
+#include "hostkit/core/dict.h"
+#include "hostkit/core/faults.h"
+#include "kel/ids.h"
 #include "loop_frames.h"
 #include "spool_stream.h"
 

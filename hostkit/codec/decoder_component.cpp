@@ -7,15 +7,15 @@
 #include <cstring>
 #include <vector>
 
-#include "kel/decoder.h"
-#include "kel/ref.h"
-#include "kel/ids.h"
 #include "codec_hooks.h"
-#include "faults.h"
-#include "host_object.h"
+#include "hostkit/core/faults.h"
+#include "hostkit/core/host_object.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/core/shared_library.h"
+#include "kel/decoder.h"
+#include "kel/ids.h"
+#include "kel/ref.h"
 #include "mpg123_core.h"
-#include "shared_library.h"
-#include "streams.h"
 
 namespace hostkit {
 

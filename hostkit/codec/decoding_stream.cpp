@@ -6,14 +6,15 @@
 #include <cstring>
 #include <vector>
 
-#include "kel/ref.h"
-#include "kel/ids.h"
 #include "codec_hooks.h"
-#include "faults.h"
+#include "hostkit/core/faults.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/core/sized_stream.h"
+#include "hostkit/core/stream_base.h"
+#include "kel/ids.h"
+#include "kel/ref.h"
 #include "loop_frames.h"
 #include "mpeg_pcm_decoder.h"
-#include "sized_stream.h"
-#include "streams.h"
 
 namespace hostkit {
 

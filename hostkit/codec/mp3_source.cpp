@@ -1,4 +1,3 @@
-#include "kel/ref.h"
 #include "mp3_source.h"
 
 #include <mpg123.h>
@@ -7,11 +6,15 @@
 #include <cstring>
 #include <memory>
 
-#include "kel/ids.h"
-#include "host_services_impl.h"
+#include "hostkit/core/bytes_and_units.h"
 #include "hostkit/core/file_open.h"
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/core/region_stream.h"
+#include "hostkit/core/stream_base.h"
+#include "kel/ids.h"
+#include "kel/ref.h"
 #include "mpg123_file_reader.h"
-#include "streams.h"
 
 namespace hostkit {
 
@@ -28,20 +31,12 @@ bool ReadAt(std::FILE* file, long at, unsigned char* out, std::size_t n) {
     return std::fseek(file, at, SEEK_SET) == 0 && std::fread(out, 1, n, file) == n;
 }
 
-std::uint32_t Le32(const unsigned char* p) {
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
-}
-
 struct Mpg123Deleter {
     void operator()(mpg123_handle* h) const {
         mpg123_close(h);
         mpg123_delete(h);
     }
 };
-
-std::uint32_t Be32(const unsigned char* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
-}
 
 // The info frame an encoder puts first ("Xing", or "Info" at a constant bit
 // rate) after the side information, whose size depends on version and channels.
@@ -68,9 +63,9 @@ bool InfoFrameVouchesForLength(std::FILE* file, const Mp3Frames& frames) {
     if (!layer3) return false;
     const unsigned char* tag = b + kMpegHeaderBytes + (crc ? kCrcBytes : 0) + kSideInfoBytes[mpeg1][mono];
     if (std::memcmp(tag, "Xing", 4) != 0 && std::memcmp(tag, "Info", 4) != 0) return false;
-    const std::uint32_t flags = Be32(tag + 4);
+    const std::uint32_t flags = LoadBe32(tag + 4);
     if ((flags & (kInfoHasFrames | kInfoHasBytes)) != (kInfoHasFrames | kInfoHasBytes)) return false;
-    return Be32(tag + 12) == frames.size;
+    return LoadBe32(tag + 12) == frames.size;
 }
 
 }  // namespace
@@ -105,8 +100,8 @@ KelResult LocateMp3Frames(const std::string& path, Mp3Frames& frames) {
             ReadAt(file.get(), static_cast<long>(end - kApeFooterBytes), tail, sizeof(tail)) &&
             std::memcmp(tail, "APETAGEX", 8) == 0) {
             // The size counts the items and the footer, not the header.
-            std::uint64_t size = Le32(tail + 12);
-            if (Le32(tail + 20) & kApeHasHeaderFlag) size += kApeFooterBytes;
+            std::uint64_t size = LoadLe32(tail + 12);
+            if (LoadLe32(tail + 20) & kApeHasHeaderFlag) size += kApeFooterBytes;
             // The size always counts the footer; less would strip nothing, forever.
             if (size < kApeFooterBytes || size > end - begin) return kResHostBadFormat;
             end -= size;
@@ -118,7 +113,7 @@ KelResult LocateMp3Frames(const std::string& path, Mp3Frames& frames) {
     return kResOk;
 }
 
-KelResult Mp3Source::openSound(SoundFormatRecord& d, HostStream** stream, std::vector<SourceAnchor>&) {
+KelResult Mp3Source::openSound(SoundFormatRecord& d, KelRef<HostStream>& stream, std::vector<SourceAnchor>&) {
     Mp3Frames frames;
     KelResult r = LocateMp3Frames(path_, frames);
     if (r != kResOk) return r;
@@ -165,7 +160,7 @@ KelResult Mp3Source::openSound(SoundFormatRecord& d, HostStream** stream, std::v
     auto file = KelRef<FileStream>::Adopt(new FileStream(path_, FileStream::Mode::Read));
     r = file->Open(kOpenRead, 0);
     if (r != kResOk) return r;
-    *stream = new RegionStream(file.get(), frames.offset, frames.size);
+    stream.adopt(new RegionStream(file.get(), frames.offset, frames.size));
     return kResOk;
 }
 

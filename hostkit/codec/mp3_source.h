@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "source_reader.h"
+#include "hostkit/core/source_reader.h"
 
 namespace hostkit {
 
@@ -22,7 +22,7 @@ public:
     explicit Mp3Source(std::string path) : SourceReader("Mp3Source"), path_(std::move(path)) {}
 
 protected:
-    KelResult openSound(SoundFormatRecord& description, HostStream** stream,
+    KelResult openSound(SoundFormatRecord& description, KelRef<HostStream>& stream,
                         std::vector<SourceAnchor>& anchors) override;
 
 private:

@@ -4,10 +4,11 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "streams.h"
+#include "hostkit/core/host_results.h"
 
 namespace hostkit {
 

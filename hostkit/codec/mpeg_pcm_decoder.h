@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "hostkit/mpeg/playback_timeline.h"
 #include "kel/host_services.h"
 #include "mpg123_core.h"
-#include "playback_timeline.h"
 
 namespace hostkit {
 

@@ -2,7 +2,7 @@
 
 #include <mpg123.h>
 
-#include "streams.h"
+#include "hostkit/core/host_results.h"
 
 namespace hostkit {
 

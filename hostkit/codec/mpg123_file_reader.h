@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "file_io.h"
+#include "hostkit/core/file_io.h"
 
 namespace hostkit {
 

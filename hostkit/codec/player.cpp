@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "kel/ref.h"
+#include "decoder_component.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/mpeg/playback_timeline.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "decoder_component.h"
-#include "host.h"
-#include "playback_timeline.h"
+#include "kel/ref.h"
 #include "sound_format_dict.h"
-#include "streams.h"
 
 namespace hostkit {
 
@@ -24,7 +24,7 @@ constexpr std::uint64_t kPcmSampleBytes = 2;
 // The decompressed view of a description, worked out on a copy.
 KelResult DescribeDecompressed(LoadedModule& module, FormatObject* original, SoundFormatRecord& out) {
     KelRef<IKelCompressionInfo> info;
-    KelResult r = module.get(kDecompressorClassId, IKelCompressionInfo::kIid, info.put());
+    KelResult r = module.get(kDecompressorClassId, info);
     if (r != kResOk) return r;
     auto copy = KelRef<FormatObject>::Adopt(new FormatObject(original->record()));
     r = info->DescribeDecompressed(copy.get());
@@ -127,10 +127,10 @@ KelResult PlayQrbSound(LoadedModule& module, HostStream* dataStream, IKelUnknown
     if (r != kResOk) return r;
 
     KelRef<IKelSoundDecompress> decompressor;
-    r = module.get(kDecompressorClassId, IKelSoundDecompress::kIid, decompressor.put());
+    r = module.get(kDecompressorClassId, decompressor);
     if (r != kResOk) return r;
     KelRef<HostDict> format;
-    r = NewSoundFormatDict(original->record(), format.put());
+    r = NewSoundFormatDict(original->record(), format);
     if (r != kResOk) return r;
     r = decompressor->CheckFormat(format.get());
     if (r != kResOk) return r;

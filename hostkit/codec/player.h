@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "loader.h"
-#include "playback_timeline.h"
+#include "hostkit/core/loader.h"
+#include "hostkit/mpeg/playback_timeline.h"
 
 namespace hostkit {
 

@@ -1,8 +1,8 @@
 #include "sound_file_handle.h"
 
-#include <cerrno>
-
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include "hostkit/core/file_open.h"
 

@@ -5,10 +5,10 @@
 // libsndfile's own open.
 #pragma once
 
+#include <sndfile.h>
+
 #include <cstdio>
 #include <string>
-
-#include <sndfile.h>
 
 namespace hostkit {
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "faults.h"
-#include "sized_stream.h"
+#include "hostkit/core/faults.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/core/sized_stream.h"
 #include "sound_file_handle.h"
-#include "streams.h"
 
 namespace hostkit {
 
@@ -111,7 +111,7 @@ void MixDownToStereo(const std::int16_t* in, int channels, std::int16_t* out) {
     out[1] = static_cast<std::int16_t>(std::lround((in[1] + shared) * scale));
 }
 
-KelResult SoundFileSource::openSound(SoundFormatRecord& d, HostStream** stream, std::vector<SourceAnchor>& anchors) {
+KelResult SoundFileSource::openSound(SoundFormatRecord& d, KelRef<HostStream>& stream, std::vector<SourceAnchor>& anchors) {
     SF_INFO info{};
     auto handle = std::make_unique<SoundFileHandle>();
     if (!handle->open(path_, SFM_READ, info)) return kResHostNotFound;
@@ -136,7 +136,7 @@ KelResult SoundFileSource::openSound(SoundFormatRecord& d, HostStream** stream, 
     d.bytesPerSample = 2;
     d.channels = channels;
     d.bytesPerFrame = static_cast<std::int32_t>(frameBytes);
-    *stream = new SoundFileStream(std::move(handle), frameBytes, d.dataSize, info.channels);
+    stream.adopt(new SoundFileStream(std::move(handle), frameBytes, d.dataSize, info.channels));
     return kResOk;
 }
 

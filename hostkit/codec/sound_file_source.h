@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "source_reader.h"
+#include "hostkit/core/source_reader.h"
 
 namespace hostkit {
 
@@ -17,7 +17,7 @@ public:
         : SourceReader("SoundFileSource"), path_(std::move(path)), mix_(mixToStereo) {}
 
 protected:
-    KelResult openSound(SoundFormatRecord& description, HostStream** stream,
+    KelResult openSound(SoundFormatRecord& description, KelRef<HostStream>& stream,
                         std::vector<SourceAnchor>& anchors) override;
 
 private:

@@ -1,13 +1,13 @@
 #include "sound_file_writer.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "hostkit/core/file_open.h"
-#include "system_error.h"
+#include "hostkit/core/system_error.h"
 
 namespace hostkit {
 

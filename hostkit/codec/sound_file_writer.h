@@ -4,11 +4,11 @@
 // The tool's decode and the tests' fixtures write their sound files with it.
 #pragma once
 
+#include <sndfile.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <sndfile.h>
 
 #include "sound_file_handle.h"
 

@@ -1,13 +1,14 @@
 #include "sound_format_dict.h"
 
+#include <utility>
+
+#include "hostkit/core/dict.h"
 #include "kel/ref.h"
-#include "dict.h"
 
 namespace hostkit {
 
-KelResult NewSoundFormatDict(const SoundFormatRecord& d, HostDict** dict) {
-    if (dict == nullptr) return kResBadParameter;
-    *dict = nullptr;
+KelResult NewSoundFormatDict(const SoundFormatRecord& d, KelRef<HostDict>& dict) {
+    dict.reset();
     auto made = KelRef<HostDict>::Adopt(new Dict());
     KelResult r = made->Put(kDictTypeGuid, &d.sampleType, kDictGuidSize, kSoundFormatSampleType);
     if (r == kResOk) r = made->Put(kDictTypeGuid, &d.compressionType, kDictGuidSize, kSoundFormatCompressionType);
@@ -15,7 +16,7 @@ KelResult NewSoundFormatDict(const SoundFormatRecord& d, HostDict** dict) {
     if (r == kResOk) r = made->Put(kDictTypeInt32, &d.channels, kDictInt32Size, kSoundFormatChannels);
     if (r == kResOk) r = made->Put(kDictTypeInt32, &d.bitsPerSample, kDictInt32Size, kSoundFormatBitsPerSample);
     if (r != kResOk) return r;
-    *dict = made.detach();
+    dict = std::move(made);
     return kResOk;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kel/host_services.h"
+#include "kel/ref.h"
 #include "kel/sound_format.h"
 
 namespace hostkit {
@@ -13,7 +14,7 @@ inline constexpr char kSoundFormatSampleRate[] = "SoundFormat_SampleRate";
 inline constexpr char kSoundFormatChannels[] = "SoundFormat_Channels";
 inline constexpr char kSoundFormatBitsPerSample[] = "SoundFormat_BitsPerSample";
 
-// A new dictionary describing the sound; *dict carries one reference.
-KelResult NewSoundFormatDict(const SoundFormatRecord& description, HostDict** dict);
+// A new dictionary describing the sound, held in `dict`.
+KelResult NewSoundFormatDict(const SoundFormatRecord& description, KelRef<HostDict>& dict);
 
 }  // namespace hostkit

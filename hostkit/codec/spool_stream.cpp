@@ -1,6 +1,6 @@
 #include "spool_stream.h"
 
-#include "faults.h"
+#include "hostkit/core/faults.h"
 
 namespace hostkit {
 

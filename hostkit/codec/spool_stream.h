@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "sized_stream.h"
+#include "hostkit/core/sized_stream.h"
 
 namespace hostkit {
 

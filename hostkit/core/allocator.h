@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "kel/host_services.h"
 #include "host_object.h"
+#include "kel/host_services.h"
 
 namespace hostkit {
 

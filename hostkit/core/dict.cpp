@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "faults.h"
-#include "streams.h"
+#include "host_results.h"
 
 namespace hostkit {
 

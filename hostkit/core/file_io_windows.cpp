@@ -1,11 +1,11 @@
 #include "file_io.h"
 
-#include <cerrno>
-#include <cstdio>
-
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

@@ -1,8 +1,8 @@
 #include "file_open.h"
 
-#include <cerrno>
-
 #include <io.h>
+
+#include <cerrno>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "kel/ref.h"
-#include "streams.h"
+#include "stream_base.h"
 
 namespace hostkit {
 

@@ -2,10 +2,11 @@
 
 #include <cstring>
 
+#include "faults.h"
+#include "file_stream.h"
+#include "host_services_impl.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "faults.h"
-#include "host_services_impl.h"
 
 namespace hostkit {
 
@@ -202,7 +203,7 @@ KelResult HostKitFileAccess::NewReadStream(IKelUnknown* file, KelOpenSpec* openS
         if (r != kResOk) return r;
     }
     ref->noteReadStream(opened.get());
-    *stream = opened.detach();
+    opened.handOut(stream);
     return kResOk;
 }
 

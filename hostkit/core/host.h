@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "allocator.h"
+#include "dict.h"
 #include "kel/host_services.h"
 #include "kel/ref.h"
 #include "kel/registrar.h"
 #include "kel/sound_services.h"
-#include "allocator.h"
-#include "dict.h"
 
 namespace hostkit {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "faults.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "faults.h"
 #include "shared_library.h"
 
 namespace hostkit {
@@ -136,11 +136,11 @@ KelResult LoadedModule::query(const KelGuid& classId, const KelGuid& iid, void**
 KelResult LoadedModule::registerClasses(void* context) {
     for (const KelClassInfoEntry& entry : classInfo_) {
         if (entry.entryKind == kEntryKindClass || !GuidEqual(entry.interfaceId, IKelRegister::kIid)) continue;
-        IKelRegister* reg = nullptr;
-        KelResult r = get(entry.classId, IKelRegister::kIid, &reg);
+        KelRef<IKelRegister> reg;
+        KelResult r = get(entry.classId, reg);
         if (r != kResOk) return r;
         r = reg->Register(host_.registrar(), context);
-        reg->Release();
+        reg.reset();
         if (r != kResOk) return r;
     }
     return kResOk;

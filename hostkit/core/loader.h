@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "kel/entry_points.h"
 #include "host.h"
+#include "kel/entry_points.h"
+#include "kel/ref.h"
 
 namespace hostkit {
 
@@ -87,11 +88,13 @@ public:
 
     const std::vector<KelClassInfoEntry>& classInfo() const { return classInfo_; }
     ClassObject* classObject(const KelGuid& classId) const;
-    // QueryInterface on the class object of classId.
+    // QueryInterface on the class object of classId, for any interface ID.
     KelResult query(const KelGuid& classId, const KelGuid& iid, void** out) const;
+    // The class object of classId asked for T by T's own interface ID, so the
+    // ID and the holder's type cannot disagree.
     template <class T>
-    KelResult get(const KelGuid& classId, const KelGuid& iid, T** out) const {
-        return query(classId, iid, reinterpret_cast<void**>(out));
+    KelResult get(const KelGuid& classId, KelRef<T>& out) const {
+        return query(classId, T::kIid, reinterpret_cast<void**>(out.put()));
     }
     ModuleLibrary& library() const { return library_; }
     Host& host() const { return host_; }

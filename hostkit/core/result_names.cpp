@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "faults.h"
-#include "streams.h"
+#include "host_results.h"
 
 namespace hostkit {
 

@@ -1,8 +1,8 @@
 #include "side_by_side.h"
 
-#include <cstdint>
-
 #include <process.h>
+
+#include <cstdint>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "streams.h"
+#include "stream_base.h"
 
 namespace hostkit {
 

@@ -2,35 +2,13 @@
 // the codec adapters when the host has them.
 #include <cstring>
 
-#include "kel/ids.h"
 #include "faults.h"
 #include "host_services_impl.h"
+#include "kel/ids.h"
 #include "pass_through_stream.h"
+#include "region_stream.h"
 
 namespace hostkit {
-
-RegionStream::RegionStream(HostStream* source, std::uint32_t offset, std::uint32_t size)
-    : SizedReadStream("RegionStream", size), source_(KelRef<HostStream>::Share(source)), offset_(offset) {}
-
-KelResult RegionStream::Open(HostStream* source, std::uint32_t offset, std::uint32_t size, HostStream** stream) {
-    *stream = nullptr;
-    StreamBase* base = AsHostObject<StreamBase>(source);
-    KelRef<HostStream> reader;
-    const KelResult r = base != nullptr ? base->openReader(reader.put()) : kResNotImplemented;
-    if (r == kResNotImplemented) {
-        *stream = new RegionStream(source, offset, size);
-        return kResOk;
-    }
-    if (r != kResOk) return r;
-    *stream = new RegionStream(reader.get(), offset, size);
-    return kResOk;
-}
-
-KelResult RegionStream::readAt(std::uint8_t* out, std::uint32_t count, std::uint32_t& got) {
-    const KelResult r = source_->SetPosition(offset_ + position());
-    if (r != kResOk) return r;
-    return source_->Read(out, count, &got);
-}
 
 KelResult HostKitSoundServices::NewDictionary(HostDict** dict) {
     if (dict == nullptr) return kResBadParameter;
@@ -132,7 +110,10 @@ KelResult HostKitSoundServices::OpenDataStream(const SoundFormatRecord* descript
     const std::uint32_t offset = description->dataOffset < end ? description->dataOffset : end;
     const std::uint32_t room = end - offset;
     const std::uint32_t size = description->dataSize < room ? description->dataSize : room;
-    return RegionStream::Open(sourceStream, offset, size, stream);
+    KelRef<HostStream> region;
+    const KelResult opened = RegionStream::Open(sourceStream, offset, size, region);
+    region.handOut(stream);
+    return opened;
 }
 
 }  // namespace hostkit

@@ -1,8 +1,8 @@
-#include "kel/ref.h"
 #include "source_reader.h"
 
-#include "kel/ids.h"
 #include "dict.h"
+#include "kel/ids.h"
+#include "kel/ref.h"
 
 namespace hostkit {
 
@@ -67,7 +67,7 @@ KelResult SourceReader::Import(IKelUnknown* receptor, const KelGuid* iid) {
     SoundFormatRecord description{};
     KelRef<HostStream> stream;
     std::vector<SourceAnchor> anchors;
-    KelResult r = openSound(description, stream.put(), anchors);
+    KelResult r = openSound(description, stream, anchors);
     if (r != kResOk) return r;
     return DeliverSound(static_cast<IKelReceptorSoundStream*>(receptor), description, stream.get(), anchors);
 }

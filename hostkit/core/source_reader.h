@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "kel/module_interfaces.h"
 #include "host_object.h"
+#include "kel/module_interfaces.h"
+#include "kel/ref.h"
 
 namespace hostkit {
 
@@ -43,9 +44,9 @@ public:
     KelResult KEL_CALL OpenFileStream(IKelUnknown*, HostStream**) override { return kResNotImplemented; }
 
 protected:
-    // The sound to deliver: its description, a new stream of its data (one
-    // reference for the caller) and its anchors.
-    virtual KelResult openSound(SoundFormatRecord& description, HostStream** stream,
+    // The sound to deliver: its description, a new stream of its data (held
+    // in `stream`) and its anchors.
+    virtual KelResult openSound(SoundFormatRecord& description, KelRef<HostStream>& stream,
                                 std::vector<SourceAnchor>& anchors) = 0;
 };
 

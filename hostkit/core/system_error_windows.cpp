@@ -1,7 +1,8 @@
 #include "system_error.h"
-#include "windows_error.h"
 
 #include <cerrno>
+
+#include "windows_error.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

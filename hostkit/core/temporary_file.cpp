@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cerrno>
 
-#include "streams.h"
+#include "hostkit/core/host_results.h"
 
 namespace hostkit {
 

@@ -1,10 +1,10 @@
 #include "windows_stream.h"
 
-#include <cerrno>
-#include <cstdint>
-
 #include <fcntl.h>
 #include <io.h>
+
+#include <cerrno>
+#include <cstdint>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

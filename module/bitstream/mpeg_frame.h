@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "kel/result.h"
 #include "bit_reader.h"
+#include "kel/result.h"
 
 // The 11-bit frame sync word (eleven 1-bits).
 inline constexpr std::uint32_t kMpegSyncPattern = 0x7FF;

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "kel/class_object.h"
-#include "kel/ref.h"
 #include "kel/ids.h"
+#include "kel/ref.h"
 #include "kel/sound_services.h"
 
 inline KelResult NewSoundServices(IKelUnknown* classObject, KelRef<SoundServices>& out) {

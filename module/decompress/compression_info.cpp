@@ -4,10 +4,10 @@
 
 #include "component/host_access.h"
 #include "component/interface_object.h"
-#include "kel/module_interfaces.h"
 #include "component/object_factories.h"
 #include "format/loop_words.h"
 #include "format/sound_arithmetic.h"
+#include "kel/module_interfaces.h"
 
 namespace {
 

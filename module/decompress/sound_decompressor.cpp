@@ -6,12 +6,12 @@
 
 #include "bitstream/bit_reader.h"
 #include "bitstream/mpeg_frame.h"
-#include "kel/decoder.h"
-#include "kel/ref.h"
 #include "component/interface_object.h"
+#include "component/object_factories.h"
+#include "kel/decoder.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "component/object_factories.h"
+#include "kel/ref.h"
 
 namespace {
 

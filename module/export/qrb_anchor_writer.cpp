@@ -11,7 +11,6 @@ namespace qrb_export {
 namespace {
 
 constexpr std::uint32_t kLabelBufferBytes = 256;
-constexpr std::uint64_t kMsPerSecond = 1000;
 
 }  // namespace
 

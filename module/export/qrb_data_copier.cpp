@@ -3,8 +3,8 @@
 // every 16-bit plain sample exchanged so that the file holds them big-endian.
 #include <cstring>
 
-#include "kel/ref.h"
 #include "kel/ids.h"
+#include "kel/ref.h"
 #include "qrb_writer.h"
 #include "sample_swapper.h"
 

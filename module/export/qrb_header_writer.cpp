@@ -1,9 +1,9 @@
 // The QRB header, written field by field in the file's order and widths.
 #include <cstring>
 
-#include "kel/ids.h"
 #include "format/big_endian.h"
 #include "format/qrb_layout.h"
+#include "kel/ids.h"
 #include "qrb_writer.h"
 
 namespace qrb_export {
@@ -26,8 +26,6 @@ KelResult Write16(HostStream* file, std::uint16_t value) {
     StoreBe16(bytes, value);
     return WriteBytes(file, bytes, sizeof(bytes));
 }
-
-constexpr std::uint64_t kMsPerSecond = 1000;
 
 // A loop point in milliseconds, 0 (none) stored as -1. Compressed QRB data
 // keeps its loop points as milliseconds in the compressor's private words,

@@ -9,6 +9,9 @@
 
 namespace qrb_export {
 
+// Milliseconds in a second: the unit of anchor times and loop points.
+inline constexpr std::uint64_t kMsPerSecond = 1000;
+
 // The generation-3 header for the converted description and anchorCount
 // anchors, one Write per field piece.
 KelResult WriteQrbHeader(HostStream* file, const SoundFormatRecord& converted, std::uint32_t anchorCount);

@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "component/host_access.h"
-#include "kel/ref.h"
 #include "component/interface_object.h"
+#include "component/object_factories.h"
 #include "export/agent_receptor.h"
 #include "kel/module_interfaces.h"
-#include "component/object_factories.h"
+#include "kel/ref.h"
 
 namespace {
 

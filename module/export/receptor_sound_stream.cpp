@@ -3,17 +3,16 @@
 // stream and the anchor list; the writer takes them with GetReceived.
 #include <atomic>
 #include <cstring>
-
 #include <tuple>
 #include <utility>
 
 #include "component/host_access.h"
-#include "kel/ref.h"
 #include "component/interface_object.h"
+#include "component/object_factories.h"
 #include "export/agent_receptor.h"
 #include "export/own_results.h"
 #include "kel/module_interfaces.h"
-#include "component/object_factories.h"
+#include "kel/ref.h"
 
 namespace {
 

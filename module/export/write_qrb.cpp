@@ -1,8 +1,8 @@
 // The writer's WriteQrb: the sound the receptor collected, converted by the
 // host into QRB data, written as header, anchor table and data.
 #include "component/host_access.h"
-#include "kel/ref.h"
 #include "kel/ids.h"
+#include "kel/ref.h"
 #include "qrb_writer.h"
 #include "writer.h"
 

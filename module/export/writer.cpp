@@ -2,10 +2,10 @@
 #include "writer.h"
 
 #include "component/host_access.h"
-#include "export/agent_receptor.h"
-#include "kel/ref.h"
-#include "kel/ids.h"
 #include "component/object_factories.h"
+#include "export/agent_receptor.h"
+#include "kel/ids.h"
+#include "kel/ref.h"
 
 namespace {
 

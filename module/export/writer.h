@@ -4,8 +4,8 @@
 #include <tuple>
 
 #include "component/interface_object.h"
-#include "kel/ref.h"
 #include "kel/module_interfaces.h"
+#include "kel/ref.h"
 
 class QRBAgent_IKelWriter : public QrbInterfaceObject<QRBAgent_IKelWriter, IKelWriter> {
 public:

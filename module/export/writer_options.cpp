@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "component/host_access.h"
-#include "kel/ref.h"
 #include "kel/ids.h"
+#include "kel/ref.h"
 #include "writer.h"
 
 namespace {

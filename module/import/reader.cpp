@@ -1,16 +1,15 @@
 // The agent's reader: the host's entry point for importing a QRB file. It
 // opens a stream on the file and lets a fresh stream reader do the work.
 #include <cstdint>
-
 #include <tuple>
 #include <utility>
 
 #include "component/host_access.h"
-#include "kel/ref.h"
 #include "component/interface_object.h"
+#include "component/object_factories.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "component/object_factories.h"
+#include "kel/ref.h"
 
 namespace {
 

@@ -2,19 +2,18 @@
 // receptor on the form of the data, and hands the data over as a stream or
 // copies it into the receptor's buffers.
 #include <cstdint>
-
 #include <tuple>
 #include <utility>
 
 #include "component/agent_data.h"
-#include "header_import.h"
 #include "component/host_access.h"
-#include "kel/ref.h"
 #include "component/interface_object.h"
-#include "kel/ids.h"
-#include "kel/module_interfaces.h"
 #include "component/object_factories.h"
 #include "copy_to_receptor.h"
+#include "header_import.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
+#include "kel/ref.h"
 
 namespace {
 

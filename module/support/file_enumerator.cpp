@@ -2,11 +2,11 @@
 // support file that goes with the module's classes.
 #include <cstdint>
 
-#include "kel/ref.h"
 #include "component/interface_object.h"
+#include "component/object_factories.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "component/object_factories.h"
+#include "kel/ref.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The codec adapters name the decoder component's file to the host.
 #include <gtest/gtest.h>
 
-#include "codec_fixture.h"
 #include "kel/ids.h"
+#include "tests/support/codec_fixture.h"
 
 namespace {
 

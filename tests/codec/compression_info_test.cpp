@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "codec_fixture.h"
-#include "host.h"
+#include "hostkit/codec/player.h"
+#include "hostkit/core/host.h"
 #include "kel/ids.h"
 #include "playback_support.h"
-#include "player.h"
+#include "tests/support/codec_fixture.h"
 
 namespace {
 

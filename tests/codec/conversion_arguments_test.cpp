@@ -14,14 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "codec_fixture.h"
-#include "codec_hooks.h"
-#include "dict.h"
-#include "fake_streams.h"
-#include "host.h"
+#include "hostkit/codec/codec_hooks.h"
+#include "hostkit/core/dict.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "streams.h"
+#include "tests/support/codec_fixture.h"
+#include "tests/support/fake_streams.h"
 
 namespace {
 

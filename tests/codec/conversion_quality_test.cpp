@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "conversion_encoders.h"
-#include "faults.h"
-#include "live_objects.h"
-#include "session_fixture.h"
-#include "sound_file_writer.h"
-#include "streams.h"
-#include "qrb_builder_import.h"
+#include "hostkit/codec/conversion_encoders.h"
+#include "hostkit/codec/sound_file_writer.h"
+#include "hostkit/core/faults.h"
+#include "hostkit/core/live_objects.h"
+#include "hostkit/core/memory_stream.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 

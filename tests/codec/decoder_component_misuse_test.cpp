@@ -10,15 +10,16 @@
 #include <functional>
 #include <vector>
 
-#include "codec_fixture.h"
-#include "codec_hooks.h"
-#include "decoder_component.h"
-#include "fake_streams.h"
-#include "host.h"
+#include "hostkit/codec/codec_hooks.h"
+#include "hostkit/codec/decoder_component.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/decoder.h"
-#include "playback_support.h"
 #include "kel/ids.h"
-#include "streams.h"
+#include "playback_support.h"
+#include "tests/support/codec_fixture.h"
+#include "tests/support/fake_streams.h"
 
 namespace {
 

@@ -8,16 +8,16 @@
 #include <cmath>
 #include <cstdio>
 
-#include "codec_fixture.h"
-#include "conversion_encoders.h"
-#include "dict.h"
+#include "hostkit/codec/conversion_encoders.h"
+#include "hostkit/codec/mp3_source.h"
+#include "hostkit/codec/sound_file_source.h"
+#include "hostkit/codec/sound_file_writer.h"
+#include "hostkit/core/dict.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "mp3_source.h"
-#include "sound_file_source.h"
-#include "sound_file_writer.h"
-#include "streams.h"
-#include "qrb_builder_import.h"
+#include "tests/support/codec_fixture.h"
+#include "tests/support/qrb_builder_import.h"
 
 namespace {
 

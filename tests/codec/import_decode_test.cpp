@@ -7,15 +7,15 @@
 #include <cstring>
 #include <memory>
 
-#include "codec_fixture.h"
-#include "faults.h"
-#include "kel/ref.h"
+#include "hostkit/core/faults.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
+#include "kel/ref.h"
 #include "kel/sound_services.h"
-#include "import_session.h"
 #include "playback_support.h"
-#include "qrb_builder_import.h"
-#include "streams.h"
+#include "tests/support/codec_fixture.h"
+#include "tests/support/import_session.h"
+#include "tests/support/qrb_builder_import.h"
 
 namespace {
 

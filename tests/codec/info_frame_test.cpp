@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "hostkit/core/host_results.h"
 #include "hostkit/core/temporary_file.h"
-#include "mpeg_info_frame.h"
-#include "streams.h"
+#include "hostkit/mpeg/mpeg_info_frame.h"
 
 namespace {
 

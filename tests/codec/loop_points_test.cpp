@@ -7,16 +7,17 @@
 #include <cstdint>
 #include <vector>
 
-#include "codec_fixture.h"
-#include "codec_hooks.h"
-#include "dict.h"
-#include "host.h"
+#include "hostkit/codec/codec_hooks.h"
+#include "hostkit/core/bytes_and_units.h"
+#include "hostkit/core/dict.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "kel/ref.h"
-#include "streams.h"
-#include "qrb_builder_import.h"
-#include "session_fixture.h"
+#include "tests/support/codec_fixture.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 
@@ -26,12 +27,11 @@ constexpr std::uint32_t kLoopStartMs = 751;
 constexpr std::uint32_t kLoopEndMs = 1249;
 constexpr std::int32_t kSourceRate = 22050;
 constexpr std::uint32_t kSourceFrames = 2 * kSourceRate;
-constexpr std::uint64_t kMsPerSecond = 1000;
 
 // The time in milliseconds, cut toward zero, that the writer stores for a
 // frame of plain samples.
 std::uint32_t StoredMs(std::uint32_t frame, std::int32_t rate) {
-    return static_cast<std::uint32_t>(std::uint64_t{frame} * kMsPerSecond / static_cast<std::uint64_t>(rate));
+    return static_cast<std::uint32_t>(std::uint64_t{frame} * hostkit::kMsPerSecond / static_cast<std::uint64_t>(rate));
 }
 
 class LoopPointsTest : public qrbtest::CodecHostTest {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "mp3_source.h"
-#include "qrb_builder_import.h"
-#include "session_fixture.h"
-#include "streams.h"
+#include "hostkit/codec/mp3_source.h"
+#include "hostkit/core/host_results.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 

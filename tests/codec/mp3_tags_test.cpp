@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "mp3_source.h"
-#include "qrb_builder_import.h"
-#include "session_fixture.h"
+#include "hostkit/codec/mp3_source.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 

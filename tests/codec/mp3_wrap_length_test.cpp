@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "codec_fixture.h"
-#include "conversion_encoders.h"
-#include "host.h"
+#include "hostkit/codec/conversion_encoders.h"
+#include "hostkit/codec/mp3_source.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "mp3_source.h"
-#include "streams.h"
-#include "qrb_builder_import.h"
+#include "tests/support/codec_fixture.h"
+#include "tests/support/qrb_builder_import.h"
 
 namespace {
 

@@ -4,14 +4,15 @@
 // measured it, and the bit rates of its table. No fixture is MPEG-2 Layer
 // I: its low set of rates is checked against the standard's sizes. Headers
 // with a reserved field or no sync are none.
+#include "hostkit/mpeg/mpeg_header.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "frame_list.h"
-#include "mpeg_header.h"
 #include "playback_support.h"
+#include "tests/support/frame_list.h"
 
 namespace {
 

@@ -2,15 +2,16 @@
 // follow: read before it is opened or after it is closed, over frames whose
 // sample rate or channel count changes, over a source whose read fails
 // mid-way, and over a sound that ends inside its own lead-in.
+#include "hostkit/codec/mpeg_pcm_decoder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "fake_streams.h"
-#include "mpeg_header.h"
-#include "mpeg_pcm_decoder.h"
+#include "hostkit/mpeg/mpeg_header.h"
 #include "playback_support.h"
+#include "tests/support/fake_streams.h"
 
 namespace {
 

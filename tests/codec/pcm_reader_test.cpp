@@ -2,13 +2,14 @@
 // sample frame arrives whole and in place, however the reads split them. A
 // stream that ends early ends the frames, a failing read is passed on and a
 // read that claims more than it was asked for is refused.
+#include "hostkit/codec/pcm_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "fake_streams.h"
-#include "pcm_reader.h"
+#include "tests/support/fake_streams.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "decoder_component.h"
-#include "kel/ref.h"
+#include "hostkit/codec/decoder_component.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/module_interfaces.h"
-#include "session_fixture.h"
-#include "streams.h"
-#include "frame_list.h"
-#include "qrb_builder_import.h"
+#include "kel/ref.h"
+#include "tests/support/frame_list.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tests/support/session_fixture.h"
 
 namespace qrbtest {
 

@@ -4,15 +4,16 @@
 // tag cut short or hidden behind side information counts only what it holds,
 // a tag a letter off, in a frame too small for it or in a Layer II frame is none,
 // and a false frame before the first real one is passed over.
+#include "hostkit/mpeg/playback_timeline.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "fake_streams.h"
-#include "playback_timeline.h"
-#include "streams.h"
+#include "hostkit/core/memory_stream.h"
+#include "tests/support/fake_streams.h"
 
 namespace {
 

@@ -1,16 +1,17 @@
 // The host's player over the module's decompressor.
+#include "hostkit/codec/player.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 
-#include "codec_fixture.h"
-#include "codec_hooks.h"
-#include "host.h"
+#include "hostkit/codec/codec_hooks.h"
+#include "hostkit/codec/mpeg_pcm_decoder.h"
+#include "hostkit/core/host.h"
 #include "kel/ids.h"
-#include "mpeg_pcm_decoder.h"
 #include "playback_support.h"
-#include "player.h"
+#include "tests/support/codec_fixture.h"
 
 namespace {
 

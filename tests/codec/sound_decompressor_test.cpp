@@ -5,10 +5,10 @@
 
 #include <cstdlib>
 
-#include "codec_fixture.h"
-#include "dict.h"
+#include "hostkit/core/dict.h"
 #include "kel/ids.h"
 #include "playback_support.h"
+#include "tests/support/codec_fixture.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // file that is not there is not found, and one cut short under its open
 // stream reads as an error rather than as made-up samples.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cmath>
 #include <cstring>
@@ -10,14 +11,12 @@
 #include <string>
 #include <vector>
 
-#include <sndfile.h>
-
-#include "fake_streams.h"
+#include "hostkit/codec/sound_file_source.h"
+#include "hostkit/core/host_receptors.h"
+#include "hostkit/core/host_results.h"
 #include "kel/ids.h"
-#include "receptors.h"
-#include "session_fixture.h"
-#include "sound_file_source.h"
-#include "streams.h"
+#include "tests/support/fake_streams.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 

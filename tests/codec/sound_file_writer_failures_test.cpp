@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "file_size_limit.h"
-#include "session_fixture.h"
-#include "sound_file_writer.h"
+#include "hostkit/codec/sound_file_writer.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 

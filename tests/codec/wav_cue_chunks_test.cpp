@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "qrb_builder_import.h"
-#include "session_fixture.h"
-#include "sound_file_source.h"
+#include "hostkit/codec/sound_file_source.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The manual page renders without warnings, and it and the bash completion
-# know every command and option that the program's --help shows.
+# know every command and option that the program's --help shows, and no
+# command besides: --help lists the tool's table of commands.
 #   check_docs.sh QRB MANUAL_PAGE COMPLETION
 set -uo pipefail
 qrb="$1" manual="$2" completion="$3"
@@ -38,6 +39,13 @@ for command in $commands; do
     grep -qF -- "$option" <<< "$section" || problem "the manual page's $command section lacks $option"
     grep -qxF -- "$option" <<< "$(offers "$command" "-")" || problem "the completion does not offer $option for $command"
   done
+done
+# Nor do they know a command that the table lacks.
+for command in $(offers ""); do
+  grep -qxF -- "$command" <<< "$commands" || problem "the completion offers $command, which qrb --help does not list"
+done
+for command in $(awk '/^COMMANDS/ {on=1; next} /^[A-Z]/ {on=0} on && /^   [a-z]/ {print $1}' <<< "$text"); do
+  grep -qxF -- "$command" <<< "$commands" || problem "the manual page has a section for $command, which qrb --help does not list"
 done
 for code in 0 1 2; do
   grep -qE "^       $code\b" <<< "$(awk '/^EXIT STATUS/ {on=1; next} /^[A-Z]/ {on=0} on' <<< "$text")" \

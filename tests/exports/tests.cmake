@@ -39,7 +39,25 @@ add_library(kel_headers_alone OBJECT ${QRB_KEL_ALONE_SOURCES})
 target_link_libraries(kel_headers_alone PRIVATE kel)
 
 if(NOT CMAKE_CROSSCOMPILING)
+  # clang-format holds the include order of .clang-format where it is installed.
+  find_program(QRB_CLANG_FORMAT NAMES clang-format)
+  if(NOT QRB_CLANG_FORMAT)
+    message(WARNING "clang-format not found: exports.include_discipline leaves the include order unchecked")
+    set(QRB_CLANG_FORMAT "")
+  endif()
   add_test(NAME exports.include_discipline
-           COMMAND sh ${QRB_EXPORTS_DIR}/check_includes.sh ${PROJECT_SOURCE_DIR})
-  set_tests_properties(exports.include_discipline PROPERTIES LABELS exports)
+           COMMAND sh ${QRB_EXPORTS_DIR}/check_includes.sh ${PROJECT_SOURCE_DIR} ${QRB_CLANG_FORMAT})
+  # The same check on a small tree where the codec folder reaches the core's
+  # header by its bare name, as only an include path of the core finds it,
+  # beside one that names it from the root: the bare one is refused, alone.
+  set(QRB_BARE_INCLUDE_TREE ${CMAKE_CURRENT_BINARY_DIR}/bare_include_tree)
+  file(WRITE ${QRB_BARE_INCLUDE_TREE}/hostkit/core/streams.h "#pragma once\n")
+  file(WRITE ${QRB_BARE_INCLUDE_TREE}/hostkit/codec/bare.cpp "#include \"streams.h\"\n")
+  file(WRITE ${QRB_BARE_INCLUDE_TREE}/hostkit/codec/rooted.cpp "#include \"hostkit/core/streams.h\"\n")
+  add_test(NAME exports.include_discipline_refuses_bare
+           COMMAND sh ${QRB_EXPORTS_DIR}/check_includes.sh ${QRB_BARE_INCLUDE_TREE})
+  set_tests_properties(exports.include_discipline_refuses_bare PROPERTIES
+                       PASS_REGULAR_EXPRESSION "hostkit/codec/bare\\.cpp:1:#include \"streams\\.h\""
+                       FAIL_REGULAR_EXPRESSION "rooted\\.cpp;includes: each")
+  set_tests_properties(exports.include_discipline exports.include_discipline_refuses_bare PROPERTIES LABELS exports)
 endif()

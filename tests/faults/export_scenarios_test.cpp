@@ -6,11 +6,11 @@
 
 #include <algorithm>
 
-#include "export_support.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "sweep.h"
-#include "qrb_builder_import.h"
+#include "tests/support/export_support.h"
+#include "tests/support/qrb_builder_import.h"
 
 namespace {
 
@@ -69,8 +69,8 @@ std::unique_ptr<hostkit::CodecHooks> Conversion(bool compressed) {
 Outcome RunExport(hostkit::HostSession& session, const ExportCase& c) {
     Outcome out;
     session.host().refuseHandlesAbove(kHandleLimit);
-    IKelWriter* writer = nullptr;
-    out.result = session.module().get(kAgentClassId, IKelWriter::kIid, &writer);
+    KelRef<IKelWriter> writer;
+    out.result = session.module().get(kAgentClassId, writer);
     if (out.result != kResOk) return out;
     auto* source = new qrbtest::TestSource();
     source->description = qrbtest::PcmDescription(kRate, 2, kDataBytes / 4);
@@ -92,7 +92,7 @@ Outcome RunExport(hostkit::HostSession& session, const ExportCase& c) {
         }
     }
     source->Release();
-    writer->Release();
+    writer.reset();
     return out;
 }
 
@@ -178,23 +178,23 @@ Outcome RunReexport(hostkit::HostSession& session) {
     const std::string in = qrbtest::ScratchPath("fault_reexport_in.qrb");
     qrbtest::WriteFileBytes(in, qrbtest::BuildImportQrb(spec));
     const std::string path = qrbtest::ScratchPath("fault_reexport_out.qrb");
-    IKelReader* reader = nullptr;
-    out.result = session.module().get(kAgentClassId, IKelReader::kIid, &reader);
+    KelRef<IKelReader> reader;
+    out.result = session.module().get(kAgentClassId, reader);
     if (out.result != kResOk) return out;
     auto* inFile = new hostkit::FileRef(in);
     out.result = reader->SetFile(inFile);
-    IKelWriter* writer = nullptr;
-    if (out.result == kResOk) out.result = session.module().get(kAgentClassId, IKelWriter::kIid, &writer);
-    if (out.result == kResOk) out.result = writer->SetSource(reader);
+    KelRef<IKelWriter> writer;
+    if (out.result == kResOk) out.result = session.module().get(kAgentClassId, writer);
+    if (out.result == kResOk) out.result = writer->SetSource(reader.get());
     if (out.result == kResOk) {
         auto* outFile = new hostkit::FileRef(path);
         out.result = writer->ExportToFile(outFile);
         outFile->Release();
         out.output = qrbtest::ReadFileBytes(path);
     }
-    if (writer != nullptr) writer->Release();
+    if (writer != nullptr) writer.reset();
     inFile->Release();
-    reader->Release();
+    reader.reset();
     return out;
 }
 

@@ -3,7 +3,7 @@
 // file.
 #include <gtest/gtest.h>
 
-#include "host.h"
+#include "hostkit/core/host.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "sweep.h"
@@ -48,7 +48,7 @@ TEST_P(ObjectCreationSweep, EveryFailureIsReportedAndNothingIsLeft) {
     s.run = [c](hostkit::HostSession& session) {
         IKelUnknown* object = reinterpret_cast<IKelUnknown*>(0x1);
         Outcome out;
-        out.result = session.module().get(c.classId, c.iid, &object);
+        out.result = session.module().query(c.classId, c.iid, reinterpret_cast<void**>(&object));
         if (out.result == kResOk) {
             if (object != nullptr) object->Release();
         } else if (object != nullptr) {
@@ -82,8 +82,8 @@ TEST(FileEnumeratorSweep, EveryFailureOfTheHostsServiceIsReturned) {
     s.run = [](hostkit::HostSession& session) {
         Outcome out;
         session.host().setComponentFile(kDecoderClassId, "/opt/host/components/decoder.component");
-        IKelPlSupportFileEnumerator* files = nullptr;
-        out.result = session.module().get(kFileEnumClassId, IKelPlSupportFileEnumerator::kIid, &files);
+        KelRef<IKelPlSupportFileEnumerator> files;
+        out.result = session.module().get(kFileEnumClassId, files);
         if (out.result != kResOk) return out;
         std::uint32_t count = 0;
         out.result = files->GetFileCount(&count);
@@ -93,7 +93,7 @@ TEST(FileEnumeratorSweep, EveryFailureOfTheHostsServiceIsReturned) {
             hostkit::SupportFileEntry entry{};
             out.result = files->GetFileEntry(0, &entry);
         }
-        files->Release();
+        files.reset();
         return out;
     };
     qrbfault::Sweep(s);

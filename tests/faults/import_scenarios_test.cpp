@@ -3,15 +3,14 @@
 // anchors.
 #include <gtest/gtest.h>
 
-
-#include "host.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/host_receptors.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "qrb_builder_import.h"
-#include "receptors.h"
-#include "session_fixture.h"
-#include "streams.h"
 #include "sweep.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 
@@ -66,18 +65,18 @@ KelResult Deliver(hostkit::HostSession& session, const ImportCase& c, const std:
     }
     KelResult r = kResOk;
     if (c.entry == Entry::Reader) {
-        IKelReader* reader = nullptr;
-        r = session.module().get(kAgentClassId, IKelReader::kIid, &reader);
+        KelRef<IKelReader> reader;
+        r = session.module().get(kAgentClassId, reader);
         if (r == kResOk) {
             auto* file = new hostkit::FileRef(path);
             r = reader->SetFile(file);
             if (r == kResOk) r = reader->Import(receptor, &iid);
             file->Release();
-            reader->Release();
+            reader.reset();
         }
     } else {
-        IKelStreamReader* reader = nullptr;
-        r = session.module().get(kAgentClassId, IKelStreamReader::kIid, &reader);
+        KelRef<IKelStreamReader> reader;
+        r = session.module().get(kAgentClassId, reader);
         if (r == kResOk) {
             r = reader->ConnectReceptor(receptor, &iid);
             if (r == kResOk && c.anchors) {
@@ -93,7 +92,7 @@ KelResult Deliver(hostkit::HostSession& session, const ImportCase& c, const std:
                 r = reader->ReadStream(stream);
                 stream->Release();
             }
-            reader->Release();
+            reader.reset();
         }
     }
     receptor->Release();

@@ -5,12 +5,12 @@
 
 #include <cstring>
 
+#include "hostkit/core/host_receptors.h"
+#include "hostkit/core/stream_base.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "qrb_builder_import.h"
-#include "receptors.h"
-#include "session_fixture.h"
-#include "streams.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 

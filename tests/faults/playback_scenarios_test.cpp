@@ -5,18 +5,17 @@
 
 #include <algorithm>
 
-
-#include "host.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "qrb_builder_import.h"
-#include "session_fixture.h"
-#include "streams.h"
 #include "sweep.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tests/support/session_fixture.h"
 
 #ifdef QRB_FAULTS_WITH_CODECS
-#include "decoder_component.h"
-#include "player.h"
+#include "hostkit/codec/decoder_component.h"
+#include "hostkit/codec/player.h"
 #endif
 
 namespace {
@@ -59,13 +58,13 @@ TEST_P(CompressionInfoSweep, EveryFailureIsReturnedAndNothingIsLeft) {
     s.name = std::string("compression info ") + c.name;
     s.run = [c](hostkit::HostSession& session) {
         Outcome out;
-        IKelCompressionInfo* info = nullptr;
-        out.result = session.module().get(kDecompressorClassId, IKelCompressionInfo::kIid, &info);
+        KelRef<IKelCompressionInfo> info;
+        out.result = session.module().get(kDecompressorClassId, info);
         if (out.result != kResOk) return out;
         auto* format = new hostkit::FormatObject(QrbDescription());
         out.result = c.compressed ? info->DescribeCompressed(format) : info->DescribeDecompressed(format);
         format->Release();
-        info->Release();
+        info.reset();
         return out;
     };
     qrbfault::Sweep(s);
@@ -82,14 +81,14 @@ TEST(CheckFormatSweep, TheDictionarysFailureIsReturned) {
     s.name = "check format";
     s.run = [](hostkit::HostSession& session) {
         Outcome out;
-        IKelSoundDecompress* d = nullptr;
-        out.result = session.module().get(kDecompressorClassId, IKelSoundDecompress::kIid, &d);
+        KelRef<IKelSoundDecompress> d;
+        out.result = session.module().get(kDecompressorClassId, d);
         if (out.result != kResOk) return out;
         auto* format = new hostkit::Dict();
         format->Put(kDictTypeGuid, &kAgentClassId, sizeof(KelGuid), "SoundFormat_SampleType");
         out.result = d->CheckFormat(format);
         format->Release();
-        d->Release();
+        d.reset();
         return out;
     };
     // The test's own Put comes first.
@@ -138,8 +137,8 @@ TEST(PlaybackSweep, BeginSeekDecodeEndReportEveryFailureAndReleaseEverything) {
     s.codecs = true;
     s.run = [bytes](hostkit::HostSession& session) {
         Outcome out;
-        IKelSoundDecompress* d = nullptr;
-        out.result = session.module().get(kDecompressorClassId, IKelSoundDecompress::kIid, &d);
+        KelRef<IKelSoundDecompress> d;
+        out.result = session.module().get(kDecompressorClassId, d);
         if (out.result != kResOk) return out;
         auto* stream = new hostkit::MemoryStream(bytes);
         qrbfault::Mark("begin");
@@ -164,7 +163,7 @@ TEST(PlaybackSweep, BeginSeekDecodeEndReportEveryFailureAndReleaseEverything) {
         }
         qrbfault::Mark("release");
         stream->Release();
-        d->Release();
+        d.reset();
         return out;
     };
     s.expect = PlaybackExpect;

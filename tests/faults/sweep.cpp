@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "hostkit/core/live_objects.h"
 #include "kel/result.h"
-#include "live_objects.h"
 #ifdef QRB_FAULTS_WITH_CODECS
-#include "codec_hooks.h"
+#include "hostkit/codec/codec_hooks.h"
 #endif
 
 namespace qrbfault {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "faults.h"
-#include "loader.h"
+#include "hostkit/core/faults.h"
+#include "hostkit/core/loader.h"
 
 namespace qrbfault {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "seeds.h"
+#include "tests/fuzz/support/seeds.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {

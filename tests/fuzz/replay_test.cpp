@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_target.h"
-#include "seeds.h"
+#include "tests/fuzz/support/fuzz_target.h"
+#include "tests/fuzz/support/seeds.h"
 
 namespace {
 

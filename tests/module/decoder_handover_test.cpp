@@ -4,12 +4,12 @@
 // offset is refused before the stream is touched.
 #include <gtest/gtest.h>
 
-#include "host_object.h"
+#include "hostkit/core/host_object.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/decoder.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "session_fixture.h"
-#include "streams.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // source drives them.
 #include <gtest/gtest.h>
 
-#include "export/agent_receptor.h"
-#include "export_support.h"
-#include "receptors.h"
-#include "streams.h"
+#include "hostkit/core/host_receptors.h"
+#include "hostkit/core/memory_stream.h"
+#include "module/export/agent_receptor.h"
+#include "tests/support/export_support.h"
 
 namespace {
 

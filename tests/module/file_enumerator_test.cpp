@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "hostkit/core/host_results.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "session_fixture.h"
-#include "streams.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <numeric>
 
-#include "kel/ref.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
+#include "kel/ref.h"
 #include "kel/sound_services.h"
-#include "session_fixture.h"
-#include "streams.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 

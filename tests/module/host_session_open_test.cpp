@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "faults.h"
-#include "live_objects.h"
-#include "loader.h"
+#include "hostkit/core/faults.h"
+#include "hostkit/core/live_objects.h"
+#include "hostkit/core/loader.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "faults.h"
+#include "hostkit/core/faults.h"
 #include "kel/ids.h"
-#include "import_session.h"
-#include "qrb_builder_import.h"
-#include "session_fixture.h"
+#include "tests/support/import_session.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 // turn. Each test ends with nothing alive (the fixture checks).
 #include <gtest/gtest.h>
 
-#include "faults.h"
+#include "hostkit/core/faults.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "import_session.h"
-#include "qrb_builder_import.h"
-#include "session_fixture.h"
+#include "tests/support/import_session.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 

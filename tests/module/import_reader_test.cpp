@@ -1,12 +1,12 @@
 // The reader's table of operations, and how Import treats the file stream.
 #include <gtest/gtest.h>
 
-#include "faults.h"
-#include "kel/ref.h"
+#include "hostkit/core/faults.h"
 #include "kel/ids.h"
-#include "import_session.h"
-#include "qrb_builder_import.h"
-#include "session_fixture.h"
+#include "kel/ref.h"
+#include "tests/support/import_session.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
+#include "hostkit/core/live_objects.h"
+#include "hostkit/core/loader.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "live_objects.h"
-#include "loader.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -35,9 +35,9 @@ void LoadUseAndFree() {
     std::string error;
     std::unique_ptr<hostkit::HostSession> session = hostkit::HostSession::open(QRB_MODULE_PATH, &error);
     ASSERT_NE(session, nullptr) << error;
-    IKelAgent* agent = nullptr;
-    ASSERT_EQ(session->module().get(kAgentClassId, IKelAgent::kIid, &agent), kResOk);
-    agent->Release();
+    KelRef<IKelAgent> agent;
+    ASSERT_EQ(session->module().get(kAgentClassId, agent), kResOk);
+    agent.reset();
     EXPECT_EQ(session->library().canUnloadNow(), kResOk) << "interface objects still alive";
     EXPECT_EQ(session->host().liveHandles(), 0u) << "memory handles not freed";
     session.reset();

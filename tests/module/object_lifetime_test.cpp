@@ -6,7 +6,7 @@
 
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "session_fixture.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 

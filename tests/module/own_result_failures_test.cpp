@@ -8,10 +8,10 @@
 
 #include <string>
 
-#include "export/agent_receptor.h"
-#include "export/own_results.h"
-#include "export_support.h"
-#include "shared_library.h"
+#include "hostkit/core/shared_library.h"
+#include "module/export/agent_receptor.h"
+#include "module/export/own_results.h"
+#include "tests/support/export_support.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "hostkit/core/host_receptors.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "kel/ref.h"
-#include "import_session.h"
-#include "qrb_builder.h"
-#include "qrb_builder_import.h"
-#include "receptors.h"
-#include "session_fixture.h"
+#include "tests/support/import_session.h"
+#include "tests/support/qrb_builder.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 
@@ -67,11 +67,11 @@ TEST_F(ReexportTest, TheReaderAsTheWritersSourceKeepsDataAnchorsAndLoopPoints) {
         const std::string out = qrbtest::ScratchPath(std::string("reexport_") + std::to_string(c.sampleRate) + ".qrb");
         {
             KelRef<IKelReader> reader;
-            ASSERT_EQ(module().get(kAgentClassId, IKelReader::kIid, reader.put()), kResOk);
+            ASSERT_EQ(module().get(kAgentClassId, reader), kResOk);
             auto inFile = KelRef<hostkit::FileRef>::Adopt(new hostkit::FileRef(in));
             ASSERT_EQ(reader->SetFile(inFile.get()), kResOk);
             KelRef<IKelWriter> writer;
-            ASSERT_EQ(module().get(kAgentClassId, IKelWriter::kIid, writer.put()), kResOk);
+            ASSERT_EQ(module().get(kAgentClassId, writer), kResOk);
             ASSERT_EQ(writer->SetSource(reader.get()), kResOk);
             auto outFile = KelRef<hostkit::FileRef>::Adopt(new hostkit::FileRef(out));
             ASSERT_EQ(writer->ExportToFile(outFile.get()), kResOk);

@@ -5,11 +5,11 @@
 
 #include <functional>
 
-#include "export/agent_receptor.h"
-#include "export_support.h"
-#include "qrb_builder.h"
-#include "receptors.h"
-#include "streams.h"
+#include "hostkit/core/host_receptors.h"
+#include "hostkit/core/memory_stream.h"
+#include "module/export/agent_receptor.h"
+#include "tests/support/export_support.h"
+#include "tests/support/qrb_builder.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "hostkit/core/host_services_impl.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "host_services_impl.h"
-#include "session_fixture.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 

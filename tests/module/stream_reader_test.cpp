@@ -4,12 +4,12 @@
 
 #include <numeric>
 
-#include "faults.h"
+#include "hostkit/core/faults.h"
+#include "hostkit/core/host_receptors.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "receptors.h"
-#include "session_fixture.h"
-#include "streams.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "session_fixture.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ TEST_F(SessionTest, EveryInterfaceObjectIsMadeLaidOutAndReleased) {
         const std::size_t bytes = allocator->liveBytes();
 
         IKelUnknown* object = nullptr;
-        ASSERT_EQ(module().get(*form.classId, *form.iid, &object), kResOk);
+        ASSERT_EQ(module().query(*form.classId, *form.iid, reinterpret_cast<void**>(&object)), kResOk);
         ASSERT_NE(object, nullptr);
         ASSERT_EQ(allocator->liveBlocks(), blocks + 1) << "one block from the class object's allocator";
         const std::size_t size = allocator->liveBytes() - bytes;

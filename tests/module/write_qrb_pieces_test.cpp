@@ -9,8 +9,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "export_support.h"
-#include "host_object.h"
+#include "hostkit/core/host_object.h"
+#include "tests/support/export_support.h"
 
 namespace {
 

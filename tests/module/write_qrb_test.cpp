@@ -5,7 +5,7 @@
 
 #include <numeric>
 
-#include "export_support.h"
+#include "tests/support/export_support.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <cstring>
 
-#include "export_support.h"
-#include "receptors.h"
+#include "hostkit/core/host_receptors.h"
+#include "tests/support/export_support.h"
 
 namespace {
 

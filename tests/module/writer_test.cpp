@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "export_support.h"
+#include "tests/support/export_support.h"
 
 namespace {
 
@@ -159,7 +159,8 @@ TEST_F(ExportTest, NoWriterWithoutOptions) {
     for (const char* op : {"HostCallback::CreateInstance", "SoundServices::NewDictionary", "HostDict::Put"}) {
         Faults::instance().failCall(1, FaultKind::Fail, kResInjected, op);
         IKelWriter* writer = reinterpret_cast<IKelWriter*>(1);
-        EXPECT_EQ(module().get(kAgentClassId, IKelWriter::kIid, &writer), kResInjected) << op;
+        EXPECT_EQ(module().query(kAgentClassId, IKelWriter::kIid, reinterpret_cast<void**>(&writer)), kResInjected)
+            << op;
         EXPECT_EQ(writer, nullptr);
         Faults::instance().reset();
         EXPECT_EQ(library().canUnloadNow(), kResOk) << op;

@@ -1,8 +1,8 @@
 // The session and host fixtures with the codec adapters in the host.
 #pragma once
 
-#include "codec_hooks.h"
 #include "host_fixture.h"
+#include "hostkit/codec/codec_hooks.h"
 #include "session_fixture.h"
 
 namespace qrbtest {

@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "dict.h"
-#include "host.h"
+#include "hostkit/core/dict.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/memory_stream.h"
+#include "hostkit/core/source_reader.h"
+#include "hostkit/core/stream_base.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "session_fixture.h"
-#include "source_reader.h"
-#include "streams.h"
 
 namespace qrbtest {
 
@@ -126,9 +127,9 @@ public:
     }
 
 protected:
-    KelResult openSound(SoundFormatRecord& d, HostStream** stream, std::vector<hostkit::SourceAnchor>& a) override {
+    KelResult openSound(SoundFormatRecord& d, KelRef<HostStream>& stream, std::vector<hostkit::SourceAnchor>& a) override {
         d = description;
-        *stream = new hostkit::MemoryStream(data);
+        stream.adopt(new hostkit::MemoryStream(data));
         a = anchors;
         return kResOk;
     }

@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "faults.h"
-#include "live_objects.h"
-#include "streams.h"
+#include "hostkit/core/faults.h"
+#include "hostkit/core/live_objects.h"
+#include "hostkit/core/memory_stream.h"
+#include "hostkit/core/stream_base.h"
 
 namespace qrbtest {
 

@@ -1,9 +1,9 @@
 #include "file_size_limit.h"
 
 #if !defined(_WIN32)
-#include <csignal>
-
 #include <sys/resource.h>
+
+#include <csignal>
 #endif
 
 namespace qrbtest {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "fake_streams.h"
-#include "host.h"
+#include "hostkit/core/host.h"
 #include "kel/ids.h"
 #include "kel/sound_services.h"
 

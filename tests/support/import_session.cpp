@@ -9,16 +9,16 @@
 namespace qrbtest {
 
 ImportRun::ImportRun(hostkit::LoadedModule& module, const std::string& path) {
-    EXPECT_EQ(module.get(kAgentClassId, IKelReader::kIid, &reader), kResOk);
-    file = new hostkit::FileRef(path);
+    EXPECT_EQ(module.get(kAgentClassId, reader), kResOk);
+    file.adopt(new hostkit::FileRef(path));
     if (reader != nullptr) {
-        EXPECT_EQ(reader->SetFile(file), kResOk);
+        EXPECT_EQ(reader->SetFile(file.get()), kResOk);
     }
 }
 
 ImportRun::~ImportRun() {
-    if (reader != nullptr) reader->Release();
-    file->Release();
+    reader.reset();
+    file.reset();
 }
 
 hostkit::StreamBase* ImportRun::stream() const {

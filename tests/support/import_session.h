@@ -5,18 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/host_receptors.h"
+#include "hostkit/core/loader.h"
+#include "hostkit/core/stream_base.h"
 #include "kel/module_interfaces.h"
-#include "loader.h"
-#include "receptors.h"
-#include "streams.h"
+#include "kel/ref.h"
 
 namespace qrbtest {
 
 // A fresh reader of the agent, with SetFile done on a reference to path.
 struct ImportRun {
-    IKelReader* reader = nullptr;
-    hostkit::FileRef* file = nullptr;
+    KelRef<IKelReader> reader;
+    KelRef<hostkit::FileRef> file;
     ImportRun(hostkit::LoadedModule& module, const std::string& path);
     ~ImportRun();
     ImportRun(const ImportRun&) = delete;

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "faults.h"
-#include "live_objects.h"
-#include "loader.h"
+#include "hostkit/core/faults.h"
+#include "hostkit/core/live_objects.h"
+#include "hostkit/core/loader.h"
 
 namespace qrbtest {
 
@@ -30,7 +30,7 @@ protected:
     template <class T>
     T* make(const KelGuid& classId, const KelGuid& iid) {
         T* out = nullptr;
-        const KelResult r = module().get(classId, iid, &out);
+        const KelResult r = module().query(classId, iid, reinterpret_cast<void**>(&out));
         EXPECT_EQ(r, kResOk) << "cannot make the interface object";
         return out;
     }

@@ -6,7 +6,7 @@
 #include <functional>
 #include <random>
 
-#include "format/big_endian.h"
+#include "module/format/big_endian.h"
 #include "tool_fixture.h"
 
 namespace qrbtooltest {

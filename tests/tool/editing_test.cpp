@@ -3,7 +3,7 @@
 // edits and inputs leave the file as it was.
 #include <algorithm>
 
-#include "format/big_endian.h"
+#include "module/format/big_endian.h"
 #include "tool_fixture.h"
 
 namespace qrbtooltest {

@@ -1,6 +1,8 @@
 // The frame walk of info and verify in parts side by side must give exactly
 // what the walk in one pass gives, wherever the parts begin: in the middle of
 // frames, in junk, on bytes that look like a frame, past the last frame.
+#include "tools/qrb/frame_walk_parts.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "frame_walk.h"
-#include "live_objects.h"
-#include "qrb_builder_import.h"
-#include "streams.h"
+#include "hostkit/core/live_objects.h"
+#include "hostkit/core/memory_stream.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tools/qrb/frame_walk.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ std::vector<std::uint32_t> FrameOffsets(const std::vector<std::uint8_t>& data) {
 // A stream per call over one shared copy of the data.
 qrbtool::DataStreamOpener MemoryOpener(const std::vector<std::uint8_t>& data) {
     auto shared = std::make_shared<std::vector<std::uint8_t>>(data);
-    return [shared]() -> HostStream* { return new hostkit::MemoryStream(shared); };
+    return [shared]() { return KelRef<HostStream>::Adopt(new hostkit::MemoryStream(shared)); };
 }
 
 void ExpectSameWalk(const FrameWalk& a, const FrameWalk& b, const std::string& what) {
@@ -165,7 +167,7 @@ TEST_F(FrameWalkPartsTest, FewerStreamsThanPartsGiveFewerParts) {
     const qrbtool::DataStreamOpener open = MemoryOpener(data);
     for (const int streams : {0, 1, 2}) {
         int left = streams;
-        const qrbtool::DataStreamOpener some = [&]() -> HostStream* { return left-- > 0 ? open() : nullptr; };
+        const qrbtool::DataStreamOpener some = [&] { return left-- > 0 ? open() : KelRef<HostStream>(); };
         const FrameWalk walk = qrbtool::WalkFramesInParts(some, data.size(), 5);
         if (streams == 0) {
             EXPECT_EQ(walk.frames, 0u);

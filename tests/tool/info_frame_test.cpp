@@ -4,7 +4,7 @@
 // frame count only where there is one.
 #include <algorithm>
 
-#include "format/big_endian.h"
+#include "module/format/big_endian.h"
 #include "tool_fixture.h"
 
 namespace qrbtooltest {

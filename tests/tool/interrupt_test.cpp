@@ -3,11 +3,11 @@
 // SIGKILL at several moments of a command that replaces an existing target:
 // the target is the old file or the whole new one, and what is left beside
 // it is named as partial output.
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-
-#include <signal.h>
 
 #include "tool_fixture.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "sound_file_writer.h"
+#include "hostkit/codec/sound_file_writer.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "small_disk.h"
 
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
-
-#include <sys/mount.h>
-#include <sys/statvfs.h>
 
 namespace qrbtooltest {
 

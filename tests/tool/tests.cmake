@@ -19,9 +19,6 @@ if(TARGET qrb_cli AND NOT CMAKE_CROSSCOMPILING)
                  ${CMAKE_CURRENT_LIST_DIR}/wav_reader.cpp ${CMAKE_CURRENT_LIST_DIR}/small_disk.cpp
                  ${CMAKE_SOURCE_DIR}/tests/support/file_size_limit.cpp
                  ${CMAKE_SOURCE_DIR}/tests/support/qrb_builder_import.cpp ${CMAKE_SOURCE_DIR}/tests/support/qrb_builder.cpp)
-  target_include_directories(qrb_tool_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-  target_include_directories(qrb_tool_tests PRIVATE ${CMAKE_SOURCE_DIR}/module ${CMAKE_CURRENT_SOURCE_DIR}/support
-                             ${CMAKE_SOURCE_DIR}/tools/qrb)
   target_link_libraries(qrb_tool_tests PRIVATE ${QRB_GTEST} nlohmann_json::nlohmann_json PkgConfig::TOOL_TEST_CAIRO
                         qrb_analysis qrb_format qrbhost)
   target_compile_definitions(qrb_tool_tests PRIVATE QRB_PROGRAM="$<TARGET_FILE:qrb_cli>"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "qrb_builder_import.h"
+#include "tests/support/qrb_builder_import.h"
 
 namespace qrbtooltest {
 

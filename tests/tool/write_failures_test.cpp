@@ -4,16 +4,16 @@
 // leaves an existing target byte for byte as it was. Under wine, the Windows
 // build hears of a file size limit as a device's failure and of a read-only
 // file system as a denied access, and says so.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "file_size_limit.h"
 #include "small_disk.h"
+#include "tests/support/file_size_limit.h"
 #include "tool_fixture.h"
 
 namespace qrbtooltest {

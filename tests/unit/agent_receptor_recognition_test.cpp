@@ -4,13 +4,13 @@
 // never taken for one; a receptor made on a hand-made class object is.
 #include <gtest/gtest.h>
 
-#include "allocator.h"
-#include "component/interface_object.h"
-#include "component/object_factories.h"
-#include "export/agent_receptor.h"
-#include "fake_streams.h"
-#include "receptors.h"
+#include "hostkit/core/allocator.h"
+#include "hostkit/core/host_receptors.h"
+#include "module/component/interface_object.h"
+#include "module/component/object_factories.h"
+#include "module/export/agent_receptor.h"
 #include "test_class_object.h"
+#include "tests/support/fake_streams.h"
 
 namespace {
 

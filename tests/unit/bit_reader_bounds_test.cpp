@@ -1,15 +1,14 @@
 // The bit reader's guards: widths it cannot read or search for change
 // nothing, and a stream that claims to have delivered more than it was asked
 // for is held to what fits.
-#include "bitstream/bit_reader.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "fake_streams.h"
 #include "kel/ref.h"
+#include "module/bitstream/bit_reader.h"
+#include "tests/support/fake_streams.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The bit reader on small built byte sequences.
-#include "bitstream/bit_reader.h"
+#include "module/bitstream/bit_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "fake_streams.h"
 #include "kel/ref.h"
+#include "tests/support/fake_streams.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "faults.h"
+#include "hostkit/core/faults.h"
 
 namespace {
 

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "file_size_limit.h"
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/core/stream_base.h"
 #include "kel/ref.h"
-#include "session_fixture.h"
-#include "streams.h"
-#include "qrb_builder_import.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "fake_streams.h"
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/stream_base.h"
 #include "kel/ref.h"
-#include "session_fixture.h"
-#include "streams.h"
-#include "qrb_builder_import.h"
+#include "tests/support/fake_streams.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 

@@ -1,16 +1,20 @@
 // The host kit's file stream: reads through its block after any positioning,
 // the end of the file, reopening and injected faults.
+#include "hostkit/core/file_stream.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "fake_streams.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/core/memory_stream.h"
+#include "hostkit/core/stream_base.h"
 #include "kel/ref.h"
-#include "session_fixture.h"
-#include "streams.h"
-#include "qrb_builder_import.h"
+#include "tests/support/fake_streams.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 
@@ -133,7 +137,7 @@ TEST_F(FileStreamTest, AReaderOfItsOwnOutlivesTheStreamItWasMadeFrom) {
         if (!mapped) s->disableMapping();
         ASSERT_EQ(s->Open(hostkit::kOpenRead, 0), kResOk);
         KelRef<HostStream> reader;
-        ASSERT_EQ(s->openReader(reader.put()), kResOk);
+        ASSERT_EQ(s->openReader(reader), kResOk);
         ASSERT_EQ(s->Close(), kResOk);
         s->Release();
         Bytes got(bytes.size() + 10);
@@ -147,13 +151,14 @@ TEST_F(FileStreamTest, AReaderOfItsOwnOutlivesTheStreamItWasMadeFrom) {
         EXPECT_EQ(end, bytes.size());
     }
     auto closed = KelRef<FileStream>::Adopt(new FileStream(path, FileStream::Mode::Read));
-    HostStream* none = nullptr;
-    EXPECT_EQ(closed->openReader(&none), hostkit::kResHostNotOpen);
+    auto none = KelRef<HostStream>::Adopt(new hostkit::MemoryStream());
+    EXPECT_EQ(closed->openReader(none), hostkit::kResHostNotOpen);
     EXPECT_EQ(none, nullptr);
     auto written = KelRef<FileStream>::Adopt(new FileStream(qrbtest::ScratchPath("file_stream_own_reader.out"),
                                                             FileStream::Mode::Write));
     ASSERT_EQ(written->Open(hostkit::kOpenWrite, 0), kResOk);
-    EXPECT_EQ(written->openReader(&none), kResNotImplemented);
+    none.adopt(new hostkit::MemoryStream());
+    EXPECT_EQ(written->openReader(none), kResNotImplemented);
     EXPECT_EQ(none, nullptr);
     EXPECT_EQ(written->Close(), kResOk);
 }

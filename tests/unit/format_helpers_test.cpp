@@ -5,10 +5,10 @@
 #include <cmath>
 #include <limits>
 
-#include "format/big_endian.h"
-#include "format/qrb_layout.h"
-#include "format/sound_arithmetic.h"
-#include "qrb_builder.h"
+#include "module/format/big_endian.h"
+#include "module/format/qrb_layout.h"
+#include "module/format/sound_arithmetic.h"
+#include "tests/support/qrb_builder.h"
 
 namespace qrbtest {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <climits>
 
-#include "bitstream/bit_reader.h"
-#include "bitstream/mpeg_frame.h"
-#include "fake_streams.h"
 #include "kel/ref.h"
+#include "module/bitstream/bit_reader.h"
+#include "module/bitstream/mpeg_frame.h"
+#include "tests/support/fake_streams.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Every failing host call while reading a header: the code that comes back,
 // what stays filled, which anchors were delivered, and that nothing is left alive.
-#include "header_reader_fixture.h"
-
 #include <algorithm>
+
+#include "header_reader_fixture.h"
 
 namespace qrbtest {
 namespace {

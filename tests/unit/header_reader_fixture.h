@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "faults.h"
-#include "import/header_import.h"
-#include "host.h"
+#include "hostkit/core/faults.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/live_objects.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/class_object.h"
-#include "live_objects.h"
-#include "qrb_builder.h"
+#include "module/import/header_import.h"
 #include "release_log.h"
-#include "streams.h"
+#include "tests/support/qrb_builder.h"
 
 namespace qrbtest {
 

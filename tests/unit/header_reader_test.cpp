@@ -1,7 +1,6 @@
 // Reading QRB headers: both generations, the two rejections, the description
 // words, the loop scaling, the anchors and the order of host calls.
 #include "header_reader_fixture.h"
-
 #include "kel/ids.h"
 
 namespace qrbtest {

@@ -10,11 +10,12 @@
 #include <functional>
 #include <string>
 
-#include "host_fixture.h"
-#include "host_services_impl.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/core/memory_stream.h"
+#include "hostkit/core/stream_base.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "streams.h"
+#include "tests/support/host_fixture.h"
 
 namespace {
 

@@ -7,9 +7,10 @@
 #include <cstring>
 #include <functional>
 
-#include "dict.h"
-#include "fake_streams.h"
-#include "streams.h"
+#include "hostkit/core/dict.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/core/memory_stream.h"
+#include "tests/support/fake_streams.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <functional>
 #include <vector>
 
-#include "dict.h"
-#include "fake_streams.h"
+#include "hostkit/core/dict.h"
+#include "hostkit/core/host_receptors.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
-#include "receptors.h"
-#include "streams.h"
+#include "tests/support/fake_streams.h"
 
 namespace {
 

@@ -1,16 +1,18 @@
 // The host kit's receptors as the module meets them: each mode takes the
 // offer it can use and refuses one it cannot, and a call it cannot answer
 // gets kResBadParameter and changes nothing it collected.
+#include "hostkit/core/host_receptors.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
-#include "dict.h"
-#include "fake_streams.h"
+#include "hostkit/core/dict.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
-#include "receptors.h"
-#include "streams.h"
+#include "tests/support/fake_streams.h"
 
 namespace {
 

@@ -7,11 +7,12 @@
 #include <functional>
 #include <vector>
 
-#include "host_fixture.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "kel/sound_services.h"
-#include "streams.h"
+#include "tests/support/host_fixture.h"
 
 namespace {
 

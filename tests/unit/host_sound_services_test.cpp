@@ -7,10 +7,11 @@
 
 #include <functional>
 
-#include "host_fixture.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
 #include "kel/sound_services.h"
-#include "streams.h"
+#include "tests/support/host_fixture.h"
 
 namespace {
 

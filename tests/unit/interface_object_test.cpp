@@ -1,10 +1,11 @@
 // The interface-object base on a hand-made class object: a creation step
 // that fails undoes everything the creation did.
+#include "module/component/interface_object.h"
+
 #include <gtest/gtest.h>
 
-#include "allocator.h"
+#include "hostkit/core/allocator.h"
 #include "kel/class_object.h"
-#include "component/interface_object.h"
 #include "kel/module_interfaces.h"
 #include "test_class_object.h"
 

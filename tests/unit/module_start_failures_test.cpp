@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "faults.h"
-#include "host.h"
-#include "live_objects.h"
-#include "loader.h"
+#include "hostkit/core/faults.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/live_objects.h"
+#include "hostkit/core/loader.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Frame location on small built byte sequences.
-#include "bitstream/mpeg_frame.h"
+#include "module/bitstream/mpeg_frame.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "fake_streams.h"
 #include "kel/ref.h"
+#include "tests/support/fake_streams.h"
 
 namespace {
 

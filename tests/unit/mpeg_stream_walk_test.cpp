@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "bitstream/mpeg_frame.h"
-#include "fake_streams.h"
-#include "frame_list.h"
 #include "kel/ref.h"
-#include "qrb_builder_import.h"
-#include "session_fixture.h"
+#include "module/bitstream/mpeg_frame.h"
+#include "tests/support/fake_streams.h"
+#include "tests/support/frame_list.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 

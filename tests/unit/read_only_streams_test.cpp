@@ -7,12 +7,12 @@
 
 #include <vector>
 
-#include "fake_streams.h"
-#include "host.h"
-#include "host_services_impl.h"
-#include "pass_through_stream.h"
-#include "result_names.h"
-#include "streams.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/core/pass_through_stream.h"
+#include "hostkit/core/region_stream.h"
+#include "hostkit/core/result_names.h"
+#include "tests/support/fake_streams.h"
 
 namespace {
 
@@ -34,10 +34,10 @@ class ReadOnlyStreamsTest : public qrbtest::StreamTest {};
 TEST_F(ReadOnlyStreamsTest, WritesAreRefusedAndReadsHeldToWhatWasAsked) {
     const Bytes bytes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     auto* source = new BoastfulStream(bytes);
-    HostStream* region = nullptr;
-    ASSERT_EQ(hostkit::RegionStream::Open(source, 2, 6, &region), kResOk);
+    KelRef<HostStream> region;
+    ASSERT_EQ(hostkit::RegionStream::Open(source, 2, 6, region), kResOk);
     auto* passing = new hostkit::PassThroughStream(source);
-    for (HostStream* s : {region, static_cast<HostStream*>(passing)}) {
+    for (HostStream* s : {region.get(), static_cast<HostStream*>(passing)}) {
         std::uint32_t actual = 99;
         EXPECT_EQ(s->Write(bytes.data(), 2, &actual), kResNotImplemented);
         EXPECT_EQ(actual, 0u);
@@ -67,7 +67,7 @@ TEST_F(ReadOnlyStreamsTest, WritesAreRefusedAndReadsHeldToWhatWasAsked) {
     EXPECT_EQ(got[0], 5);
 
     passing->Release();
-    region->Release();
+    region.reset();
     EXPECT_EQ(source->refCount(), 1u);
     source->Release();
 }

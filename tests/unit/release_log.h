@@ -4,11 +4,11 @@
 // host's fault trace as "Released <kind>".
 #pragma once
 
-#include "faults.h"
+#include "hostkit/core/faults.h"
+#include "hostkit/core/host_object.h"
 #include "kel/host_services.h"
 #include "kel/ids.h"
 #include "kel/sound_services.h"
-#include "host_object.h"
 
 namespace qrbtest {
 

@@ -2,15 +2,16 @@
 // pieces the samples come in (none, one byte, a sample split across pieces),
 // in runs of at most 1,024 samples, a last odd byte kept back and never
 // written, and a failing Write ending the call with its code.
+#include "module/export/sample_swapper.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <numeric>
 #include <vector>
 
-#include "export/sample_swapper.h"
-#include "export_support.h"
-#include "fake_streams.h"
+#include "tests/support/export_support.h"
+#include "tests/support/fake_streams.h"
 
 namespace {
 

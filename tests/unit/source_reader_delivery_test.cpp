@@ -8,11 +8,11 @@
 
 #include <vector>
 
-#include "fake_streams.h"
+#include "hostkit/core/host_receptors.h"
+#include "hostkit/core/memory_stream.h"
+#include "hostkit/core/source_reader.h"
 #include "kel/ids.h"
-#include "receptors.h"
-#include "source_reader.h"
-#include "streams.h"
+#include "tests/support/fake_streams.h"
 
 namespace {
 
@@ -26,13 +26,13 @@ public:
     int opens = 0;
 
 protected:
-    KelResult openSound(SoundFormatRecord& d, HostStream** stream, std::vector<hostkit::SourceAnchor>& anchors) override {
+    KelResult openSound(SoundFormatRecord& d, KelRef<HostStream>& stream, std::vector<hostkit::SourceAnchor>& anchors) override {
         ++opens;
         d = SoundFormatRecord{};
         d.sampleRate = 8000;
         d.bitsPerSample = 16;
         d.channels = 1;
-        *stream = new hostkit::MemoryStream(std::vector<std::uint8_t>{1, 2, 3, 4});
+        stream.adopt(new hostkit::MemoryStream(std::vector<std::uint8_t>{1, 2, 3, 4}));
         anchors = {{0, "start"}, {1, "next"}};
         return kResOk;
     }

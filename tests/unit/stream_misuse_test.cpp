@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "fake_streams.h"
-#include "session_fixture.h"
-#include "qrb_builder_import.h"
-#include "streams.h"
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/core/memory_stream.h"
+#include "hostkit/core/stream_base.h"
+#include "tests/support/fake_streams.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 
@@ -49,8 +52,8 @@ TEST_F(StreamMisuseTest, AFileStreamThatIsNotOpenRefusesEveryCall) {
             EXPECT_EQ(buffer[0], 1) << c.name;
         }
         EXPECT_EQ(actual, 0u) << "a refused read or write said it moved bytes";
-        HostStream* reader = reinterpret_cast<HostStream*>(&reader);
-        EXPECT_EQ(s->openReader(&reader), hostkit::kResHostNotOpen);
+        auto reader = KelRef<HostStream>::Adopt(new hostkit::MemoryStream());
+        EXPECT_EQ(s->openReader(reader), hostkit::kResHostNotOpen);
         EXPECT_EQ(reader, nullptr);
         // Flush of a stream never opened has nothing to write and fails nothing.
         EXPECT_EQ(s->Flush(), kResOk);
@@ -73,8 +76,8 @@ TEST_F(StreamMisuseTest, EachKindOfStreamDoesOnlyWhatItsModeAllows) {
 
     auto* writing = new FileStream(path, FileStream::Mode::Write);
     ASSERT_EQ(writing->Open(hostkit::kOpenWrite, 0), kResOk);
-    HostStream* reader = reinterpret_cast<HostStream*>(&reader);
-    EXPECT_EQ(writing->openReader(&reader), kResNotImplemented);
+    auto reader = KelRef<HostStream>::Adopt(new hostkit::MemoryStream());
+    EXPECT_EQ(writing->openReader(reader), kResNotImplemented);
     EXPECT_EQ(reader, nullptr);
     // A write of nothing is no write; a read of nothing from a write stream
     // reads nothing.

@@ -1,6 +1,8 @@
 // The host kit's temporary files, in a folder of their own (TMPDIR; TMP on
 // Windows): each holds its own bytes while several are open, and none is
 // left in the folder once closed. On POSIX they have no name at all.
+#include "hostkit/core/temporary_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,8 +12,7 @@
 #include <vector>
 
 #include "hostkit/core/file_open.h"
-#include "hostkit/core/temporary_file.h"
-#include "session_fixture.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 // calls it for Ctrl+C, once the guarded output exists and holds at least
 // QRB_BREAK_AT_BYTES bytes (default 1). wine sends no console events to a
 // program without a console, so the tests end commands through this.
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "qrb/console_events.h"
-#include "qrb/output_guard.h"
+#include "tools/qrb/console_events.h"
+#include "tools/qrb/output_guard.h"
 
 namespace {
 

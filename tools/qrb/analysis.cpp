@@ -1,24 +1,16 @@
-#include "analysis.h"
+#include "qrb/analysis.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "format/qrb_header.h"
+#include "module/format/qrb_header.h"
+#include "qrb/file_rules.h"
 
 namespace qrbtool {
 
 namespace {
-
-constexpr double kMsPerSecond = 1000.0;
-// Frames of encoder delay and padding that frameCount may lack against the
-// samples that the frames hold.
-constexpr std::uint64_t kFrameCountSlackFrames = 4;
-// Sensible ranges of the description's numbers.
-constexpr std::int32_t kMaxSampleRate = 384000;
-constexpr std::int16_t kMaxBytesPerSample = 4;
-constexpr std::int16_t kMaxMpegChannels = 2;
 
 // The first field of the run that the first `size` bytes do not hold whole, or null.
 const QrbHeaderField* FirstCutField(QrbFieldRun fields, std::size_t size) {
@@ -108,117 +100,151 @@ std::string Printable(const std::string& text) {
     return out;
 }
 
-std::vector<std::string> VerifyProblems(const HeaderView& h, const FrameWalk* walk) {
-    std::vector<std::string> p;
+std::vector<Finding> FileFindings(const HeaderView& h, const FrameWalk* walk) {
+    std::vector<Finding> p;
     const auto n = [](std::uint64_t v) { return std::to_string(v); };
+    const auto add = [&p](HeaderField field, std::string problem, std::optional<std::int64_t> trueValue = {}) {
+        p.push_back(Finding{field, std::move(problem), trueValue});
+    };
+    const auto say = [&add](std::string problem) { add(HeaderField::kNone, std::move(problem)); };
     if (!h.complete) {
-        p.push_back("the file ends inside the header, at " + h.cutAt + " (" + n(h.fileSize) + " bytes)");
+        say("the file ends inside the header, at " + h.cutAt + " (" + n(h.fileSize) + " bytes)");
         return p;
     }
     if (h.oldGeneration) {
         if (h.headerLength != kQrbOldHeaderLength)
-            p.push_back("headerLength is " + n(h.headerLength) + " but an old-generation header needs " +
-                        n(kQrbOldHeaderLength));
+            add(HeaderField::kHeaderLength, "headerLength is " + n(h.headerLength) +
+                                                " but an old-generation header needs " + n(kQrbOldHeaderLength));
     } else {
-        if (!h.tagMatches) p.push_back("the tag at byte 36 is not \"ZOTH\"");
-        const std::uint64_t expected =
-            kQrbHeaderLengthBase + static_cast<std::uint64_t>(kQrbAnchorEntryBytes) * h.anchorCount;
+        if (!h.tagMatches) add(HeaderField::kTag, "the tag " + TagPlace() + " is not \"" + TagText() + "\"");
+        const std::uint64_t expected = HeaderLengthFor(h.anchorCount);
         if (h.headerLength != expected)
-            p.push_back("headerLength is " + n(h.headerLength) + " but " + n(h.anchorCount) + " anchors need " +
-                        n(expected));
+            add(HeaderField::kHeaderLength, "headerLength is " + n(h.headerLength) + " but " + n(h.anchorCount) +
+                                                " anchors need " + n(expected));
         if (h.missingAnchors > 0)
-            p.push_back("the file ends inside the anchor table: " + n(h.missingAnchors) + " of " +
-                        n(h.anchorCount) + " anchors are missing");
+            say("the file ends inside the anchor table: " + n(h.missingAnchors) + " of " + n(h.anchorCount) +
+                " anchors are missing");
     }
     if (h.dataOffset > h.fileSize)
-        p.push_back("the data would start at byte " + n(h.dataOffset) + ", past the end of the file (" +
-                    n(h.fileSize) + " bytes)");
+        say("the data would start at byte " + n(h.dataOffset) + ", past the end of the file (" + n(h.fileSize) +
+            " bytes)");
     else if (h.dataSize == 0)
-        p.push_back("there is no data");
+        say("there is no data");
 
-    if (h.sampleRate <= 0 || h.sampleRate > kMaxSampleRate)
-        p.push_back("sampleRate " + std::to_string(h.sampleRate) + " is not a sample rate");
-    if (h.bitRate <= 0) p.push_back("bitRate " + std::to_string(h.bitRate) + " is not a bit rate");
-    if (h.frameCount <= 0) p.push_back("frameCount " + std::to_string(h.frameCount) + " is not a length");
-    if (h.bytesPerSample <= 0 || h.bytesPerSample > kMaxBytesPerSample)
-        p.push_back("bytesPerSample " + std::to_string(h.bytesPerSample) + " is not a sample size");
-    if (h.channels <= 0 || h.channels > kMaxMpegChannels)
-        p.push_back("channels " + std::to_string(h.channels) + " is not 1 or 2");
+    // The frames' own values, where a walk found frames.
+    const FrameWalk* frames = walk != nullptr && walk->frames > 0 ? walk : nullptr;
+    std::optional<std::int64_t> rate, channels, length, bitRate;
+    if (frames != nullptr) {
+        if (frames->sampleRate != 0) rate = frames->sampleRate;
+        channels = frames->channels != 0 ? frames->channels : kMaxMpegChannels;
+        if (!frames->beyondReach) length = TrueFrameCount(*frames);
+        bitRate = TrueBitRate(*frames);
+    }
+    if (!IsSampleRate(h.sampleRate))
+        add(HeaderField::kSampleRate, "sampleRate " + std::to_string(h.sampleRate) + " is not a sample rate", rate);
+    if (!IsBitRate(h.bitRate))
+        add(HeaderField::kBitRate, "bitRate " + std::to_string(h.bitRate) + " is not a bit rate", bitRate);
+    if (!IsLength(h.frameCount))
+        add(HeaderField::kFrameCount, "frameCount " + std::to_string(h.frameCount) + " is not a length", length);
+    if (!IsSampleSize(h.bytesPerSample))
+        add(HeaderField::kBytesPerSample,
+            "bytesPerSample " + std::to_string(h.bytesPerSample) + " is not a sample size", kDecodedBytesPerSample);
+    if (!IsChannelCount(h.channels))
+        add(HeaderField::kChannels, "channels " + std::to_string(h.channels) + " is not 1 or 2", channels);
 
     // Anchors and loop points within the sound.
     if (h.sampleRate > 0 && h.frameCount > 0) {
-        const double soundMs = static_cast<double>(h.frameCount) * kMsPerSecond / h.sampleRate;
+        const double soundMs = SoundMs(h.frameCount, h.sampleRate);
+        const std::string end =
+            " lies past the end of the sound (" + n(static_cast<std::uint64_t>(soundMs)) + " ms)";
         // The first anchor past the end, and how many more there are.
         std::size_t first = h.anchors.size();
         std::uint64_t past = 0;
         for (std::size_t i = 0; i < h.anchors.size(); ++i) {
-            if (h.anchors[i].timeMs <= soundMs) continue;
+            if (!PastTheEnd(h.anchors[i].timeMs, soundMs)) continue;
             if (past++ == 0) first = i;
         }
         const std::string more = past == 2 ? ", and 1 more anchor"
                                  : past > 2  ? ", and " + n(past - 1) + " more anchors"
                                              : std::string();
         if (past > 0)
-            p.push_back("anchor " + n(first + 1) + " (\"" + Printable(h.anchors[first].label) + "\") at " +
-                        n(h.anchors[first].timeMs) + " ms lies past the end of the sound (" +
-                        n(static_cast<std::uint64_t>(soundMs)) + " ms)" + more);
+            say("anchor " + n(first + 1) + " (\"" + Printable(h.anchors[first].label) + "\") at " +
+                n(h.anchors[first].timeMs) + " ms" + end + more);
         const std::uint32_t loopStart = QrbLoopMs(h.loopStartMs);
         const std::uint32_t loopEnd = QrbLoopMs(h.loopEndMs);
-        if (loopStart > soundMs)
-            p.push_back("loopStartMs " + n(loopStart) + " lies past the end of the sound (" +
-                        n(static_cast<std::uint64_t>(soundMs)) + " ms)");
-        if (loopEnd > soundMs)
-            p.push_back("loopEndMs " + n(loopEnd) + " lies past the end of the sound (" +
-                        n(static_cast<std::uint64_t>(soundMs)) + " ms)");
-        if (loopEnd != 0 && loopStart > loopEnd)
-            p.push_back("loopStartMs " + n(loopStart) + " lies after loopEndMs " + n(loopEnd));
+        if (PastTheEnd(loopStart, soundMs)) say("loopStartMs " + n(loopStart) + end);
+        if (PastTheEnd(loopEnd, soundMs)) say("loopEndMs " + n(loopEnd) + end);
+        if (LoopReversed(loopStart, loopEnd))
+            say("loopStartMs " + n(loopStart) + " lies after loopEndMs " + n(loopEnd));
     }
 
-    if (walk == nullptr || h.dataSize == 0) return p;
+    if (walk == nullptr) return p;
     const FrameWalk& w = *walk;
     if (w.frames == 0) {
-        p.push_back(w.lastFrameCut ? "the data holds no whole MPEG audio frame, only a cut one"
-                                   : "the data holds no MPEG audio frames");
+        say(w.lastFrameCut ? "the data holds no whole MPEG audio frame, only a cut one"
+                           : "the data holds no MPEG audio frames");
     } else {
-        if (w.leadingBytes > 0) p.push_back(n(w.leadingBytes) + " bytes before the first frame are not frames");
-        if (w.gaps > 0) p.push_back(n(w.gaps) + (w.gaps == 1 ? " run" : " runs") + " of bytes between frames " + (w.gaps == 1 ? "is" : "are") + " not frames");
+        if (w.leadingBytes > 0) say(n(w.leadingBytes) + " bytes before the first frame are not frames");
+        if (w.gaps > 0)
+            say(n(w.gaps) + (w.gaps == 1 ? " run" : " runs") + " of bytes between frames " +
+                (w.gaps == 1 ? "is" : "are") + " not frames");
         if (w.trailingBytes > 0 && !w.lastFrameCut)
-            p.push_back(n(w.trailingBytes) + " bytes after the last frame are not frames");
+            say(n(w.trailingBytes) + " bytes after the last frame are not frames");
     }
     if (w.lastFrameCut)
-        p.push_back("the last frame, at data offset " + n(w.cutFrameOffset) + ", is cut: " + n(w.cutFrameHeld) +
-                    " of its " + n(w.cutFrameSize) + " bytes are there");
+        say("the last frame, at data offset " + n(w.cutFrameOffset) + ", is cut: " + n(w.cutFrameHeld) + " of its " +
+            n(w.cutFrameSize) + " bytes are there");
     if (w.beyondReach)
-        p.push_back("the data is longer than the bit reader's reach; frames past byte " + n(w.examinedBytes) +
-                    " were not examined");
+        say("the data is longer than the bit reader's reach; frames past byte " + n(w.examinedBytes) +
+            " were not examined");
     if (w.frames == 0) return p;
 
     if (w.sampleRate != 0 && h.sampleRate != w.sampleRate)
-        p.push_back("sampleRate is " + std::to_string(h.sampleRate) + " but the frames are at " +
-                    std::to_string(w.sampleRate) + " Hz");
-    if (w.sampleRate == 0) p.push_back("the frames change their sample rate");
-    if (w.channels == 0) p.push_back("the frames change their channel count");
+        add(HeaderField::kSampleRate, "sampleRate is " + std::to_string(h.sampleRate) + " but the frames are at " +
+                                          std::to_string(w.sampleRate) + " Hz",
+            rate);
+    if (w.sampleRate == 0) say("the frames change their sample rate");
+    if (w.channels == 0) say("the frames change their channel count");
     if (w.channels != 0 && h.channels > 0 && h.channels != w.channels)
-        p.push_back("channels is " + std::to_string(h.channels) + " but the frames have " +
-                    std::to_string(w.channels));
+        add(HeaderField::kChannels, "channels is " + std::to_string(h.channels) + " but the frames have " +
+                                        std::to_string(w.channels),
+            channels);
     if (h.frameCount > 0 && !w.beyondReach) {
         const std::uint64_t count = static_cast<std::uint64_t>(h.frameCount);
-        const std::uint64_t perFrame = w.samplesPerChannel / w.frames;
-        if (count > w.samplesPerChannel)
-            p.push_back("frameCount is " + n(count) + " but the frames hold only " + n(w.samplesPerChannel) +
-                        " sample frames");
-        else if (count + kFrameCountSlackFrames * perFrame < w.samplesPerChannel)
-            p.push_back("frameCount is " + n(count) + " but the frames hold " + n(w.samplesPerChannel) +
-                        " sample frames");
+        if (!FrameCountFits(count, w)) {
+            const std::string held = (count > w.samplesPerChannel ? "only " : "") + n(w.samplesPerChannel);
+            add(HeaderField::kFrameCount,
+                "frameCount is " + n(count) + " but the frames hold " + held + " sample frames", length);
+        }
     }
-    const std::int64_t lowBits = static_cast<std::int64_t>(w.minBitRateKbps) * 1000;
-    const std::int64_t highBits = static_cast<std::int64_t>(w.maxBitRateKbps) * 1000;
-    if (h.bitRate > 0 && (h.bitRate < lowBits || h.bitRate > highBits))
-        p.push_back("bitRate is " + std::to_string(h.bitRate) + " but the frames run at " +
-                    std::to_string(w.minBitRateKbps) +
-                    (w.minBitRateKbps == w.maxBitRateKbps ? "" : " to " + std::to_string(w.maxBitRateKbps)) +
-                    " kbit/s");
+    if (h.bitRate > 0 && !BitRateFits(h.bitRate, w)) {
+        const std::string top =
+            w.minBitRateKbps == w.maxBitRateKbps ? std::string() : " to " + std::to_string(w.maxBitRateKbps);
+        const std::string range = std::to_string(w.minBitRateKbps) + top;
+        add(HeaderField::kBitRate,
+            "bitRate is " + std::to_string(h.bitRate) + " but the frames run at " + range + " kbit/s", bitRate);
+    }
+    // An info frame that counts other frames than follow it puts a gapless decoder off the sound.
+    if (w.infoFrame && w.infoRecordsFrames && !w.beyondReach && w.infoRecordedFrames != w.frames - 1)
+        say("the info frame records " + std::to_string(w.infoRecordedFrames) + " frames but " +
+            std::to_string(w.frames - 1) + " follow it");
     return p;
+}
+
+std::int64_t TrueValueOf(const std::vector<Finding>& findings, HeaderField field, std::int64_t stored) {
+    for (const Finding& f : findings)
+        if (f.field == field && f.trueValue) return *f.trueValue;
+    return stored;
+}
+
+bool HasFinding(const std::vector<Finding>& findings, HeaderField field) {
+    return std::any_of(findings.begin(), findings.end(), [field](const Finding& f) { return f.field == field; });
+}
+
+std::vector<std::string> VerifyProblems(const HeaderView& h, const FrameWalk* walk) {
+    std::vector<std::string> lines;
+    for (Finding& f : FileFindings(h, h.dataSize > 0 ? walk : nullptr)) lines.push_back(std::move(f.problem));
+    return lines;
 }
 
 }  // namespace qrbtool

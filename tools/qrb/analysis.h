@@ -1,19 +1,20 @@
-// What info and verify find in a QRB file, apart from how they print it: a
-// view of the raw header and anchor table, a walk over the MPEG frames of the
-// data (frame_walk.h), and the checks of
-// verify. Nothing here prints or throws, so other drivers can call it on any
-// bytes.
+// What info, verify and repair find in a QRB file, apart from how they print
+// it: a view of the raw header and anchor table, a walk over the MPEG frames
+// of the data (frame_walk.h), and the findings against the file's rules
+// (file_rules.h), which verify prints and repair applies. Nothing here prints
+// or throws, so other drivers can call it on any bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "kel/host_services.h"
 #include "kel/guid.h"
-#include "frame_walk.h"
+#include "kel/host_services.h"
+#include "qrb/frame_walk.h"
 
 namespace qrbtool {
 
@@ -72,7 +73,27 @@ HeaderView ReadHeaderView(const std::uint8_t* bytes, std::size_t size, std::uint
 // become \xNN.
 std::string Printable(const std::string& text);
 
-// Everything verify finds wrong; empty when the file is clean.
+// The header field a finding is about.
+enum class HeaderField { kNone, kTag, kHeaderLength, kSampleRate, kBitRate, kFrameCount, kBytesPerSample, kChannels };
+
+// One thing wrong with a file.
+struct Finding {
+    HeaderField field = HeaderField::kNone;  // kNone: the file's bytes, its anchors or loop points
+    std::string problem;                     // what is wrong, in one line
+    std::optional<std::int64_t> trueValue;   // the field's true value, where the frames tell it
+};
+
+// Everything wrong with a file whose header is `header` and whose frames
+// (where known) are those of `walk`, in the order verify reports it.
+std::vector<Finding> FileFindings(const HeaderView& header, const FrameWalk* walk);
+
+// The true value that the findings give a field, or its stored one.
+std::int64_t TrueValueOf(const std::vector<Finding>& findings, HeaderField field, std::int64_t stored);
+// Whether a finding is about the field.
+bool HasFinding(const std::vector<Finding>& findings, HeaderField field);
+
+// The lines verify prints of a file's data (`walk` when the file has data);
+// empty when the file is clean.
 std::vector<std::string> VerifyProblems(const HeaderView& header, const FrameWalk* walk);
 
 }  // namespace qrbtool

@@ -9,16 +9,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "hostkit/core/bytes_and_units.h"
 #include "tool_error.h"
 
 namespace qrbtool {
 
 namespace {
 
-constexpr double kMsPerSecond = 1000.0;
 constexpr std::uint64_t kCueFramesPerSecond = 75;
 constexpr std::uint64_t kSecondsPerMinute = 60;
-constexpr std::uint64_t kMsPerSecondWhole = 1000;
 constexpr std::size_t kMaxCueTracks = 99;
 // The largest time a QRB anchor holds.
 constexpr double kMaxMs = 4294967295.0;
@@ -61,7 +60,7 @@ bool SecondsToMs(const std::string& text, std::uint32_t& ms) {
     char* end = nullptr;
     const double seconds = std::strtod(t.c_str(), &end);
     if (end != t.c_str() + t.size() || !std::isfinite(seconds) || seconds < 0) return false;
-    const double rounded = std::round(seconds * kMsPerSecond);
+    const double rounded = std::round(seconds * hostkit::kMsPerSecondReal);
     if (rounded > kMaxMs) return false;
     ms = static_cast<std::uint32_t>(rounded);
     return true;
@@ -100,7 +99,7 @@ bool CueTime(const std::string& text, std::uint32_t& ms) {
     if (std::sscanf(text.c_str(), "%u:%u:%u%c", &minutes, &seconds, &frames, &tail) != 3) return false;
     if (seconds >= kSecondsPerMinute || frames >= kCueFramesPerSecond) return false;
     const std::uint64_t total = (minutes * kSecondsPerMinute + seconds) * kCueFramesPerSecond + frames;
-    const std::uint64_t exact = (total * kMsPerSecondWhole + kCueFramesPerSecond / 2) / kCueFramesPerSecond;
+    const std::uint64_t exact = (total * hostkit::kMsPerSecond + kCueFramesPerSecond / 2) / kCueFramesPerSecond;
     if (exact > static_cast<std::uint64_t>(kMaxMs)) return false;
     ms = static_cast<std::uint32_t>(exact);
     return true;
@@ -152,7 +151,7 @@ std::vector<TextAnchor> ReadCue(const std::string& path) {
         TextAnchor a = t.anchor;
         // The exact time counts where it lies within a frame of the index,
         // so that a sheet edited elsewhere keeps its new index.
-        const std::uint32_t frameMs = static_cast<std::uint32_t>(kMsPerSecondWhole / kCueFramesPerSecond) + 1;
+        const std::uint32_t frameMs = static_cast<std::uint32_t>(hostkit::kMsPerSecond / kCueFramesPerSecond) + 1;
         if (t.exact && (t.exactMs > a.timeMs ? t.exactMs - a.timeMs : a.timeMs - t.exactMs) <= frameMs)
             a.timeMs = t.exactMs;
         anchors.push_back(a);
@@ -192,7 +191,7 @@ std::string AnchorFileText(const std::string& path, AnchorFileKind kind, const s
                 throw ToolError(path, "anchor " + std::to_string(i + 1) +
                                           "'s label holds a tab or line break, which a label file cannot");
             // A point label: its end is its start.
-            const double seconds = anchors[i].timeMs / kMsPerSecond;
+            const double seconds = anchors[i].timeMs / hostkit::kMsPerSecondReal;
             std::snprintf(text, sizeof(text), "%.6f\t%.6f\t", seconds, seconds);
             out += text + label + "\n";
         }
@@ -209,7 +208,7 @@ std::string AnchorFileText(const std::string& path, AnchorFileKind kind, const s
             throw ToolError(path, "anchor " + std::to_string(i + 1) +
                                       "'s label holds a line break, which a CUE sheet cannot");
         const std::uint64_t ms = anchors[i].timeMs;
-        const std::uint64_t frames = (ms * kCueFramesPerSecond + kMsPerSecondWhole / 2) / kMsPerSecondWhole;
+        const std::uint64_t frames = (ms * kCueFramesPerSecond + hostkit::kMsPerSecond / 2) / hostkit::kMsPerSecond;
         std::snprintf(text, sizeof(text), "  TRACK %02u AUDIO\n", static_cast<unsigned>(i + 1));
         out += text;
         out += "    TITLE " + CueQuoted(label) + "\n";

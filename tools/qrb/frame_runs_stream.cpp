@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/host_results.h"
+#include "hostkit/core/sized_stream.h"
+#include "hostkit/core/stream_base.h"
 #include "kel/ref.h"
-#include "sized_stream.h"
-#include "streams.h"
 #include "tool_error.h"
 
 namespace qrbtool {
@@ -67,11 +69,11 @@ private:
 
 }  // namespace
 
-HostStream* OpenFrameRunsStream(const std::string& path, const std::vector<FrameRun>& runs,
-                                std::vector<std::uint8_t> head) {
+KelRef<HostStream> OpenFrameRunsStream(const std::string& path, const std::vector<FrameRun>& runs,
+                                       std::vector<std::uint8_t> head) {
     auto file = KelRef<hostkit::FileStream>::Adopt(new hostkit::FileStream(path, hostkit::FileStream::Mode::Read));
     Check(file->Open(hostkit::kOpenRead, 0), path, "cannot open the file for reading");
-    return new FrameRunsStream(file.get(), runs, std::move(head));
+    return KelRef<HostStream>::Adopt(new FrameRunsStream(file.get(), runs, std::move(head)));
 }
 
 }  // namespace qrbtool

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kel/host_services.h"
+#include "kel/ref.h"
 
 namespace qrbtool {
 
@@ -18,10 +19,9 @@ struct FrameRun {
 // The bytes of the runs together.
 std::uint32_t FrameRunsBytes(const std::vector<FrameRun>& runs);
 
-// A new stream (one reference for the caller) of the runs of the file at
-// path, with the bytes of `head` in place of its first ones; throws a
-// ToolError when the file cannot be opened.
-HostStream* OpenFrameRunsStream(const std::string& path, const std::vector<FrameRun>& runs,
+// A new stream of the runs of the file at path, with the bytes of `head` in
+// place of its first ones; throws a ToolError when the file cannot be opened.
+KelRef<HostStream> OpenFrameRunsStream(const std::string& path, const std::vector<FrameRun>& runs,
                                 std::vector<std::uint8_t> head = {});
 
 }  // namespace qrbtool

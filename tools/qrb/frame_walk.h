@@ -1,6 +1,6 @@
 // The walk over the MPEG frames of a QRB file's data with the module's bit
-// reader and frame locator: in one pass, or in parts side by side that
-// give exactly what the one pass gives.
+// reader and frame locator, in one pass (frame_walk_parts.h walks it in
+// parts side by side, with the same result).
 #pragma once
 
 #include <cstdint>
@@ -77,20 +77,5 @@ struct WalkOptions {
 // position 0); each whole frame goes to `each` when given.
 FrameWalk WalkFrames(HostStream* dataStream, std::uint64_t dataSize, const FrameCallback& each = {},
                      const WalkOptions& options = {});
-
-// A new reference to a stream of the data alone (position 0 is its first
-// byte), or nullptr when none can be opened.
-using DataStreamOpener = std::function<HostStream*()>;
-
-// WalkFrames in `parts` parts walked on threads of their own, each over a
-// stream of its own from openData; the result is the one WalkFrames gives.
-// Each part walks from its start until it reaches a frame at or past the next
-// part's start; where that frame is the first one the next part found, the
-// two join, and elsewhere the walk goes on from there in one pass. Streams are
-// opened and released on the calling thread; no faults may be armed meanwhile.
-FrameWalk WalkFramesInParts(const DataStreamOpener& openData, std::uint64_t dataSize, unsigned parts);
-
-// The parts worth walking side by side for this many bytes of data here.
-unsigned FrameWalkParts(std::uint64_t dataSize);
 
 }  // namespace qrbtool

@@ -6,13 +6,15 @@
 #include <system_error>
 #include <vector>
 
-#include "format/qrb_header.h"
-#include "kel/ref.h"
-#include "host_services_impl.h"
+#include "frame_walk_parts.h"
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/region_stream.h"
+#include "hostkit/core/stream_base.h"
+#include "hostkit/mpeg/playback_timeline.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "playback_timeline.h"
-#include "streams.h"
+#include "kel/ref.h"
+#include "module/format/qrb_header.h"
 #include "tool_error.h"
 #include "tool_host.h"
 
@@ -69,7 +71,7 @@ std::uint32_t ImportedDataOffset(const HeaderView& header) {
 FrameWalk WalkFileRegion(const std::string& path, std::uint32_t offset, std::uint32_t size) {
     const unsigned parts = FrameWalkParts(size);
     bool first = true;
-    const DataStreamOpener open = [&]() -> HostStream* {
+    const DataStreamOpener open = [&]() -> KelRef<HostStream> {
         auto file = KelRef<hostkit::FileStream>::Adopt(new hostkit::FileStream(path, hostkit::FileStream::Mode::Read));
         // Parts side by side read through blocks: mapping and unmapping
         // windows of one file would have them wait on each other.
@@ -79,8 +81,8 @@ FrameWalk WalkFileRegion(const std::string& path, std::uint32_t offset, std::uin
         // (out of descriptors), fewer parts.
         if (first) Check(r, path, "cannot open the file for reading");
         first = false;
-        if (r != kResOk) return nullptr;
-        return new hostkit::RegionStream(file.get(), offset, size);
+        if (r != kResOk) return {};
+        return KelRef<HostStream>::Adopt(new hostkit::RegionStream(file.get(), offset, size));
     };
     FrameWalk walk = WalkFramesInParts(open, size, parts);
     NoteInfoFrame(path, offset, walk);
@@ -112,13 +114,14 @@ void NoteInfoFrame(const std::string& path, std::uint32_t dataOffset, FrameWalk&
 
 ImportedSound::ImportedSound(const std::string& path, hostkit::ReceptorMode mode) {
     hostkit::HostSession& session = Session();
-    KelResult r = session.module().get(kAgentClassId, IKelReader::kIid, &reader_);
+    KelResult r = session.module().get(kAgentClassId, reader_);
     Check(r, path, "the module has no reader");
-    file_ = new hostkit::FileRef(path);
-    receptor_ = new hostkit::StreamSoundReceptor(mode, true);
+    file_.adopt(new hostkit::FileRef(path));
+    receptor_.adopt(new hostkit::StreamSoundReceptor(mode, true));
     receptor_->keepStream(true);
-    r = reader_->SetFile(file_);
-    if (r == kResOk) r = reader_->Import(static_cast<IKelReceptorSoundStream*>(receptor_), &IKelReceptorSoundStream::kIid);
+    r = reader_->SetFile(file_.get());
+    if (r == kResOk)
+        r = reader_->Import(static_cast<IKelReceptorSoundStream*>(receptor_.get()), &IKelReceptorSoundStream::kIid);
     if (r == kResOk && data() == nullptr) r = kResInvalidFile;
     if (r != kResOk) {
         release();
@@ -129,12 +132,9 @@ ImportedSound::ImportedSound(const std::string& path, hostkit::ReceptorMode mode
 ImportedSound::~ImportedSound() { release(); }
 
 void ImportedSound::release() {
-    if (receptor_ != nullptr) receptor_->Release();
-    receptor_ = nullptr;
-    if (file_ != nullptr) file_->Release();
-    file_ = nullptr;
-    if (reader_ != nullptr) reader_->Release();
-    reader_ = nullptr;
+    receptor_.reset();
+    file_.reset();
+    reader_.reset();
 }
 
 std::vector<hostkit::ReceivedAnchor> ImportedSound::anchors() const {

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "analysis.h"
-#include "host.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/host_receptors.h"
 #include "kel/module_interfaces.h"
-#include "receptors.h"
+#include "kel/ref.h"
 
 namespace qrbtool {
 
@@ -56,10 +57,9 @@ public:
     void release();
 
 private:
-
-    IKelReader* reader_ = nullptr;
-    hostkit::FileRef* file_ = nullptr;
-    hostkit::StreamSoundReceptor* receptor_ = nullptr;
+    KelRef<IKelReader> reader_;
+    KelRef<hostkit::FileRef> file_;
+    KelRef<hostkit::StreamSoundReceptor> receptor_;
 };
 
 }  // namespace qrbtool

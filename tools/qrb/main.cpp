@@ -1,15 +1,14 @@
 // qrb: inspect, encode, wrap, decode, extract, verify, edit and repair QRB files.
 #include <cstdio>
 #include <exception>
-
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "platform.h"
-#include "tool_error.h"
-#include "tool_host.h"
+#include "qrb/commands/command.h"
+#include "qrb/platform.h"
+#include "qrb/tool_error.h"
+#include "qrb/tool_host.h"
 
 namespace {
 
@@ -42,16 +41,8 @@ int main(int argc, char** argv) {
     app.add_option("--module", modulePath, "The module library to load (default: the one that comes with qrb)");
     app.parse_complete_callback([&] { qrbtool::SetModulePath(modulePath); });
 
-    qrbtool::AddInfoCommand(app);
-    qrbtool::AddEncodeCommand(app);
-    qrbtool::AddWrapCommand(app);
-    qrbtool::AddDecodeCommand(app);
-    qrbtool::AddExtractCommand(app);
-    qrbtool::AddVerifyCommand(app);
-    qrbtool::AddAnchorsCommand(app);
-    qrbtool::AddRepairCommand(app);
-    qrbtool::AddPlotCommand(app);
-    qrbtool::AddModuleCommand(app);
+    // The commands, from the table of commands.
+    qrbtool::AddCommands(app);
 
     int status = qrbtool::kExitOk;
     // Every argument as UTF-8 text, as labels and the label files take them.

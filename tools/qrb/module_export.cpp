@@ -1,18 +1,20 @@
 #include "module_export.h"
 
 #include <CLI/CLI.hpp>
+
 #include <algorithm>
+#include <utility>
 #include <vector>
 
-#include "dict.h"
-#include "codec_hooks.h"
-#include "host.h"
+#include "hostkit/codec/codec_hooks.h"
+#include "hostkit/core/dict.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/host_results.h"
 #include "hostkit/core/temporary_file.h"
+#include "hostkit/mpeg/mpeg_bit_rates.h"
 #include "kel/ids.h"
 #include "kel/ref.h"
-#include "mpeg_bit_rates.h"
 #include "platform.h"
-#include "streams.h"
 #include "tool_error.h"
 #include "tool_host.h"
 
@@ -41,13 +43,12 @@ void CheckEncodingRates(HostDict* options, const ExportSettings& settings) {
 
 }  // namespace
 
-void ExportInto(OutputFile& out, const std::string& output, const std::string& input, IKelReader* source,
+void ExportInto(OutputFile& out, const std::string& output, const std::string& input, KelRef<IKelReader> source,
                 const ExportSettings& settings) {
-    auto sourceRef = KelRef<IKelReader>::Adopt(source);
     KelRef<IKelWriter> writer;
-    KelResult r = Session().module().get(kAgentClassId, IKelWriter::kIid, writer.put());
+    KelResult r = Session().module().get(kAgentClassId, writer);
     Check(r, output, "the module has no writer");
-    Check(writer->SetSource(source), input, "the writer does not take the source");
+    Check(writer->SetSource(source.get()), input, "the writer does not take the source");
     if (settings.rate || settings.bitRateKbps) {
         KelRef<HostDict> options;
         Check(writer->GetOptions(options.put()), output, "cannot read the writer's options");
@@ -75,10 +76,10 @@ void ExportInto(OutputFile& out, const std::string& output, const std::string& i
     Check(exported, input, "cannot export the sound");
 }
 
-void Export(const std::string& input, const std::string& output, IKelReader* source, const ExportSettings& settings) {
-    auto sourceRef = KelRef<IKelReader>::Adopt(source);
+void Export(const std::string& input, const std::string& output, KelRef<IKelReader> source,
+            const ExportSettings& settings) {
     OutputFile out(output);
-    ExportInto(out, output, input, sourceRef.detach(), settings);
+    ExportInto(out, output, input, std::move(source), settings);
     out.commit();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kel/module_interfaces.h"
+#include "kel/ref.h"
 #include "output_file.h"
 
 namespace qrbtool {
@@ -17,15 +18,16 @@ struct ExportSettings {
     bool mix = false;
 };
 
-// Exports what source delivers (the reference is taken over) into the
+// Exports what source delivers into the
 // temporary file of out, the output file at `output`, leaving the commit to
 // the caller; input names the sound in messages. Throws a ToolError when
 // the module fails, and a usage error for a rate or bit rate the host's
 // conversion does not encode at.
-void ExportInto(OutputFile& out, const std::string& output, const std::string& input, IKelReader* source,
+void ExportInto(OutputFile& out, const std::string& output, const std::string& input, KelRef<IKelReader> source,
                 const ExportSettings& settings);
 
 // The same into a new file at output, committed at once.
-void Export(const std::string& input, const std::string& output, IKelReader* source, const ExportSettings& settings);
+void Export(const std::string& input, const std::string& output, KelRef<IKelReader> source,
+            const ExportSettings& settings);
 
 }  // namespace qrbtool

@@ -1,20 +1,21 @@
 #include "platform.h"
 
+#include <io.h>
+#include <process.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
-#include <io.h>
-#include <process.h>
-
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+// After windows.h, whose types it uses.
 #include <shellapi.h>
 
+#include "console_events.h"
 #include "hostkit/core/windows_error.h"
 #include "hostkit/core/windows_text.h"
-#include "console_events.h"
 #include "output_guard.h"
 // The system's own ReplaceFile is a macro that would rename this seam's.
 #undef ReplaceFile

@@ -2,7 +2,7 @@
 // progress bar how far reading has come.
 #pragma once
 
-#include "forwarding_stream.h"
+#include "hostkit/core/forwarding_stream.h"
 #include "progress.h"
 
 namespace qrbtool {

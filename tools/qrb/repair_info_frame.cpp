@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "mpeg_info_frame.h"
-#include "playback_timeline.h"
+#include "hostkit/mpeg/mpeg_info_frame.h"
+#include "hostkit/mpeg/playback_timeline.h"
 #include "tool_error.h"
 
 namespace qrbtool {

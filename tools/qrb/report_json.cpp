@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "guid_text.h"
+#include "hostkit/core/bytes_and_units.h"
+#include "hostkit/core/guid_text.h"
 
 namespace qrbtool {
 
@@ -10,7 +11,6 @@ namespace {
 
 constexpr double kHundredths = 100.0;
 constexpr double kThousandths = 1000.0;
-constexpr double kMsPerSecond = 1000.0;
 
 double Rounded(double value, double scale) { return std::round(value * scale) / scale; }
 
@@ -75,7 +75,7 @@ nlohmann::ordered_json InfoJson(const std::string& path, const HeaderView& h, co
         if (i < h.anchors.size())
             timeMs = h.anchors[i].timeMs;
         else if (d.sampleRate > 0)
-            timeMs = static_cast<std::uint32_t>(anchors[i].frame * kMsPerSecond / d.sampleRate);
+            timeMs = static_cast<std::uint32_t>(anchors[i].frame * hostkit::kMsPerSecondReal / d.sampleRate);
         list.push_back({{"timeMs", timeMs}, {"frame", anchors[i].frame}, {"label", labels.text(anchors[i].label)}});
     }
     j["anchors"] = list;

@@ -2,13 +2,14 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
 #include "analysis.h"
-#include "label_text.h"
+#include "hostkit/core/host_receptors.h"
 #include "kel/sound_format.h"
-#include "receptors.h"
+#include "label_text.h"
 
 namespace qrbtool {
 

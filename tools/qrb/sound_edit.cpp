@@ -1,21 +1,16 @@
 #include "sound_edit.h"
 
-#include "format/big_endian.h"
-#include "format/loop_words.h"
-#include "format/sound_arithmetic.h"
+#include "hostkit/core/bytes_and_units.h"
+#include "module/format/big_endian.h"
+#include "module/format/loop_words.h"
+#include "module/format/sound_arithmetic.h"
 
 namespace qrbtool {
 
 namespace {
 
-constexpr std::uint64_t kMsPerSecond = 1000;
 
 }  // namespace
-
-double SoundMs(std::int32_t frameCount, std::int32_t sampleRate) {
-    if (sampleRate <= 0 || frameCount <= 0) return 0;
-    return static_cast<double>(frameCount) * static_cast<double>(kMsPerSecond) / sampleRate;
-}
 
 SoundEdit StoredEdit(const HeaderView& header, const ImportedSound& sound) {
     SoundEdit edit;
@@ -29,7 +24,7 @@ SoundEdit StoredEdit(const HeaderView& header, const ImportedSound& sound) {
                        ? header.anchors[i].timeMs
                        : (d.sampleRate > 0 ? static_cast<std::uint32_t>(static_cast<std::uint64_t>(
                                                  static_cast<std::uint32_t>(anchors[i].frame)) *
-                                                 kMsPerSecond / static_cast<std::uint64_t>(d.sampleRate))
+                                                 hostkit::kMsPerSecond / static_cast<std::uint64_t>(d.sampleRate))
                                            : 0);
         edit.anchors.push_back(a);
     }
@@ -41,7 +36,7 @@ SoundEdit StoredEdit(const HeaderView& header, const ImportedSound& sound) {
 std::int32_t FrameForMs(std::uint32_t timeMs, std::int32_t rate) {
     if (rate <= 0) return 0;
     const std::uint64_t r = static_cast<std::uint64_t>(rate);
-    return static_cast<std::int32_t>((timeMs * r + kMsPerSecond - 1) / kMsPerSecond);
+    return static_cast<std::int32_t>((timeMs * r + hostkit::kMsPerSecond - 1) / hostkit::kMsPerSecond);
 }
 
 std::int32_t ImportedFrame(std::uint32_t timeMs, std::int32_t rate) {
@@ -57,21 +52,18 @@ void SetLoopPoints(SoundFormatRecord& d, const LoopPoints& loop) {
 
 HeldSoundSource::HeldSoundSource(const SoundFormatRecord& description, HostStream* data,
                                          std::vector<EditAnchor> anchors)
-    : SourceReader("HeldSoundSource"), description_(description), data_(data), anchors_(std::move(anchors)) {
-    data_->AddRef();
-}
+    : SourceReader("HeldSoundSource"), description_(description), data_(KelRef<HostStream>::Share(data)), anchors_(std::move(anchors)) {}
 
-HeldSoundSource::~HeldSoundSource() { data_->Release(); }
+HeldSoundSource::~HeldSoundSource() = default;
 
-KelResult HeldSoundSource::openSound(SoundFormatRecord& description, HostStream** stream,
+KelResult HeldSoundSource::openSound(SoundFormatRecord& description, KelRef<HostStream>& stream,
                                          std::vector<hostkit::SourceAnchor>& anchors) {
     const KelResult r = data_->SetPosition(0);
     if (r != kResOk) return r;
     description = description_;
     for (const EditAnchor& a : anchors_)
         anchors.push_back(hostkit::SourceAnchor{FrameForMs(a.timeMs, description.sampleRate), a.label});
-    data_->AddRef();
-    *stream = data_;
+    stream.share(data_.get());
     return kResOk;
 }
 

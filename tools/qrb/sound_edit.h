@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "analysis.h"
+#include "hostkit/core/source_reader.h"
 #include "input_file.h"
 #include "kel/sound_format.h"
-#include "source_reader.h"
 
 namespace qrbtool {
 
@@ -29,10 +29,6 @@ struct SoundEdit {
     std::vector<EditAnchor> anchors;
     LoopPoints loop;
 };
-
-// The length of the sound in milliseconds (frameCount at sampleRate), 0
-// without a rate.
-double SoundMs(std::int32_t frameCount, std::int32_t sampleRate);
 
 // The anchors of an imported file with their times as stored and their
 // labels as the module read them, and its loop points.
@@ -59,12 +55,12 @@ public:
     ~HeldSoundSource() override;
 
 protected:
-    KelResult openSound(SoundFormatRecord& description, HostStream** stream,
+    KelResult openSound(SoundFormatRecord& description, KelRef<HostStream>& stream,
                         std::vector<hostkit::SourceAnchor>& anchors) override;
 
 private:
     SoundFormatRecord description_;
-    HostStream* data_;
+    KelRef<HostStream> data_;
     std::vector<EditAnchor> anchors_;
 };
 

@@ -1,7 +1,7 @@
 #include "tool_error.h"
 
+#include "hostkit/core/result_names.h"
 #include "platform.h"
-#include "result_names.h"
 
 namespace qrbtool {
 

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "codec_hooks.h"
-#include "shared_library.h"
+#include "hostkit/codec/codec_hooks.h"
+#include "hostkit/core/shared_library.h"
 #include "tool_error.h"
 
 namespace qrbtool {

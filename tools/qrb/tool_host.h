@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "loader.h"
+#include "hostkit/core/loader.h"
 
 namespace qrbtool {
 

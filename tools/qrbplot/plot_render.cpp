@@ -9,15 +9,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hostkit/core/bytes_and_units.h"
 #include "plot_fonts.h"
-#include "plot_picture.h"
-#include "plot_style.h"
+#include "qrb/plot_picture.h"
+#include "qrb/plot_style.h"
 
 namespace qrbtool {
 
 namespace {
 
-constexpr double kMsPerSecond = 1000.0;
 
 void PutReason(char* reason, std::size_t bytes, const char* text) {
     if (reason == nullptr || bytes == 0) return;
@@ -52,8 +52,8 @@ void Draw(cairo_t* cr, const PlotPicture& w) {
     const double loopStartMs = w.loopStartMs;
     const double loopEndMs = w.loopEndMs;
     if (loopEndMs > loopStartMs) {
-        const double x0 = xOfFrame(loopStartMs * w.sampleRate / kMsPerSecond);
-        const double x1 = xOfFrame(loopEndMs * w.sampleRate / kMsPerSecond);
+        const double x0 = xOfFrame(loopStartMs * w.sampleRate / hostkit::kMsPerSecondReal);
+        const double x1 = xOfFrame(loopEndMs * w.sampleRate / hostkit::kMsPerSecondReal);
         SetColor(cr, kLoopShade);
         cairo_rectangle(cr, x0, plotTop, std::max(1.0, x1 - x0), plotBottom - plotTop);
         cairo_fill(cr);

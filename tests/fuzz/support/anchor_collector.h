@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "hostkit/core/host_object.h"
 #include "kel/receptors.h"
-#include "host_object.h"
 
 namespace qrbfuzz {
 

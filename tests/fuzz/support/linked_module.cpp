@@ -2,11 +2,11 @@
 
 #include <new>
 
+#include "hostkit/core/live_objects.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "live_objects.h"
 #ifdef QRB_FUZZ_WITH_CODECS
-#include "codec_hooks.h"
+#include "hostkit/codec/codec_hooks.h"
 #endif
 
 namespace qrbfuzz {
@@ -58,10 +58,10 @@ LinkedModule::LinkedModule(std::unique_ptr<hostkit::CodecHooks> codecs) : host_(
     }
     for (const KelClassInfoEntry& entry : entries) {
         if (entry.entryKind == kEntryKindClass || !GuidEqual(entry.interfaceId, IKelRegister::kIid)) continue;
-        IKelRegister* reg = nullptr;
-        if (get(entry.classId, IKelRegister::kIid, &reg) != kResOk) return;
+        KelRef<IKelRegister> reg;
+        if (get(entry.classId, reg) != kResOk) return;
         const KelResult r = reg->Register(host_->registrar(), nullptr);
-        reg->Release();
+        reg.reset();
         if (r != kResOk) return;
     }
     started_ = true;

@@ -8,8 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "host.h"
+#include "hostkit/core/host.h"
 #include "kel/entry_points.h"
+#include "kel/ref.h"
 
 namespace qrbfuzz {
 
@@ -49,12 +50,13 @@ public:
     bool started() const { return started_; }
     hostkit::Host& host() { return *host_; }
     IKelUnknown* classObject(const KelGuid& classId) const;
+    // The class object of classId asked for T by T's own interface ID.
     template <class T>
-    KelResult get(const KelGuid& classId, const KelGuid& iid, T** out) const {
-        *out = nullptr;
+    KelResult get(const KelGuid& classId, KelRef<T>& out) const {
+        out.reset();
         IKelUnknown* object = classObject(classId);
         if (object == nullptr) return kResNoClass;
-        return object->QueryInterface(&iid, reinterpret_cast<void**>(out));
+        return out.queryFrom(object);
     }
     // True when nothing made since the start is alive: no interface object,
     // host object, handle or block beyond the class objects, and no

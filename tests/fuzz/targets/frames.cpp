@@ -2,14 +2,14 @@
 // bit reader and the frame locator walk to the end, and the decompressor
 // seeks to offsets taken from the input. Every walk must end, move forward
 // and release everything.
-#include "fuzz_input.h"
-#include "fuzz_target.h"
-#include "bitstream/bit_reader.h"
-#include "bitstream/mpeg_frame.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "linked_module.h"
-#include "streams.h"
+#include "module/bitstream/bit_reader.h"
+#include "module/bitstream/mpeg_frame.h"
+#include "tests/fuzz/support/fuzz_input.h"
+#include "tests/fuzz/support/fuzz_target.h"
+#include "tests/fuzz/support/linked_module.h"
 
 namespace {
 
@@ -45,8 +45,8 @@ QRB_FUZZ_TARGET(frames) {
     {
         qrbfuzz::LinkedModule module(qrbfuzz::CodecsIfBuilt());
         qrbfuzz::Check(module.started(), "the module does not start");
-        IKelSoundDecompress* d = nullptr;
-        if (module.get(kDecompressorClassId, IKelSoundDecompress::kIid, &d) == kResOk) {
+        KelRef<IKelSoundDecompress> d;
+        if (module.get(kDecompressorClassId, d) == kResOk) {
             auto* stream = new hostkit::MemoryStream(bytes);
             if (d->BeginDecompress(nullptr, stream, nullptr, nullptr) == kResOk) {
                 for (std::uint32_t offset : offsets) {
@@ -58,7 +58,7 @@ QRB_FUZZ_TARGET(frames) {
                 d->EndDecompress(stream, nullptr);
             }
             stream->Release();
-            d->Release();
+            d.reset();
         }
         qrbfuzz::Check(module.allReleased(), "objects left after seeking");
     }

@@ -1,13 +1,13 @@
 // Arbitrary bytes as a QRB file, imported through the stream reader's
 // ReadStream in every mode and receptor kind, with and without an anchor
 // receptor. Every import must end with a result and release everything.
-#include "fuzz_input.h"
-#include "fuzz_target.h"
+#include "hostkit/core/host_receptors.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "linked_module.h"
-#include "receptors.h"
-#include "streams.h"
+#include "tests/fuzz/support/fuzz_input.h"
+#include "tests/fuzz/support/fuzz_target.h"
+#include "tests/fuzz/support/linked_module.h"
 
 namespace {
 
@@ -40,8 +40,8 @@ QRB_FUZZ_TARGET(import) {
             receptor = static_cast<IKelReceptorSoundStream*>(streamReceptor);
             iid = IKelReceptorSoundStream::kIid;
         }
-        IKelStreamReader* reader = nullptr;
-        if (module.get(kAgentClassId, IKelStreamReader::kIid, &reader) == kResOk) {
+        KelRef<IKelStreamReader> reader;
+        if (module.get(kAgentClassId, reader) == kResOk) {
             KelResult r = reader->ConnectReceptor(receptor, &iid);
             if (r == kResOk && anchors) {
                 IKelUnknown* anchor = nullptr;
@@ -53,7 +53,7 @@ QRB_FUZZ_TARGET(import) {
             auto* stream = new hostkit::MemoryStream(file);
             r = reader->ReadStream(stream);
             stream->Release();
-            reader->Release();
+            reader.reset();
             delivered = buffers ? bufferReceptor->received().bytes.size() : streamReceptor->received().bytes.size();
             // Undecoded data never grows: at most the file's own bytes arrive.
             if (mode != hostkit::ReceptorMode::Decode) qrbfuzz::Check(delivered <= file.size(), "more bytes than the file");

@@ -3,18 +3,19 @@
 // read as a QRB file; every path must end cleanly with everything released.
 #include <memory>
 
-#include "anchor_collector.h"
-#include "bitstream/bit_reader.h"
-#include "bitstream/mpeg_frame.h"
-#include "import/header_import.h"
-#include "fuzz_input.h"
-#include "fuzz_target.h"
+#include "hostkit/core/live_objects.h"
+#include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
-#include "linked_module.h"
-#include "live_objects.h"
-#include "streams.h"
+#include "module/bitstream/bit_reader.h"
+#include "module/bitstream/mpeg_frame.h"
+#include "module/import/header_import.h"
+#include "tests/fuzz/support/anchor_collector.h"
+#include "tests/fuzz/support/fuzz_input.h"
+#include "tests/fuzz/support/fuzz_target.h"
+#include "tests/fuzz/support/linked_module.h"
 #ifdef QRB_FUZZ_WITH_TOOL
-#include "analysis.h"
+#include "tools/qrb/analysis.h"
+#include "tools/qrb/frame_walk_parts.h"
 #endif
 
 namespace {
@@ -72,7 +73,7 @@ void Analyse(const std::vector<std::uint8_t>& file) {
         // The walk in parts side by side gives the same, wherever the parts begin.
         const unsigned parts = 2 + static_cast<unsigned>(file.size() % kMaxExtraParts);
         const qrbtool::FrameWalk inParts = qrbtool::WalkFramesInParts(
-            [stream]() -> HostStream* { return new hostkit::MemoryStream(stream->shared()); },
+            [stream]() { return KelRef<HostStream>::Adopt(new hostkit::MemoryStream(stream->shared())); },
             view.dataSize, parts);
         stream->Release();
         qrbfuzz::Check(SameSummary(walk, inParts), "the walk in parts differs from the walk in one pass");

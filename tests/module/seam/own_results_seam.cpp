@@ -1,9 +1,8 @@
 // The test side of the module's own-results seam, built into the test build
 // of the module: a result a test arms fails once, with the code it chose;
 // every other call succeeds, as in the module itself.
-#include "export/own_results.h"
-
 #include "kel/entry_points.h"
+#include "module/export/own_results.h"
 
 namespace {
 

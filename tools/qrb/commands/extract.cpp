@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
 #include "hostkit/core/file_open.h"
-#include "input_file.h"
-#include "output_file.h"
-#include "tool_error.h"
+#include "qrb/commands/command.h"
+#include "qrb/input_file.h"
+#include "qrb/output_file.h"
+#include "qrb/tool_error.h"
 
 namespace qrbtool {
 
@@ -43,15 +43,23 @@ void RunExtract(const std::string& input, const std::string& output) {
     out.commit();
 }
 
+// The values of extract's command line.
+struct ExtractArguments {
+    std::string input;
+    std::string output;
+};
+
 }  // namespace
 
-void AddExtractCommand(CLI::App& app) {
-    auto* cmd = app.add_subcommand("extract", "Copy the data bytes of a QRB file (its MPEG frames) into a file");
-    auto input = std::make_shared<std::string>();
-    auto output = std::make_shared<std::string>();
-    cmd->add_option("IN", *input, "The QRB file")->required();
-    cmd->add_option("-o,--output", *output, "The file to write")->required();
-    cmd->callback([=] { RunExtract(*input, *output); });
+void AddExtractOptions(CLI::App& cmd) {
+    ExtractArguments& a = CommandValues<ExtractArguments>();
+    cmd.add_option("IN", a.input, "The QRB file")->required();
+    cmd.add_option("-o,--output", a.output, "The file to write")->required();
+}
+
+void RunExtractCommand(const CLI::App&) {
+    const ExtractArguments& a = CommandValues<ExtractArguments>();
+    RunExtract(a.input, a.output);
 }
 
 }  // namespace qrbtool

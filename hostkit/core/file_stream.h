@@ -1,6 +1,5 @@
-// Host streams over memory and over files. A Read that cannot deliver all the
-// bytes asked for delivers what there is, reports that count and returns
-// kResEndOfData.
+// A host stream over a file: mapped in windows or read in blocks, written
+// in gathered blocks.
 #pragma once
 
 #include <cstdint>
@@ -8,84 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "kel/host_services.h"
 #include "file_io.h"
-#include "host_object.h"
+#include "stream_base.h"
 
 namespace hostkit {
-
-// Access modes of Open as the module uses them.
-inline constexpr std::uint32_t kOpenRead = 0;
-inline constexpr std::uint32_t kOpenWrite = 2;
-
-// State shared by every stream: open flag and open/close counts for tests.
-class StreamBase : public HostObject<HostStream> {
-public:
-    explicit StreamBase(const char* kind) : HostObject(kind) {}
-
-    KelResult KEL_CALL Open(std::uint32_t access, std::uint32_t variant) override;
-    KelResult KEL_CALL Close() override;
-    KelResult KEL_CALL Skipped1() override { return kResNotImplemented; }
-    KelResult KEL_CALL Flush() override;
-
-    // A new stream over the same bytes that reads on its own: open, and
-    // unaffected by what happens to this stream afterwards (closed or
-    // released). One reference for the caller; kResNotImplemented where
-    // this kind of stream cannot make one.
-    virtual KelResult openReader(HostStream** reader) {
-        *reader = nullptr;
-        return kResNotImplemented;
-    }
-
-    bool isOpen() const { return open_; }
-    int opens() const { return opens_; }
-    int closes() const { return closes_; }
-    int flushes() const { return flushes_; }
-    std::uint32_t lastAccess() const { return access_; }
-    std::uint32_t lastVariant() const { return variant_; }
-    // Marks the stream as already open, as a host does for a stream it opened itself.
-    void markOpen() { open_ = true; }
-
-protected:
-    virtual KelResult onOpen(std::uint32_t) { return kResOk; }
-
-    // Applies an injected read fault to the count a read will deliver;
-    // returns a failure code, or kResOk with `deliver` possibly lowered.
-    static KelResult readFault(const char* op, std::uint32_t& deliver, bool& shortened);
-
-private:
-    bool open_ = false;
-    int opens_ = 0;
-    int closes_ = 0;
-    int flushes_ = 0;
-    std::uint32_t access_ = 0;
-    std::uint32_t variant_ = 0;
-};
-
-// A stream over bytes held in memory (shared, so a test can look at them).
-class MemoryStream : public StreamBase {
-public:
-    explicit MemoryStream(std::shared_ptr<std::vector<std::uint8_t>> bytes);
-    explicit MemoryStream(std::vector<std::uint8_t> bytes = {});
-
-    KelResult KEL_CALL Read(void* buffer, std::uint32_t count, std::uint32_t* actual) override;
-    KelResult KEL_CALL Write(const void* data, std::uint32_t count, std::uint32_t* actual) override;
-    KelResult KEL_CALL GetPosition(std::uint32_t* position) override;
-    KelResult KEL_CALL SetPosition(std::uint32_t position) override;
-    KelResult KEL_CALL GetEnd(std::uint32_t* end) override;
-
-    const std::vector<std::uint8_t>& bytes() const { return *bytes_; }
-    std::shared_ptr<std::vector<std::uint8_t>> shared() const { return bytes_; }
-    std::uint32_t position() const { return position_; }
-    int reads() const { return reads_; }
-    int seeks() const { return seeks_; }
-
-private:
-    std::shared_ptr<std::vector<std::uint8_t>> bytes_;
-    std::uint32_t position_ = 0;
-    int reads_ = 0;
-    int seeks_ = 0;
-};
 
 // A stream over a file. Read streams open the file read-only; write streams
 // create or truncate it at Open. Files that 32-bit positions cannot address
@@ -116,7 +41,7 @@ public:
     KelResult KEL_CALL GetEnd(std::uint32_t* end) override;
     KelResult KEL_CALL Flush() override;
     // Read streams: a stream of its own over the same open file.
-    KelResult openReader(HostStream** reader) override;
+    KelResult openReader(KelRef<HostStream>& reader) override;
 
     const std::string& path() const { return path_; }
     // Read streams: whether reads come from a mapped window (for tests).
@@ -176,21 +101,5 @@ private:
     KelResult writeFailure_ = kResOk;
     std::shared_ptr<int> errorNote_;
 };
-
-// Host-kit result codes of its own.
-inline constexpr KelResult kResHostNotFound = 0x80040040u;   // missing key, file or entry
-inline constexpr KelResult kResHostIo = 0x80040041u;         // an input/output error
-inline constexpr KelResult kResHostNotOpen = 0x80040042u;    // stream not open
-inline constexpr KelResult kResHostTooLarge = 0x80040043u;   // beyond 32-bit positions
-inline constexpr KelResult kResHostWrongType = 0x80040044u;  // dictionary value of another type
-inline constexpr KelResult kResHostBadFormat = 0x80040045u;  // open parameters of another format
-inline constexpr KelResult kResHostNoSpace = 0x80040046u;    // the disk is full
-inline constexpr KelResult kResHostFileTooBig = 0x80040047u; // past the system's file size limit
-
-// The result of a failed file call by the system's error number: one of the
-// two above, or kResHostIo for any other.
-KelResult IoFailure(int error);
-// The system's error number a result of IoFailure stands for; 0 for others.
-int IoFailureError(KelResult code);
 
 }  // namespace hostkit

@@ -1,12 +1,12 @@
-#include "receptors.h"
+#include "host_receptors.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "kel/ids.h"
 #include "dict.h"
 #include "faults.h"
-#include "streams.h"
+#include "host_results.h"
+#include "kel/ids.h"
 
 namespace hostkit {
 

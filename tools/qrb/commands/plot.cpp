@@ -12,18 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "host.h"
+#include "hostkit/codec/player.h"
 #include "hostkit/core/file_open.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/shared_library.h"
 #include "kel/ref.h"
-#include "input_file.h"
-#include "output_file.h"
-#include "player.h"
-#include "plot_picture.h"
-#include "plot_style.h"
-#include "shared_library.h"
-#include "tool_error.h"
-#include "tool_host.h"
+#include "qrb/commands/command.h"
+#include "qrb/input_file.h"
+#include "qrb/output_file.h"
+#include "qrb/plot_picture.h"
+#include "qrb/plot_style.h"
+#include "qrb/tool_error.h"
+#include "qrb/tool_host.h"
 
 namespace qrbtool {
 
@@ -154,18 +154,26 @@ void RunPlot(const std::string& input, const std::string& output, int width) {
     out.commit();
 }
 
+// The values of plot's command line.
+struct PlotArguments {
+    std::string input;
+    std::string output;
+    int width = kDefaultWidth;
+};
+
 }  // namespace
 
-void AddPlotCommand(CLI::App& app) {
-    auto* cmd = app.add_subcommand("plot", "Draw the waveform, anchors and loop region of a QRB file (PNG or SVG)");
-    auto input = std::make_shared<std::string>();
-    auto output = std::make_shared<std::string>();
-    auto width = std::make_shared<int>(kDefaultWidth);
-    cmd->add_option("IN", *input, "The QRB file")->required();
-    cmd->add_option("-o,--output", *output, "The image to write: .png or .svg")->required();
-    cmd->add_option("--width", *width, "Image width in pixels")->check(CLI::Range(kMinWidth, kMaxWidth))
+void AddPlotOptions(CLI::App& cmd) {
+    PlotArguments& a = CommandValues<PlotArguments>();
+    cmd.add_option("IN", a.input, "The QRB file")->required();
+    cmd.add_option("-o,--output", a.output, "The image to write: .png or .svg")->required();
+    cmd.add_option("--width", a.width, "Image width in pixels")->check(CLI::Range(kMinWidth, kMaxWidth))
         ->capture_default_str();
-    cmd->callback([=] { RunPlot(*input, *output, *width); });
+}
+
+void RunPlotCommand(const CLI::App&) {
+    const PlotArguments& a = CommandValues<PlotArguments>();
+    RunPlot(a.input, a.output, a.width);
 }
 
 }  // namespace qrbtool

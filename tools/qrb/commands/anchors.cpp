@@ -1,33 +1,35 @@
 // qrb anchors: lists the anchors and loop points of a QRB file and edits
 // them, in the order the edits are given, writing the file through the
 // module's writer (in place unless -o names another file).
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "anchor_files.h"
-#include "commands.h"
-#include "decode_start.h"
+#include "hostkit/core/bytes_and_units.h"
 #include "hostkit/core/file_open.h"
-#include "input_file.h"
-#include "label_text.h"
-#include "module_export.h"
-#include "output_file.h"
-#include "format/qrb_layout.h"
-#include "sound_edit.h"
-#include "tool_error.h"
+#include "module/format/qrb_layout.h"
+#include "qrb/anchor_files.h"
+#include "qrb/commands/command.h"
+#include "qrb/commands/start_time.h"
+#include "qrb/file_rules.h"
+#include "qrb/input_file.h"
+#include "qrb/label_text.h"
+#include "qrb/module_export.h"
+#include "qrb/output_file.h"
+#include "qrb/sound_edit.h"
+#include "qrb/tool_error.h"
 
 namespace qrbtool {
 
 namespace {
 
-constexpr double kMsPerSecond = 1000.0;
 constexpr double kMaxMs = 4294967295.0;
 
 enum class Op { Add, Remove, Clear, Import, Export, Loop, NoLoop };
@@ -51,7 +53,7 @@ struct Options {
 bool ParseMs(const std::string& text, std::uint32_t& ms) {
     double seconds = 0;
     if (!ParseStartTime(text, seconds)) return false;
-    const double rounded = std::round(seconds * kMsPerSecond);
+    const double rounded = std::round(seconds * hostkit::kMsPerSecondReal);
     if (rounded > kMaxMs) return false;
     ms = static_cast<std::uint32_t>(rounded);
     return true;
@@ -179,7 +181,7 @@ public:
 
 private:
     void within(std::uint32_t ms, const std::string& what) const {
-        if (ms > soundMs_)
+        if (PastTheEnd(ms, soundMs_))
             throw ToolError(file_, what + " at " + std::to_string(ms) + " ms lies past the end of the sound (" +
                                        std::to_string(static_cast<std::uint64_t>(soundMs_)) + " ms)");
     }
@@ -276,7 +278,8 @@ void RunAnchors(const CLI::App& cmd, const Options& o) {
         qrb = std::make_unique<OutputFile>(target);
         SoundFormatRecord description = d;
         SetLoopPoints(description, editor.edit().loop);
-        ExportInto(*qrb, target, o.file, new HeldSoundSource(description, sound.data(), editor.edit().anchors),
+        ExportInto(*qrb, target, o.file,
+                   KelRef<IKelReader>::Adopt(new HeldSoundSource(description, sound.data(), editor.edit().anchors)),
                    ExportSettings{});
     }
     std::vector<std::unique_ptr<OutputFile>> files;
@@ -294,32 +297,29 @@ void RunAnchors(const CLI::App& cmd, const Options& o) {
 
 }  // namespace
 
-void AddAnchorsCommand(CLI::App& app) {
-    auto* cmd = app.add_subcommand(
-        "anchors",
-        "List or edit the anchors and loop points of a QRB file (edits apply in the order given; the file is "
-        "changed in place unless -o names another)");
-    auto o = std::make_shared<Options>();
-    cmd->add_option("FILE", o->file, "The QRB file")->required();
-    cmd->add_flag("--json", o->json, "Print the anchors and loop points as JSON");
-    cmd->add_option("--add", o->adds, "Add an anchor: TIME=LABEL, TIME as 1.5, 1.5s or 2500ms")
+void AddAnchorsOptions(CLI::App& cmd) {
+    Options& o = CommandValues<Options>();
+    cmd.add_option("FILE", o.file, "The QRB file")->required();
+    cmd.add_flag("--json", o.json, "Print the anchors and loop points as JSON");
+    cmd.add_option("--add", o.adds, "Add an anchor: TIME=LABEL, TIME as 1.5, 1.5s or 2500ms")
         ->expected(1)
         ->take_all();
-    cmd->add_option("--remove", o->removes, "Remove every anchor with this label")->expected(1)->take_all();
-    cmd->add_flag("--clear", "Remove all anchors");
-    cmd->add_option("--import", o->imports,
-                    "Replace the anchors with those of a label file: Audacity labels (.txt) or a CUE sheet (.cue)")
+    cmd.add_option("--remove", o.removes, "Remove every anchor with this label")->expected(1)->take_all();
+    cmd.add_flag("--clear", "Remove all anchors");
+    cmd.add_option("--import", o.imports,
+                   "Replace the anchors with those of a label file: Audacity labels (.txt) or a CUE sheet (.cue)")
         ->expected(1)
         ->take_all();
-    cmd->add_option("--export", o->exports, "Write the anchors as a label file (.txt) or a CUE sheet (.cue)")
+    cmd.add_option("--export", o.exports, "Write the anchors as a label file (.txt) or a CUE sheet (.cue)")
         ->expected(1)
         ->take_all();
-    cmd->add_option("--loop", o->loops, "Set the loop points: START,END")->expected(1)->take_all();
-    cmd->add_flag("--no-loop", "Remove the loop points");
-    cmd->add_option("-o,--output", o->output, "Write the edited file here instead of changing FILE");
-    cmd->add_option("--label-encoding", o->encoding,
-                    "The code page of the labels, by iconv's names (default WINDOWS-1252)");
-    cmd->callback([cmd, o] { RunAnchors(*cmd, *o); });
+    cmd.add_option("--loop", o.loops, "Set the loop points: START,END")->expected(1)->take_all();
+    cmd.add_flag("--no-loop", "Remove the loop points");
+    cmd.add_option("-o,--output", o.output, "Write the edited file here instead of changing FILE");
+    cmd.add_option("--label-encoding", o.encoding,
+                   "The code page of the labels, by iconv's names (default WINDOWS-1252)");
 }
+
+void RunAnchorsCommand(const CLI::App& cmd) { RunAnchors(cmd, CommandValues<Options>()); }
 
 }  // namespace qrbtool

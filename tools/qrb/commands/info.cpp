@@ -1,19 +1,20 @@
 // qrb info: the header fields, the description and anchors as the module
 // imports them, and a summary of the MPEG frames of the data.
+#include <nlohmann/json.hpp>
+
 #include <cinttypes>
 #include <cstdio>
 #include <iostream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "analysis.h"
-#include "commands.h"
-#include "input_file.h"
-#include "label_text.h"
-#include "report_json.h"
-#include "tool_error.h"
+#include "qrb/analysis.h"
+#include "qrb/commands/command.h"
+#include "qrb/input_file.h"
+#include "qrb/label_text.h"
+#include "qrb/report_json.h"
+#include "qrb/tool_error.h"
 
 namespace qrbtool {
 
@@ -148,20 +149,26 @@ void RunInfo(const std::vector<std::string>& files, bool json, bool frames, cons
     if (!ok) throw CommandStatus{kExitFailure};
 }
 
+// The values of info's command line.
+struct InfoArguments {
+    std::vector<std::string> files;
+    std::string encoding = kDefaultLabelEncoding;
+};
+
 }  // namespace
 
-void AddInfoCommand(CLI::App& app) {
-    auto* cmd = app.add_subcommand("info", "Show the header, anchors and MPEG frames of QRB files");
-    auto files = std::make_shared<std::vector<std::string>>();
-    cmd->add_option("FILE", *files, "QRB files")->required();
-    auto* json = cmd->add_flag("--json", "Print JSON: an object for one file, an array for several");
-    auto* frames = cmd->add_flag("--frames", "List every frame's offset in the data and its size");
-    auto encoding = std::make_shared<std::string>(kDefaultLabelEncoding);
-    cmd->add_option("--label-encoding", *encoding,
-                    "The code page of the anchor labels, by iconv's names (default WINDOWS-1252)");
-    cmd->callback([files, json, frames, encoding] {
-        RunInfo(*files, json->count() > 0, frames->count() > 0, *encoding);
-    });
+void AddInfoOptions(CLI::App& cmd) {
+    InfoArguments& a = CommandValues<InfoArguments>();
+    cmd.add_option("FILE", a.files, "QRB files")->required();
+    cmd.add_flag("--json", "Print JSON: an object for one file, an array for several");
+    cmd.add_flag("--frames", "List every frame's offset in the data and its size");
+    cmd.add_option("--label-encoding", a.encoding,
+                   "The code page of the anchor labels, by iconv's names (default WINDOWS-1252)");
+}
+
+void RunInfoCommand(const CLI::App& cmd) {
+    const InfoArguments& a = CommandValues<InfoArguments>();
+    RunInfo(a.files, cmd.count("--json") > 0, cmd.count("--frames") > 0, a.encoding);
 }
 
 }  // namespace qrbtool

@@ -1,13 +1,14 @@
-// qrb verify: what the format itself does not check, one line per problem.
+// qrb verify: what the format itself does not check, one line per finding of
+// the analysis (analysis.h), then whether the module imports the file.
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "analysis.h"
-#include "commands.h"
-#include "input_file.h"
-#include "result_names.h"
-#include "tool_error.h"
+#include "hostkit/core/result_names.h"
+#include "qrb/analysis.h"
+#include "qrb/commands/command.h"
+#include "qrb/input_file.h"
+#include "qrb/tool_error.h"
 
 namespace qrbtool {
 
@@ -23,11 +24,6 @@ std::vector<std::string> Problems(const std::string& path) {
         walk = WalkFileRegion(path, static_cast<std::uint32_t>(header.dataOffset),
                               static_cast<std::uint32_t>(header.dataSize));
     std::vector<std::string> problems = VerifyProblems(header, walked ? &walk : nullptr);
-    // An info frame that counts other frames than follow it puts a gapless decoder off the sound.
-    if (walked && walk.infoFrame && walk.infoRecordsFrames && !walk.beyondReach &&
-        walk.infoRecordedFrames != walk.frames - 1)
-        problems.push_back("the info frame records " + std::to_string(walk.infoRecordedFrames) + " frames but " +
-                           std::to_string(walk.frames - 1) + " follow it");
     try {
         ImportedSound sound(path);
     } catch (const ToolError& e) {
@@ -54,13 +50,17 @@ void RunVerify(const std::vector<std::string>& files) {
     if (!clean) throw CommandStatus{kExitFailure};
 }
 
+// The values of verify's command line.
+struct VerifyArguments {
+    std::vector<std::string> files;
+};
+
 }  // namespace
 
-void AddVerifyCommand(CLI::App& app) {
-    auto* cmd = app.add_subcommand("verify", "Check QRB files for what the format does not validate");
-    auto files = std::make_shared<std::vector<std::string>>();
-    cmd->add_option("FILE", *files, "QRB files")->required();
-    cmd->callback([files] { RunVerify(*files); });
+void AddVerifyOptions(CLI::App& cmd) {
+    cmd.add_option("FILE", CommandValues<VerifyArguments>().files, "QRB files")->required();
 }
+
+void RunVerifyCommand(const CLI::App&) { RunVerify(CommandValues<VerifyArguments>().files); }
 
 }  // namespace qrbtool

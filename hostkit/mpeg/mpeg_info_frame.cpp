@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "mpeg_header.h"
-#include "streams.h"
+#include "hostkit/core/bytes_and_units.h"
 #include "hostkit/core/file_open.h"
+#include "hostkit/core/host_results.h"
 #include "hostkit/core/temporary_file.h"
+#include "mpeg_header.h"
 
 namespace hostkit {
 
@@ -43,22 +44,6 @@ constexpr std::uint32_t kUncheckedSideInfoBytes = 2;
 constexpr std::uint16_t kCrcPolynomial = 0xA001;
 constexpr std::size_t kCopyBytes = 65536;
 
-void PutBe32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v >> 24);
-    p[1] = static_cast<std::uint8_t>(v >> 16);
-    p[2] = static_cast<std::uint8_t>(v >> 8);
-    p[3] = static_cast<std::uint8_t>(v);
-}
-
-std::uint32_t Be32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
-void PutBe16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v >> 8);
-    p[1] = static_cast<std::uint8_t>(v);
-}
-
 // The CRC-16 that LAME's tag uses.
 std::uint16_t Crc16(std::uint16_t crc, const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
@@ -79,7 +64,7 @@ std::uint32_t PaddingOf(const std::uint8_t* p) { return ((std::uint32_t{p[1]} <<
 
 // The tag's checksum, over the frame from its first byte up to the checksum.
 void PutTagCrc(std::uint8_t* frame, std::uint8_t* lame) {
-    PutBe16(lame + kTagCrcAt, Crc16(0, frame, static_cast<std::size_t>(lame + kTagCrcAt - frame)));
+    StoreBe16(lame + kTagCrcAt, Crc16(0, frame, static_cast<std::size_t>(lame + kTagCrcAt - frame)));
 }
 
 int BitRateIndexFor(const MpegHeader& h, std::uint32_t& frameBytes) {
@@ -163,11 +148,11 @@ KelResult PutInfoFrameFirst(std::FILE*& file, const InfoFrameFacts& facts) {
     std::uint8_t* p = frame.data() + kMpegHeaderBytes + h.sideInfoBytes;
     const std::uint32_t total = frameBytes + audio.bytes;
     std::memcpy(p, "Info", 4);
-    PutBe32(p + 4, kTagFlags);
-    PutBe32(p + 8, audio.frames);
-    PutBe32(p + 12, total);
+    StoreBe32(p + 4, kTagFlags);
+    StoreBe32(p + 8, audio.frames);
+    StoreBe32(p + 12, total);
     for (std::uint32_t i = 0; i < kTocEntries; ++i) p[16 + i] = static_cast<std::uint8_t>(i * kTocScale / kTocEntries);
-    PutBe32(p + 16 + kTocEntries, 0);
+    StoreBe32(p + 16 + kTocEntries, 0);
     std::uint8_t* lame = p + kXingBytes;
     std::string name = std::string("LAME") + facts.version;
     name.resize(kEncoderNameBytes, ' ');
@@ -180,8 +165,8 @@ KelResult PutInfoFrameFirst(std::FILE*& file, const InfoFrameFacts& facts) {
     const auto delay = static_cast<std::uint32_t>(facts.encoderDelay) & kTwelveBits;
     const auto padding = static_cast<std::uint32_t>(facts.encoderPadding) & kTwelveBits;
     PutDelayAndPadding(lame + kDelayAt, delay, padding);
-    PutBe32(lame + kMusicLengthAt, total);
-    PutBe16(lame + kMusicCrcAt, audio.crc);
+    StoreBe32(lame + kMusicLengthAt, total);
+    StoreBe16(lame + kMusicCrcAt, audio.crc);
     PutTagCrc(frame.data(), lame);
     r = std::fseek(joined, 0, SEEK_SET) == 0 ? Written(joined, frame.data(), frame.size()) : kResHostIo;
     if (r == kResOk && std::fflush(joined) != 0) r = kResHostIo;
@@ -204,7 +189,7 @@ InfoFrameLayout LocateInfoFrame(const std::uint8_t* frame, const MpegHeader& h) 
         return l;
     l.found = true;
     at += kTagNameBytes;
-    l.flags = Be32(frame + at);
+    l.flags = LoadBe32(frame + at);
     at += kWordBytes;
     // Each field the flags name, in order, while the frame holds it.
     static const std::uint32_t kFields[][2] = {
@@ -215,11 +200,11 @@ InfoFrameLayout LocateInfoFrame(const std::uint8_t* frame, const MpegHeader& h) 
         if (h.frameBytes < at + field[1]) return l;
         if (field[0] == kInfoFlagFrames) {
             l.framesAt = at;
-            l.frames = Be32(frame + at);
+            l.frames = LoadBe32(frame + at);
         }
         if (field[0] == kInfoFlagBytes) {
             l.bytesAt = at;
-            l.bytes = Be32(frame + at);
+            l.bytes = LoadBe32(frame + at);
         }
         at += field[1];
     }
@@ -230,7 +215,7 @@ InfoFrameLayout LocateInfoFrame(const std::uint8_t* frame, const MpegHeader& h) 
     l.encoderPadding = PaddingOf(frame + at + kDelayAt);
     if (h.frameBytes < at + kLameTagBytes) return l;
     l.recordsMusicLength = true;
-    l.musicLength = Be32(frame + at + kMusicLengthAt);
+    l.musicLength = LoadBe32(frame + at + kMusicLengthAt);
     return l;
 }
 
@@ -239,12 +224,12 @@ bool RecountInfoFrame(std::uint8_t* frame, const InfoFrameCounts& counts) {
     if (!ParseMpegHeader(frame, h) || h.frameBytes == 0) return false;
     const InfoFrameLayout l = LocateInfoFrame(frame, h);
     if (!l.found) return false;
-    if (l.framesAt != 0) PutBe32(frame + l.framesAt, counts.frames);
-    if (l.bytesAt != 0) PutBe32(frame + l.bytesAt, counts.bytes);
+    if (l.framesAt != 0) StoreBe32(frame + l.framesAt, counts.frames);
+    if (l.bytesAt != 0) StoreBe32(frame + l.bytesAt, counts.bytes);
     if (!l.recordsMusicLength) return true;
     std::uint8_t* lame = frame + l.encoderAt;
     PutDelayAndPadding(lame + kDelayAt, l.encoderDelay, counts.padding & kTwelveBits);
-    PutBe32(lame + kMusicLengthAt, counts.bytes);
+    StoreBe32(lame + kMusicLengthAt, counts.bytes);
     PutTagCrc(frame, lame);
     return true;
 }

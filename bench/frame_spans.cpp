@@ -1,7 +1,7 @@
-#include "frame_walk.h"
+#include "frame_spans.h"
 
-#include "bitstream/bit_reader.h"
-#include "bitstream/mpeg_frame.h"
+#include "module/bitstream/bit_reader.h"
+#include "module/bitstream/mpeg_frame.h"
 
 namespace qrbbench {
 

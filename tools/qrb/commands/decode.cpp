@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "decode_start.h"
-#include "host.h"
+#include "hostkit/codec/player.h"
+#include "hostkit/codec/sound_file_writer.h"
+#include "hostkit/core/host.h"
 #include "kel/ref.h"
-#include "input_file.h"
-#include "output_file.h"
-#include "player.h"
-#include "progress.h"
-#include "sound_file_writer.h"
-#include "tool_error.h"
-#include "tool_host.h"
+#include "qrb/commands/command.h"
+#include "qrb/commands/start_time.h"
+#include "qrb/input_file.h"
+#include "qrb/output_file.h"
+#include "qrb/progress.h"
+#include "qrb/tool_error.h"
+#include "qrb/tool_host.h"
 
 namespace qrbtool {
 
@@ -111,25 +111,31 @@ void RunDecode(const std::string& input, const std::string& output, double start
     out.commit();
 }
 
+// The values of decode's command line.
+struct DecodeArguments {
+    std::string input;
+    std::string output;
+    std::string start = "0";
+};
+
 }  // namespace
 
-void AddDecodeCommand(CLI::App& app) {
-    auto* cmd = app.add_subcommand("decode", "Decode a QRB file into a WAV, AIFF or FLAC file with cue points");
-    auto input = std::make_shared<std::string>();
-    auto output = std::make_shared<std::string>();
-    auto start = std::make_shared<std::string>("0");
-    cmd->add_option("IN", *input, "The QRB file")->required();
-    cmd->add_option("-o,--output", *output, "The sound file to write; its extension names the kind")->required();
-    cmd->add_option("--start", *start, "Where playback starts: seconds (1.5) or milliseconds (2500ms)")
+void AddDecodeOptions(CLI::App& cmd) {
+    DecodeArguments& a = CommandValues<DecodeArguments>();
+    cmd.add_option("IN", a.input, "The QRB file")->required();
+    cmd.add_option("-o,--output", a.output, "The sound file to write; its extension names the kind")->required();
+    cmd.add_option("--start", a.start, "Where playback starts: seconds (1.5) or milliseconds (2500ms)")
         ->check([](const std::string& text) {
             double s = 0;
             return ParseStartTime(text, s) ? std::string() : std::string("not a time: ") + text;
         });
-    cmd->callback([=] {
-        double seconds = 0;
-        ParseStartTime(*start, seconds);
-        RunDecode(*input, *output, seconds);
-    });
+}
+
+void RunDecodeCommand(const CLI::App&) {
+    const DecodeArguments& a = CommandValues<DecodeArguments>();
+    double seconds = 0;
+    ParseStartTime(a.start, seconds);
+    RunDecode(a.input, a.output, seconds);
 }
 
 }  // namespace qrbtool

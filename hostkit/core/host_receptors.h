@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "kel/receptors.h"
-#include "kel/ids.h"
-#include "kel/ref.h"
 #include "host_object.h"
+#include "kel/ids.h"
+#include "kel/receptors.h"
+#include "kel/ref.h"
 
 namespace hostkit {
 

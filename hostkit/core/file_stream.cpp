@@ -1,154 +1,15 @@
-#include "streams.h"
+#include "file_stream.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-#include <limits>
 
 #include "faults.h"
 #include "kel/ref.h"
 
 namespace hostkit {
-
-namespace {
-
-constexpr std::uint64_t kMaxStreamBytes = std::numeric_limits<std::uint32_t>::max();
-
-struct NamedIoFailure {
-    int error;
-    KelResult code;
-};
-
-// The failures a user can do something about, by the system's error number.
-static const NamedIoFailure kIoFailures[] = {
-    {ENOSPC, kResHostNoSpace},
-    {EFBIG, kResHostFileTooBig},
-};
-// A typical cache line: the step between prefetched addresses.
-[[maybe_unused]] constexpr std::size_t kPrefetchStride = 64;
-
-}  // namespace
-
-KelResult IoFailure(int error) {
-    for (const NamedIoFailure& f : kIoFailures)
-        if (f.error == error) return f.code;
-    return kResHostIo;
-}
-
-int IoFailureError(KelResult code) {
-    for (const NamedIoFailure& f : kIoFailures)
-        if (f.code == code) return f.error;
-    return 0;
-}
-
-KelResult StreamBase::Open(std::uint32_t access, std::uint32_t variant) {
-    if (FaultHit("HostStream::Open")) return FaultCode();
-    if (open_) return kResAlreadyOpen;
-    const KelResult r = onOpen(access);
-    if (r != kResOk) return r;
-    open_ = true;
-    ++opens_;
-    access_ = access;
-    variant_ = variant;
-    return kResOk;
-}
-
-KelResult StreamBase::Close() {
-    if (FaultHit("HostStream::Close")) return FaultCode();
-    if (!open_) return kResHostNotOpen;
-    open_ = false;
-    ++closes_;
-    return kResOk;
-}
-
-KelResult StreamBase::Flush() {
-    if (FaultHit("HostStream::Flush")) return FaultCode();
-    ++flushes_;
-    return kResOk;
-}
-
-KelResult StreamBase::readFault(const char* op, std::uint32_t& deliver, bool& shortened) {
-    Faults& faults = Faults::instance();
-    switch (faults.check(op)) {
-        case FaultKind::Fail:
-            return faults.code();
-        case FaultKind::Short:
-            deliver = deliver / 2;
-            shortened = true;
-            return kResOk;
-        case FaultKind::Empty:
-            deliver = 0;
-            return kResOk;
-        case FaultKind::None:
-            break;
-    }
-    return kResOk;
-}
-
-MemoryStream::MemoryStream(std::shared_ptr<std::vector<std::uint8_t>> bytes)
-    : StreamBase("MemoryStream"), bytes_(std::move(bytes)) {}
-
-MemoryStream::MemoryStream(std::vector<std::uint8_t> bytes)
-    : StreamBase("MemoryStream"), bytes_(std::make_shared<std::vector<std::uint8_t>>(std::move(bytes))) {}
-
-KelResult MemoryStream::Read(void* buffer, std::uint32_t count, std::uint32_t* actual) {
-    if (actual != nullptr) *actual = 0;
-    ++reads_;
-    std::uint32_t deliver = count;
-    bool shortened = false;
-    const KelResult fault = readFault("HostStream::Read", deliver, shortened);
-    if (fault != kResOk) return fault;
-    const std::uint64_t available = bytes_->size() > position_ ? bytes_->size() - position_ : 0;
-    if (deliver > available) {
-        deliver = static_cast<std::uint32_t>(available);
-        shortened = true;
-    }
-    if (deliver > 0) std::memcpy(buffer, bytes_->data() + position_, deliver);
-    position_ += deliver;
-#if defined(__GNUC__)
-    // A reader that read this much will likely read as much again from here:
-    // ask for those bytes now, so they arrive while it works on these.
-    const std::size_t ahead = std::min<std::size_t>(deliver, bytes_->size() - position_);
-    for (std::size_t i = 0; i < ahead; i += kPrefetchStride) __builtin_prefetch(bytes_->data() + position_ + i);
-#endif
-    if (actual != nullptr) *actual = deliver;
-    return shortened ? kResEndOfData : kResOk;
-}
-
-KelResult MemoryStream::Write(const void* data, std::uint32_t count, std::uint32_t* actual) {
-    if (actual != nullptr) *actual = 0;
-    if (FaultHit("HostStream::Write")) return FaultCode();
-    const std::uint64_t end = static_cast<std::uint64_t>(position_) + count;
-    if (end > kMaxStreamBytes) return kResHostTooLarge;
-    if (end > bytes_->size()) bytes_->resize(static_cast<std::size_t>(end));
-    if (count > 0) std::memcpy(bytes_->data() + position_, data, count);
-    position_ = static_cast<std::uint32_t>(end);
-    if (actual != nullptr) *actual = count;
-    return kResOk;
-}
-
-KelResult MemoryStream::GetPosition(std::uint32_t* position) {
-    if (FaultHit("HostStream::GetPosition")) return FaultCode();
-    *position = position_;
-    return kResOk;
-}
-
-KelResult MemoryStream::SetPosition(std::uint32_t position) {
-    ++seeks_;
-    if (FaultHit("HostStream::SetPosition")) return FaultCode();
-    if (position > bytes_->size()) return kResEndOfData;
-    position_ = position;
-    return kResOk;
-}
-
-KelResult MemoryStream::GetEnd(std::uint32_t* end) {
-    if (FaultHit("HostStream::GetEnd")) return FaultCode();
-    if (bytes_->size() > kMaxStreamBytes) return kResHostTooLarge;
-    *end = static_cast<std::uint32_t>(bytes_->size());
-    return kResOk;
-}
 
 FileStream::FileStream(std::string path, Mode mode, std::shared_ptr<int> errorNote)
     : StreamBase("FileStream"), path_(std::move(path)), mode_(mode), errorNote_(std::move(errorNote)) {}
@@ -193,8 +54,8 @@ KelResult FileStream::onOpen(std::uint32_t) {
     return kResOk;
 }
 
-KelResult FileStream::openReader(HostStream** reader) {
-    *reader = nullptr;
+KelResult FileStream::openReader(KelRef<HostStream>& reader) {
+    reader.reset();
     if (FaultHit("FileStream::OpenReader")) return FaultCode();
     if (!file_.isOpen()) return kResHostNotOpen;
     if (mode_ != Mode::Read) return kResNotImplemented;
@@ -204,7 +65,7 @@ KelResult FileStream::openReader(HostStream** reader) {
     copy->mapAllowed_ = mapAllowed_;
     copy->mapping_ = mapAllowed_ && RawFile::mapAlignment() != 0;
     copy->markOpen();
-    *reader = copy.detach();
+    reader.adopt(copy.detach());
     return kResOk;
 }
 

@@ -1,4 +1,4 @@
-// The start time of qrb decode: seconds ("1.5", "2s") or milliseconds ("2500ms").
+// A time as decode's --start and the anchor edits take it: seconds ("1.5", "2s") or milliseconds ("2500ms").
 #pragma once
 
 #include <string>

@@ -1,20 +1,21 @@
 // qrb module: the module's class table, its registry entries as registration
 // wrote them, its support file, and whether it can be unloaded at the end.
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <string>
 
-#include "commands.h"
-#include "dict.h"
-#include "guid_text.h"
-#include "host.h"
+#include "hostkit/core/dict.h"
+#include "hostkit/core/guid_text.h"
+#include "hostkit/core/host.h"
+#include "hostkit/core/result_names.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
-#include "result_names.h"
-#include "tool_error.h"
-#include "tool_host.h"
+#include "qrb/commands/command.h"
+#include "qrb/tool_error.h"
+#include "qrb/tool_host.h"
 
 namespace qrbtool {
 
@@ -52,8 +53,8 @@ ordered_json ValueJson(const hostkit::Dict::Entry& entry) {
 
 std::string SupportFile(std::string& failure) {
     hostkit::HostSession& session = Session();
-    IKelPlSupportFileEnumerator* files = nullptr;
-    KelResult r = session.module().get(kFileEnumClassId, IKelPlSupportFileEnumerator::kIid, &files);
+    KelRef<IKelPlSupportFileEnumerator> files;
+    KelResult r = session.module().get(kFileEnumClassId, files);
     if (r != kResOk) {
         failure = hostkit::ResultName(r);
         return std::string();
@@ -62,7 +63,7 @@ std::string SupportFile(std::string& failure) {
     hostkit::SupportFileEntry entry{};
     r = files->GetFileCount(&count);
     if (r == kResOk && count > 0) r = files->GetFileEntry(0, &entry);
-    files->Release();
+    files.reset();
     if (r != kResOk) {
         failure = hostkit::ResultName(r);
         return std::string();
@@ -131,10 +132,8 @@ void RunModule(bool json) {
 
 }  // namespace
 
-void AddModuleCommand(CLI::App& app) {
-    auto* cmd = app.add_subcommand("module", "Show the module's classes, registry entries and support file");
-    auto* json = cmd->add_flag("--json", "Print JSON");
-    cmd->callback([json] { RunModule(json->count() > 0); });
-}
+void AddModuleOptions(CLI::App& cmd) { cmd.add_flag("--json", "Print JSON"); }
+
+void RunModuleCommand(const CLI::App& cmd) { RunModule(cmd.count("--json") > 0); }
 
 }  // namespace qrbtool

@@ -1,12 +1,13 @@
-#include "decode_start.h"
+#include "qrb/commands/start_time.h"
 
 #include <cmath>
 #include <cstdlib>
 
+#include "hostkit/core/bytes_and_units.h"
+
 namespace qrbtool {
 
 namespace {
-constexpr double kMsPerSecond = 1000.0;
 }
 
 bool ParseStartTime(const std::string& text, double& seconds) {
@@ -19,7 +20,7 @@ bool ParseStartTime(const std::string& text, double& seconds) {
     if (unit.empty() || unit == "s")
         scale = 1.0;
     else if (unit == "ms")
-        scale = 1.0 / kMsPerSecond;
+        scale = 1.0 / hostkit::kMsPerSecondReal;
     else
         return false;
     if (!std::isfinite(value) || value < 0) return false;

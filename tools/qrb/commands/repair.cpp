@@ -10,32 +10,27 @@
 #include <string>
 #include <vector>
 
-#include "analysis.h"
-#include "commands.h"
-#include "format/qrb_header.h"
-#include "format/qrb_layout.h"
-#include "frame_runs_stream.h"
-#include "host_services_impl.h"
-#include "input_file.h"
+#include "hostkit/core/file_stream.h"
+#include "hostkit/core/region_stream.h"
+#include "hostkit/core/stream_base.h"
 #include "kel/ids.h"
 #include "kel/ref.h"
-#include "module_export.h"
-#include "repair_info_frame.h"
-#include "sound_edit.h"
-#include "streams.h"
-#include "tool_error.h"
+#include "module/format/qrb_header.h"
+#include "module/format/qrb_layout.h"
+#include "qrb/analysis.h"
+#include "qrb/commands/command.h"
+#include "qrb/file_rules.h"
+#include "qrb/frame_runs_stream.h"
+#include "qrb/input_file.h"
+#include "qrb/module_export.h"
+#include "qrb/repair_info_frame.h"
+#include "qrb/sound_edit.h"
+#include "qrb/tool_error.h"
 
 namespace qrbtool {
 
 namespace {
 
-// Frames of encoder delay and padding that frameCount may lack against the
-// samples that the frames hold (as verify allows).
-constexpr std::uint64_t kFrameCountSlackFrames = 4;
-constexpr std::int32_t kBitsPerKbit = 1000;
-constexpr std::int16_t kDecodedBytesPerSample = 2;
-constexpr std::int16_t kMaxBytesPerSample = 4;
-constexpr std::int16_t kMaxChannels = 2;
 constexpr std::uint32_t kBitsPerByte = 8;
 
 // What repair changes, one line each.
@@ -94,23 +89,6 @@ std::vector<FrameRun> WholeFrames(const std::string& path, std::uint64_t start, 
     return runs;
 }
 
-std::int32_t TrueBitRate(const HeaderView& h, const FrameWalk& w) {
-    const std::int64_t low = std::int64_t{w.minBitRateKbps} * kBitsPerKbit;
-    const std::int64_t high = std::int64_t{w.maxBitRateKbps} * kBitsPerKbit;
-    // The writer stores bytes per second times eight.
-    if (h.bitRate > 0 && h.bitRate >= low && h.bitRate <= high && h.bitRate % kBitsPerByte == 0) return h.bitRate;
-    const std::int64_t average = std::llround(w.averageBitRateKbps) * kBitsPerKbit;
-    return static_cast<std::int32_t>(std::clamp(average, low, high));
-}
-
-std::int32_t TrueFrameCount(const HeaderView& h, const FrameWalk& w) {
-    const std::uint64_t samples = w.samplesPerChannel;
-    const std::uint64_t perFrame = samples / w.frames;
-    const std::uint64_t count = h.frameCount > 0 ? static_cast<std::uint64_t>(h.frameCount) : 0;
-    if (count > 0 && count <= samples && count + kFrameCountSlackFrames * perFrame >= samples) return h.frameCount;
-    return static_cast<std::int32_t>(samples);
-}
-
 void RunRepair(const std::string& input, const std::string& output) {
     const std::uint64_t size = CheckInputFile(input);
     const HeaderView h = ReadHeaderOf(input, size);
@@ -129,8 +107,14 @@ void RunRepair(const std::string& input, const std::string& output) {
     RepairedInfoFrame info = RepairInfoFrame(input, runs.front(), kept, dataBytes);
 
     Changes changes(input);
+    // What the analysis finds in the header against the frames kept, and their true values.
+    const std::vector<Finding> findings = FileFindings(h, &kept);
+    const auto truth = [&findings](HeaderField field, std::int64_t stored) {
+        return TrueValueOf(findings, field, stored);
+    };
     if (h.oldGeneration) changes.note("the old-generation header is written as generation 3");
-    else if (!h.tagMatches) changes.note("the tag at byte 36 is written as \"ZOTH\"");
+    else if (HasFinding(findings, HeaderField::kTag))
+        changes.note("the tag " + TagPlace() + " is written as \"" + TagText() + "\"");
     const std::uint64_t leading = runs.front().fileOffset - start;
     const std::uint64_t trailing = size - (runs.back().fileOffset + runs.back().size);
     if (leading > 0) changes.note("left out " + N(leading) + " bytes before the first frame");
@@ -151,19 +135,21 @@ void RunRepair(const std::string& input, const std::string& output) {
     const auto field = [&changes](const char* name, std::int64_t was, std::int64_t now) {
         if (was != now) changes.note(std::string(name) + " " + std::to_string(was) + " is now " + std::to_string(now));
     };
-    d.sampleRate = kept.sampleRate != 0 ? kept.sampleRate : h.sampleRate;
+    d.sampleRate = static_cast<std::int32_t>(truth(HeaderField::kSampleRate, h.sampleRate));
     if (kept.sampleRate == 0) changes.note("the frames change their sample rate; sampleRate stays " + N(h.sampleRate));
     field("sampleRate", h.sampleRate, d.sampleRate);
-    d.channels = kept.channels != 0 ? kept.channels : (h.channels > 0 && h.channels <= kMaxChannels ? h.channels : kMaxChannels);
+    d.channels = static_cast<std::int32_t>(truth(HeaderField::kChannels, h.channels));
     if (kept.channels == 0) changes.note("the frames change their channel count");
     field("channels", h.channels, d.channels);
     // An info frame bounds the sound exactly; without one, the encoder's delay and padding are unknown.
-    d.frameCount = info.bounded ? static_cast<std::int32_t>(info.soundFrames) : TrueFrameCount(h, kept);
+    d.frameCount = info.bounded ? static_cast<std::int32_t>(info.soundFrames)
+                                : static_cast<std::int32_t>(truth(HeaderField::kFrameCount, h.frameCount));
     field("frameCount", h.frameCount, d.frameCount);
-    const std::int32_t bitRate = TrueBitRate(h, kept);
+    std::int32_t bitRate = static_cast<std::int32_t>(truth(HeaderField::kBitRate, h.bitRate));
+    // The writer stores bytes per second times eight.
+    if (bitRate % kBitsPerByte != 0) bitRate = TrueBitRate(kept);
     field("bitRate", h.bitRate, bitRate);
-    d.bytesPerSample = h.bytesPerSample > 0 && h.bytesPerSample <= kMaxBytesPerSample ? h.bytesPerSample
-                                                                                       : kDecodedBytesPerSample;
+    d.bytesPerSample = static_cast<std::int32_t>(truth(HeaderField::kBytesPerSample, h.bytesPerSample));
     field("bytesPerSample", h.bytesPerSample, d.bytesPerSample);
 
     // The anchor entries that lie before the frames.
@@ -175,11 +161,10 @@ void RunRepair(const std::string& input, const std::string& output) {
         changes.note("anchorCount " + N(h.anchorCount) + " is now " + N(entries) + ": the file holds only " +
                      N(entries) + " entries before the frames");
     const double soundMs = SoundMs(d.frameCount, d.sampleRate);
-    const auto past = [soundMs](std::uint32_t ms) { return ms > soundMs; };
     std::vector<EditAnchor> anchors;
     for (std::uint64_t i = 0; i < entries; ++i) {
         const AnchorView& a = h.anchors[i];
-        if (past(a.timeMs)) {
+        if (PastTheEnd(a.timeMs, soundMs)) {
             changes.note("left out anchor " + N(i + 1) + " (\"" + Printable(a.label) + "\") at " + N(a.timeMs) +
                          " ms, past the end of the sound (" + N(static_cast<std::uint64_t>(soundMs)) + " ms)");
             continue;
@@ -188,19 +173,19 @@ void RunRepair(const std::string& input, const std::string& output) {
     }
     LoopPoints loop{QrbLoopMs(h.loopStartMs), QrbLoopMs(h.loopEndMs)};
     const auto keepLoop = [&](const char* name, std::uint32_t& ms) {
-        if (!past(ms)) return;
+        if (!PastTheEnd(ms, soundMs)) return;
         changes.note("left out " + std::string(name) + " " + N(ms) + ", past the end of the sound (" +
                      N(static_cast<std::uint64_t>(soundMs)) + " ms)");
         ms = 0;
     };
     keepLoop("loopStartMs", loop.startMs);
     keepLoop("loopEndMs", loop.endMs);
-    if (loop.endMs != 0 && loop.startMs > loop.endMs) {
+    if (LoopReversed(loop.startMs, loop.endMs)) {
         changes.note("left out the loop points: loopStartMs " + N(loop.startMs) + " lies after loopEndMs " +
                      N(loop.endMs));
         loop = LoopPoints{};
     }
-    const std::uint64_t headerLength = kQrbHeaderLengthBase + std::uint64_t{kQrbAnchorEntryBytes} * anchors.size();
+    const std::uint64_t headerLength = HeaderLengthFor(anchors.size());
     field("headerLength", h.headerLength, static_cast<std::int64_t>(headerLength));
 
     d.dataSize = d.dataExtent = d.savedDataSize = dataBytes;
@@ -212,22 +197,28 @@ void RunRepair(const std::string& input, const std::string& output) {
     d.compressionType = kDecompressorClassId;
     SetLoopPoints(d, loop);
 
-    auto data = KelRef<HostStream>::Adopt(OpenFrameRunsStream(input, runs, std::move(info.frame)));
-    Export(input, output, new HeldSoundSource(d, data.get(), anchors), ExportSettings{});
+    KelRef<HostStream> data = OpenFrameRunsStream(input, runs, std::move(info.frame));
+    Export(input, output, KelRef<IKelReader>::Adopt(new HeldSoundSource(d, data.get(), anchors)), ExportSettings{});
     changes.print();
 }
 
+// The values of repair's command line.
+struct RepairArguments {
+    std::string input;
+    std::string output;
+};
+
 }  // namespace
 
-void AddRepairCommand(CLI::App& app) {
-    auto* cmd = app.add_subcommand("repair",
-                                   "Write a clean QRB file from a damaged one: whole frames kept byte for byte, the "
-                                   "rest left out, the header made true");
-    auto input = std::make_shared<std::string>();
-    auto output = std::make_shared<std::string>();
-    cmd->add_option("IN", *input, "The damaged QRB file")->required();
-    cmd->add_option("-o,--output", *output, "The QRB file to write")->required();
-    cmd->callback([=] { RunRepair(*input, *output); });
+void AddRepairOptions(CLI::App& cmd) {
+    RepairArguments& a = CommandValues<RepairArguments>();
+    cmd.add_option("IN", a.input, "The damaged QRB file")->required();
+    cmd.add_option("-o,--output", a.output, "The QRB file to write")->required();
+}
+
+void RunRepairCommand(const CLI::App&) {
+    const RepairArguments& a = CommandValues<RepairArguments>();
+    RunRepair(a.input, a.output);
 }
 
 }  // namespace qrbtool

@@ -1,0 +1,125 @@
+// qrb encode: a sound file (or a QRB file, decoded) into a QRB file, through
+// the module's writer.
+#include <cctype>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "hostkit/codec/codec_hooks.h"
+#include "hostkit/codec/sound_file_source.h"
+#include "hostkit/core/dict.h"
+#include "kel/ids.h"
+#include "kel/module_interfaces.h"
+#include "kel/ref.h"
+#include "qrb/commands/command.h"
+#include "qrb/file_rules.h"
+#include "qrb/input_file.h"
+#include "qrb/module_export.h"
+#include "qrb/progress.h"
+#include "qrb/progress_stream.h"
+#include "qrb/sound_edit.h"
+#include "qrb/tool_error.h"
+#include "qrb/tool_host.h"
+
+namespace qrbtool {
+
+namespace {
+
+constexpr std::int32_t kMinRate = 1000;
+constexpr std::int32_t kMaxRate = 192000;
+constexpr std::int32_t kMinKbps = 8;
+constexpr std::int32_t kMaxKbps = 320;
+
+// A sound-file source whose data stream drives a progress bar.
+class ProgressSoundFileSource : public hostkit::SoundFileSource {
+public:
+    ProgressSoundFileSource(std::string path, bool mix, Progress& progress)
+        : SoundFileSource(std::move(path), mix), progress_(progress) {}
+
+protected:
+    KelResult openSound(SoundFormatRecord& description, KelRef<HostStream>& stream,
+                        std::vector<hostkit::SourceAnchor>& anchors) override {
+        KelRef<HostStream> inner;
+        const KelResult r = SoundFileSource::openSound(description, inner, anchors);
+        if (r != kResOk) return r;
+        progress_.setTotal(description.dataSize);
+        stream.adopt(new ProgressStream(inner.get(), progress_));
+        return kResOk;
+    }
+
+private:
+    Progress& progress_;
+};
+
+// A QRB file by its extension, or by the tag of a generation-3 header.
+bool IsQrbFile(const std::string& path, std::uint64_t size) {
+    std::string ext = path.size() >= 4 ? path.substr(path.size() - 4) : std::string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".qrb") return true;
+    const HeaderView header = ReadHeaderOf(path, size);
+    return header.complete && !header.oldGeneration && header.tagMatches;
+}
+
+// A QRB file decoded by the module's reader, its anchors and loop points kept
+// at their times.
+void EncodeQrb(const std::string& input, std::uint64_t size, const std::string& output, const ExportSettings& settings,
+               Progress& progress) {
+    const HeaderView header = ReadHeaderOf(input, size);
+    ImportedSound sound(input, hostkit::ReceptorMode::Decode);
+    const SoundEdit stored = StoredEdit(header, sound);
+    progress.setTotal(sound.dataSize());
+    auto data = KelRef<HostStream>::Adopt(new ProgressStream(sound.data(), progress));
+    Export(input, output, KelRef<IKelReader>::Adopt(new HeldSoundSource(sound.description(), data.get(), stored.anchors)),
+           settings);
+}
+
+void RunEncode(const std::string& input, const std::string& output, const ExportSettings& settings) {
+    const std::uint64_t size = CheckInputFile(input);
+    if (IsQrbFile(input, size)) {
+        Progress progress("encoding", 0);
+        EncodeQrb(input, size, output, settings, progress);
+        progress.finish();
+        return;
+    }
+    const int channels = hostkit::SoundFileChannels(input);
+    if (channels > kMaxMpegChannels && !settings.mix)
+        throw ToolError(input, "the sound has " + std::to_string(channels) +
+                                   " channels and QRB holds one or two (--mix mixes them down to stereo)");
+    Progress progress("encoding", 0);
+    Export(input, output, KelRef<IKelReader>::Adopt(new ProgressSoundFileSource(input, settings.mix, progress)), settings);
+    progress.finish();
+}
+
+// The values of encode's command line.
+struct EncodeArguments {
+    std::string input;
+    std::string output;
+    std::int32_t rate = 0;
+    std::int32_t kbps = 0;
+    bool mix = false;
+};
+
+}  // namespace
+
+void AddEncodeOptions(CLI::App& cmd) {
+    EncodeArguments& a = CommandValues<EncodeArguments>();
+    cmd.add_option("IN", a.input, "The sound file, or a QRB file to encode again")->required();
+    cmd.add_option("-o,--output", a.output, "The QRB file to write")->required();
+    cmd.add_option("--rate", a.rate, "Sample rate of the QRB sound in Hz (default: the writer's, 22050)")
+        ->check(CLI::Range(kMinRate, kMaxRate));
+    cmd.add_option("--bitrate", a.kbps, "MPEG bit rate in kbit/s, one of the MPEG table for the rate")
+        ->check(CLI::Range(kMinKbps, kMaxKbps));
+    cmd.add_flag("--mix", a.mix, "Mix a sound of more than two channels down to stereo");
+}
+
+void RunEncodeCommand(const CLI::App& cmd) {
+    const EncodeArguments& a = CommandValues<EncodeArguments>();
+    ExportSettings settings;
+    settings.mix = a.mix;
+    if (cmd.count("--rate") > 0) settings.rate = a.rate;
+    if (cmd.count("--bitrate") > 0) settings.bitRateKbps = a.kbps;
+    RunEncode(a.input, a.output, settings);
+}
+
+}  // namespace qrbtool
