@@ -13,6 +13,7 @@
 #include "file_io_calls.h"
 #include "windows_error.h"
 #include "windows_text.h"
+#include "written_files.h"
 
 namespace hostkit {
 
@@ -44,6 +45,7 @@ bool RawFile::open(const std::string& path, bool write) {
         error_ = ErrorNumberOfWindowsError(GetLastError());
         return false;
     }
+    if (write) NoteWrittenFile(handle);
     fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(handle), (write ? _O_RDWR : _O_RDONLY) | _O_BINARY);
     if (fd_ < 0) {
         error_ = errno;

@@ -11,6 +11,7 @@
 #include "windows_error.h"
 #include "windows_stream.h"
 #include "windows_text.h"
+#include "written_files.h"
 
 namespace hostkit {
 
@@ -24,6 +25,7 @@ std::FILE* OpenCFile(const std::string& path, FileMode mode) {
         errno = ErrorNumberOfWindowsError(GetLastError());
         return nullptr;
     }
+    if (!read) NoteWrittenFile(handle);
     return StreamOfHandle(handle, read);
 }
 

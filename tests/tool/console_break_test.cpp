@@ -23,8 +23,8 @@ struct Inputs {
 struct WritingCommand {
     const char* name;
     const char* output;
-    // The partial output's size when the break comes: 0 for the commands
-    // whose writer holds its bytes until it closes the file.
+    // The partial output's size when the break comes: 0 (as soon as it is
+    // made) for the commands that write it in few quick steps.
     const char* atBytes;
     std::function<Args(const Inputs&, const std::string& out)> args;
 };
@@ -35,7 +35,7 @@ const WritingCommand kCommands[] = {
     {"decode", "decoded.wav", "1", [](const Inputs& in, const std::string& out) { return Args{"decode", in.qrb, "-o", out}; }},
     {"decode FLAC", "decoded.flac", "1",
      [](const Inputs& in, const std::string& out) { return Args{"decode", in.qrb, "-o", out}; }},
-    {"extract", "extracted.mp3", "1",
+    {"extract", "extracted.mp3", "0",
      [](const Inputs& in, const std::string& out) { return Args{"extract", in.qrb, "-o", out}; }},
     {"plot", "plot.png", "0", [](const Inputs& in, const std::string& out) { return Args{"plot", in.qrb, "-o", out}; }},
     {"plot SVG", "plot.svg", "0", [](const Inputs& in, const std::string& out) { return Args{"plot", in.qrb, "-o", out}; }},

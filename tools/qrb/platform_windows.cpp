@@ -16,6 +16,7 @@
 #include "console_events.h"
 #include "hostkit/core/windows_error.h"
 #include "hostkit/core/windows_text.h"
+#include "hostkit/core/written_files.h"
 #include "output_guard.h"
 // The system's own ReplaceFile is a macro that would rename this seam's.
 #undef ReplaceFile
@@ -43,8 +44,10 @@ int SignalOf(DWORD event) {
 int LastError() { return hostkit::ErrorNumberOfWindowsError(GetLastError()); }
 
 HANDLE OpenShared(const std::string& path, DWORD access, DWORD disposition) {
-    return CreateFileW(hostkit::WideOf(path).c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    HANDLE handle = CreateFileW(hostkit::WideOf(path).c_str(), access, kShareAll, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE && (access & GENERIC_WRITE) != 0) hostkit::NoteWrittenFile(handle);
+    return handle;
 }
 
 // Held while a partial output is put in place, and by the console handler
@@ -67,11 +70,15 @@ void LetGoOfOutput() {
 
 // Runs on a thread of its own that the console starts, while the main thread
 // may be writing the output. Every handle on the output shares deleting, and
-// one is held from the start: its name goes now and the file with the last
-// handle, which ending the process closes. The process ends at once, without
-// the C run-time's clean-up, which the main thread may hold locks of.
+// one is held from the start, so that no writer can make it anew once it is
+// gone; the handler closes them all and removes it. The process ends at
+// once, without the C run-time's clean-up, which the main thread may hold
+// locks of.
 BOOL WINAPI EndOnConsoleEvent(DWORD event) {
     AcquireSRWLockExclusive(&gReplacing);
+    // Every handle on the output (the held one too) closed first, so that it
+    // goes at once.
+    hostkit::CloseWrittenFiles();
     const char* output = GuardedOutput();
     if (output != nullptr) {
         wchar_t wide[kMaxGuardedPath];
