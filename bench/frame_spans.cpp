@@ -2,13 +2,12 @@
 
 #include "module/bitstream/bit_reader.h"
 #include "module/bitstream/mpeg_frame.h"
+#include "module/bitstream/mpeg_frame_walk.h"
 
 namespace qrbbench {
 
 namespace {
 
-constexpr std::uint32_t kMonoSampleBytes = 2;
-constexpr std::uint32_t kStereoSampleBytes = 4;
 constexpr std::uint32_t kBitsPerByte = 8;
 
 // The walk, handing each frame's header to onFrame.
@@ -17,16 +16,10 @@ void Walk(HostStream* stream, OnFrame&& onFrame) {
     if (stream->SetPosition(0) != kResOk) return;
     CQrbBitReader reader(stream);
     MpegFrameHeader header{};
-    while (LocateFrame(reader, header) == kResOk) {
-        onFrame(header);
-        reader.SeekBit(header.nextFrameBit);
-    }
-}
-
-std::uint32_t DecodedBytes(const MpegFrameHeader& header) {
-    return header.samplesPerFrame *
-           (header.channelMode == static_cast<std::uint32_t>(kChannelModeSingle) ? kMonoSampleBytes
-                                                                                  : kStereoSampleBytes);
+    WalkMpegFrames(reader, header, [&onFrame](const MpegFrameHeader& frame) {
+        onFrame(frame);
+        return true;
+    });
 }
 
 }  // namespace
@@ -35,7 +28,7 @@ WalkResult WalkFrames(HostStream* stream) {
     WalkResult result;
     Walk(stream, [&result](const MpegFrameHeader& header) {
         ++result.frames;
-        result.decodedBytes += DecodedBytes(header);
+        result.decodedBytes += DecodedFrameBytes(header);
     });
     return result;
 }
@@ -43,7 +36,7 @@ WalkResult WalkFrames(HostStream* stream) {
 std::vector<FrameSpan> ListFrames(HostStream* stream) {
     std::vector<FrameSpan> frames;
     Walk(stream, [&frames](const MpegFrameHeader& header) {
-        frames.push_back(FrameSpan{header.frameStartBit / kBitsPerByte, DecodedBytes(header)});
+        frames.push_back(FrameSpan{header.frameStartBit / kBitsPerByte, DecodedFrameBytes(header)});
     });
     return frames;
 }

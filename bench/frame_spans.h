@@ -1,5 +1,5 @@
-// The frame walk as the decompressor's seek makes it: one reader on the
-// stream, from byte 0, LocateFrame then a jump to the next frame.
+// The frame walk as the decompressor's seek makes it (the module's own
+// walk loop and decoded frame size): one reader on the stream, from byte 0.
 #pragma once
 
 #include <cstdint>

@@ -31,9 +31,5 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${QRB_WINE})
 
 # The libraries of the codec adapters and the tool, built by
 # scripts/windows-deps: -DQRB_WINDOWS_DEPS=<the folder it prints>.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QRB_WINDOWS_DEPS)
-if(QRB_WINDOWS_DEPS)
-  list(APPEND CMAKE_FIND_ROOT_PATH ${QRB_WINDOWS_DEPS})
-  set(ENV{PKG_CONFIG_LIBDIR} ${QRB_WINDOWS_DEPS}/lib/pkgconfig)
-  set(ENV{PKG_CONFIG_PATH} "")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/deps_prefix.cmake)
+qrb_deps_prefix(QRB_WINDOWS_DEPS)

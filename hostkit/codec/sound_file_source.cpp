@@ -2,11 +2,14 @@
 
 #include <sndfile.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "hostkit/codec/flac_cue_sheet.h"
+#include "hostkit/codec/sound_file_loops.h"
 #include "hostkit/core/faults.h"
 #include "hostkit/core/host_results.h"
 #include "hostkit/core/sized_stream.h"
@@ -101,6 +104,14 @@ int SoundFileChannels(const std::string& path) {
     return handle.open(path, SFM_READ, info) ? info.channels : 0;
 }
 
+std::string SoundFileReadError(const std::string& path) {
+    SF_INFO info{};
+    SoundFileHandle handle;
+    if (handle.open(path, SFM_READ, info)) return std::string();
+    if (handle.file() == nullptr) return std::strerror(errno);
+    return sf_strerror(nullptr);
+}
+
 void MixDownToStereo(const std::int16_t* in, int channels, std::int16_t* out) {
     constexpr double kOtherWeight = 0.5;
     const int others = channels - kMaxChannels;
@@ -122,9 +133,21 @@ KelResult SoundFileSource::openSound(SoundFormatRecord& d, KelRef<HostStream>& s
     if (channels <= 0 || channels > kMaxChannels || info.samplerate <= 0 || info.frames < 0 ||
         static_cast<std::uint64_t>(info.frames) * frameBytes > 0x7FFFFFFFu)
         return kResHostBadFormat;
-    // WAV labels live in chunks libsndfile does not report; read them directly.
-    if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV || !ReadWavCues(path_, anchors))
+    // WAV labels live in chunks libsndfile does not report; read them
+    // directly. A FLAC file's cue points are its cue sheet's tracks.
+    const int type = info.format & SF_FORMAT_TYPEMASK;
+    FlacCueSheet sheet;
+    if (type == SF_FORMAT_FLAC && ReadFlacCueSheet(path_, sheet)) {
+        for (const FlacCueTrack& t : sheet.tracks)
+            if (t.offset < static_cast<std::uint64_t>(info.frames))
+                anchors.push_back(SourceAnchor{static_cast<std::int32_t>(t.offset), t.title});
+        cueSheetComment_ = sheet.commentText;
+    } else if (type != SF_FORMAT_WAV || !ReadWavCues(path_, anchors)) {
         ReadLibraryCues(file, anchors);
+    }
+    SoundLoop loop;
+    // libsndfile leaves an AIFF sustain loop's markers out of the cue points.
+    const bool looped = ReadSoundFileLoop(file, loop) && loop.end <= static_cast<std::uint64_t>(info.frames);
     d = SoundFormatRecord{};
     d.dataSize = static_cast<std::uint32_t>(info.frames) * frameBytes;
     d.dataExtent = d.dataSize;
@@ -136,6 +159,12 @@ KelResult SoundFileSource::openSound(SoundFormatRecord& d, KelRef<HostStream>& s
     d.bytesPerSample = 2;
     d.channels = channels;
     d.bytesPerFrame = static_cast<std::int32_t>(frameBytes);
+    if (looped) {
+        d.loopStartFrames = loop.start;
+        d.loopEndFrames = loop.end;
+        d.loopStartBytes = loop.start * frameBytes;
+        d.loopEndBytes = loop.end * frameBytes;
+    }
     stream.adopt(new SoundFileStream(std::move(handle), frameBytes, d.dataSize, info.channels));
     return kResOk;
 }

@@ -1,6 +1,8 @@
 // An export source over a sound file that libsndfile reads (WAV, AIFF, FLAC,
-// ...): 16-bit interleaved native PCM, streamed from the file, and the
-// file's cue points with their labels as anchors.
+// ...): 16-bit interleaved native PCM, streamed from the file, the file's
+// cue points with their labels as anchors (a FLAC file's cue sheet tracks),
+// and its loop (a WAV "smpl" loop or an AIFF sustain loop) as the
+// description's loop frames. Labels are the bytes the file holds.
 #pragma once
 
 #include <string>
@@ -16,6 +18,10 @@ public:
     explicit SoundFileSource(std::string path, bool mixToStereo = false)
         : SourceReader("SoundFileSource"), path_(std::move(path)), mix_(mixToStereo) {}
 
+    // The text of a FLAC file's CUESHEET Vorbis comment, once the sound is
+    // open; empty for none.
+    const std::string& cueSheetComment() const { return cueSheetComment_; }
+
 protected:
     KelResult openSound(SoundFormatRecord& description, KelRef<HostStream>& stream,
                         std::vector<SourceAnchor>& anchors) override;
@@ -23,10 +29,13 @@ protected:
 private:
     std::string path_;
     bool mix_;
+    std::string cueSheetComment_;
 };
 
 // The channel count of a sound file libsndfile reads, 0 when it cannot.
 int SoundFileChannels(const std::string& path);
+// Why libsndfile cannot read a sound file, in its own words; "" when it can.
+std::string SoundFileReadError(const std::string& path);
 
 // One frame of `channels` samples mixed down to two: the first channel to
 // the left, the second to the right, every other one to both at half

@@ -1,6 +1,9 @@
 // A 16-bit sound file written through libsndfile (WAV, AIFF or FLAC) with
-// labelled cue points where the kind has them: AIFF markers, or in a WAV
-// file a "cue " chunk and a LIST/adtl chunk of "labl" labels after the data.
+// labelled cue points: AIFF markers, in a WAV file a "cue " chunk and a
+// LIST/adtl chunk of "labl" labels after the data, in a FLAC file a
+// CUESHEET block (and the labels in a CUESHEET Vorbis comment the caller
+// writes); and a loop: a WAV "smpl" chunk, an AIFF INST sustain loop on two
+// markers of its own.
 // The tool's decode and the tests' fixtures write their sound files with it.
 #pragma once
 
@@ -10,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "sound_file_handle.h"
+#include "hostkit/codec/sound_file_handle.h"
+#include "hostkit/codec/sound_file_loops.h"
 
 namespace hostkit {
 
@@ -35,14 +39,19 @@ public:
     SoundFileWriter(const SoundFileWriter&) = delete;
     SoundFileWriter& operator=(const SoundFileWriter&) = delete;
 
+    // Before open: the loop to write, and the text of a FLAC file's CUESHEET
+    // Vorbis comment.
+    void setLoop(const SoundLoop& loop) { loop_ = loop, looped_ = true; }
+    void setCueSheetComment(std::string text) { cueSheetComment_ = std::move(text); }
+
     bool open();
     // Interleaved 16-bit frames.
     bool write(const std::int16_t* frames, std::uint64_t count);
     // Closes the file with its cue points.
     bool finish();
 
-    // False when the kind keeps no cue points (FLAC).
-    bool keepsCues() const { return kind_ != Kind::Flac; }
+    // The most cue points the kind keeps; those past it are left out.
+    std::size_t maxCues() const;
     const std::string& error() const { return error_; }
     // The system's error number of the failed step, 0 when it left none.
     int systemError() const { return systemError_; }
@@ -51,6 +60,8 @@ private:
     bool fail(std::string error);
     bool setAiffMarkers();
     bool appendWavCues();
+    bool appendAiffInstrument();
+    bool addFlacCueSheet();
 
     std::string path_;
     Kind kind_;
@@ -58,6 +69,10 @@ private:
     int channels_;
     std::vector<SoundCue> cues_;
     SoundFileHandle handle_;
+    SoundLoop loop_;
+    bool looped_ = false;
+    std::string cueSheetComment_;
+    std::uint64_t frames_ = 0;
     SNDFILE* file_ = nullptr;
     std::string error_;
     int systemError_ = 0;

@@ -14,6 +14,7 @@ CountingAllocator::~CountingAllocator() {
 
 void* CountingAllocator::Alloc(std::uint32_t size) {
     if (FaultHit("HostAllocator::Alloc")) return nullptr;
+    HostLockHold hold(lock_);
     if (refuse_ > 0) {
         --refuse_;
         return nullptr;
@@ -30,6 +31,7 @@ void* CountingAllocator::Alloc(std::uint32_t size) {
 void CountingAllocator::Free(void* block) {
     Faults::instance().check("HostAllocator::Free");
     if (block == nullptr) return;
+    HostLockHold hold(lock_);
     auto it = blocks_.find(block);
     if (it == blocks_.end()) {
         std::fprintf(stderr, "hostkit: Free of a block this allocator did not give: %p\n", block);
@@ -40,7 +42,23 @@ void CountingAllocator::Free(void* block) {
     std::free(block);
 }
 
+std::size_t CountingAllocator::liveBlocks() const {
+    HostLockHold hold(lock_);
+    return blocks_.size();
+}
+
+std::size_t CountingAllocator::liveBytes() const {
+    HostLockHold hold(lock_);
+    return bytes_;
+}
+
+void CountingAllocator::refuseNext(unsigned count) {
+    HostLockHold hold(lock_);
+    refuse_ = count;
+}
+
 std::vector<std::string> CountingAllocator::describeLive() const {
+    HostLockHold hold(lock_);
     std::vector<std::string> lines;
     for (const auto& block : blocks_) {
         char line[64];

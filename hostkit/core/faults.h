@@ -44,6 +44,8 @@ public:
     // host objects may then be used from threads of their own.
     FaultKind check(const char* operation) { return quiet_ ? FaultKind::None : checkArmed(operation); }
     KelResult code() const { return code_; }
+    // True while a failure is armed or calls are recorded: each call counts.
+    bool counting() const { return !quiet_; }
 
     // Calls counted since the last failCall/failFrom (while armed or recording).
     std::uint64_t calls() const { return calls_; }

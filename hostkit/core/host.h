@@ -2,6 +2,7 @@
 // them. One Host stands for one running host process.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -82,7 +83,10 @@ public:
     void refuseHandlesAbove(std::uint32_t size) { handleLimit_ = size; }
     std::uint32_t handleLimit() const { return handleLimit_; }
     std::size_t liveHandles() const { return liveHandles_; }
-    void noteHandle(int delta) { liveHandles_ = static_cast<std::size_t>(static_cast<long long>(liveHandles_) + delta); }
+    void noteHandle(int delta) {
+        if (delta >= 0) liveHandles_ += static_cast<std::size_t>(delta);
+        else liveHandles_ -= static_cast<std::size_t>(-delta);
+    }
 
 private:
     KelRef<CountingAllocator> allocator_;
@@ -92,7 +96,7 @@ private:
     std::unique_ptr<CodecHooks> codecs_;
     std::vector<std::pair<KelGuid, std::string>> componentFiles_;
     std::uint32_t handleLimit_ = 0xFFFFFFFFu;
-    std::size_t liveHandles_ = 0;
+    std::atomic<std::size_t> liveHandles_{0};
 };
 
 // A file reference as the host gives it to readers and writers: it names a path.

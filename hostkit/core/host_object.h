@@ -1,8 +1,10 @@
 // Base of every host object: a reference count, live-object tracking, and a
 // QueryInterface that answers IKelUnknown, the object's interface and any
-// extra interfaces the object names.
+// extra interfaces the object names. The count is atomic: a host object
+// that threads share (the host's callback) may be counted from each.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "kel/unknown.h"
@@ -47,7 +49,7 @@ protected:
     virtual KelResult queryOther(const KelGuid&, void**) { return kResNoInterface; }
 
 private:
-    std::uint32_t refs_ = 1;
+    std::atomic<std::uint32_t> refs_{1};
 };
 
 // Recognises a host kit object of type T that the module handed back.

@@ -9,14 +9,29 @@ LiveObjects& LiveObjects::instance() {
     return live;
 }
 
-void LiveObjects::add(const void* object, const char* kind) { objects_[object] = kind; }
+void LiveObjects::add(const void* object, const char* kind) {
+    HostLockHold hold(lock_);
+    objects_[object] = kind;
+}
+
+void LiveObjects::pin(const void* object) {
+    HostLockHold hold(lock_);
+    pinned_.insert(object);
+}
+
+std::size_t LiveObjects::count() const {
+    HostLockHold hold(lock_);
+    return objects_.size();
+}
 
 void LiveObjects::remove(const void* object) {
+    HostLockHold hold(lock_);
     objects_.erase(object);
     pinned_.erase(object);
 }
 
 std::size_t LiveObjects::strays() const {
+    HostLockHold hold(lock_);
     std::size_t n = 0;
     for (const auto& entry : objects_)
         if (pinned_.count(entry.first) == 0) ++n;
@@ -24,6 +39,7 @@ std::size_t LiveObjects::strays() const {
 }
 
 std::vector<std::string> LiveObjects::describe() const {
+    HostLockHold hold(lock_);
     std::vector<std::string> lines;
     for (const auto& entry : objects_) {
         if (pinned_.count(entry.first) != 0) continue;

@@ -1,7 +1,7 @@
 // Every host object and block the host kit hands out is counted here, so a
 // test can end by checking that everything was released. Objects that live
 // as long as the host itself (its allocator, callback, registry) are pinned
-// and not counted as strays.
+// and not counted as strays. The list is safe to change from several threads.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "host_lock.h"
 
 namespace hostkit {
 
@@ -18,14 +20,15 @@ public:
 
     void add(const void* object, const char* kind);
     void remove(const void* object);
-    void pin(const void* object) { pinned_.insert(object); }
-    std::size_t count() const { return objects_.size(); }
+    void pin(const void* object);
+    std::size_t count() const;
     // Objects alive that are not pinned.
     std::size_t strays() const;
     // One line per stray object, for a failing test's message.
     std::vector<std::string> describe() const;
 
 private:
+    mutable HostLock lock_;
     std::map<const void*, const char*> objects_;
     std::set<const void*> pinned_;
 };

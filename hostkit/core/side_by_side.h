@@ -14,6 +14,11 @@ namespace hostkit {
 // tasks must not throw either.
 void RunSideBySide(std::vector<std::function<void()>>& tasks);
 
+// Runs each task on a thread of its own (here, where none can be had), one
+// after the other: the same work as RunSideBySide in one fixed order, for
+// runs whose host calls must come in the same order every time.
+void RunInTurn(std::vector<std::function<void()>>& tasks);
+
 // The number of processors, at least 1.
 unsigned ProcessorCount();
 

@@ -187,7 +187,8 @@ InfoFrameLayout LocateInfoFrame(const std::uint8_t* frame, const MpegHeader& h) 
         if (frame[i] != 0) return l;
     if (std::memcmp(frame + at, "Info", kTagNameBytes) != 0 && std::memcmp(frame + at, "Xing", kTagNameBytes) != 0)
         return l;
-    l.found = true;
+    l.record.present = true;
+    l.record.bitRateKbps = h.bitRateKbps;
     at += kTagNameBytes;
     l.flags = LoadBe32(frame + at);
     at += kWordBytes;
@@ -200,7 +201,8 @@ InfoFrameLayout LocateInfoFrame(const std::uint8_t* frame, const MpegHeader& h) 
         if (h.frameBytes < at + field[1]) return l;
         if (field[0] == kInfoFlagFrames) {
             l.framesAt = at;
-            l.frames = LoadBe32(frame + at);
+            l.record.recordsFrames = true;
+            l.record.recordedFrames = LoadBe32(frame + at);
         }
         if (field[0] == kInfoFlagBytes) {
             l.bytesAt = at;
@@ -210,9 +212,9 @@ InfoFrameLayout LocateInfoFrame(const std::uint8_t* frame, const MpegHeader& h) 
     }
     l.encoderAt = at;
     if (h.frameBytes < at + kLameDelayBytes || frame[at] == 0) return l;
-    l.recordsDelay = true;
-    l.encoderDelay = DelayOf(frame + at + kDelayAt);
-    l.encoderPadding = PaddingOf(frame + at + kDelayAt);
+    l.record.recordsDelay = true;
+    l.record.encoderDelay = DelayOf(frame + at + kDelayAt);
+    l.record.encoderPadding = PaddingOf(frame + at + kDelayAt);
     if (h.frameBytes < at + kLameTagBytes) return l;
     l.recordsMusicLength = true;
     l.musicLength = LoadBe32(frame + at + kMusicLengthAt);
@@ -223,12 +225,12 @@ bool RecountInfoFrame(std::uint8_t* frame, const InfoFrameCounts& counts) {
     MpegHeader h;
     if (!ParseMpegHeader(frame, h) || h.frameBytes == 0) return false;
     const InfoFrameLayout l = LocateInfoFrame(frame, h);
-    if (!l.found) return false;
+    if (!l.record.present) return false;
     if (l.framesAt != 0) StoreBe32(frame + l.framesAt, counts.frames);
     if (l.bytesAt != 0) StoreBe32(frame + l.bytesAt, counts.bytes);
     if (!l.recordsMusicLength) return true;
     std::uint8_t* lame = frame + l.encoderAt;
-    PutDelayAndPadding(lame + kDelayAt, l.encoderDelay, counts.padding & kTwelveBits);
+    PutDelayAndPadding(lame + kDelayAt, l.record.encoderDelay, counts.padding & kTwelveBits);
     StoreBe32(lame + kMusicLengthAt, counts.bytes);
     PutTagCrc(frame, lame);
     return true;

@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "hostkit/mpeg/info_frame_record.h"
+#include "hostkit/mpeg/mpeg_header.h"
 #include "kel/host_services.h"
-#include "mpeg_header.h"
 
 namespace hostkit {
 
@@ -30,21 +31,16 @@ KelResult PutInfoFrameFirst(std::FILE*& file, const InfoFrameFacts& facts);
 // name. Offsets count from the frame's first byte; 0 where a field is absent
 // or the frame ends before it.
 struct InfoFrameLayout {
-    bool found = false;
+    // What it records; record.present when the frame is an info frame.
+    InfoFrameRecord record;
     std::uint32_t flags = 0;
     std::uint32_t framesAt = 0;
     std::uint32_t bytesAt = 0;
     // Where encoder information (a LAME tag) would begin after the fields
     // the flags name, when they all fit.
     std::uint32_t encoderAt = 0;
-    // What they hold: the frames after this one, the bytes of every frame
-    // (this one's included), and the encoder's delay
-    // and padding where encoder information is there.
-    std::uint32_t frames = 0;
+    // The bytes of every frame (this one's included), where the flags name them.
     std::uint32_t bytes = 0;
-    bool recordsDelay = false;
-    std::uint32_t encoderDelay = 0;
-    std::uint32_t encoderPadding = 0;
     // The music length (every frame's bytes, this one's included), where
     // the frame holds the whole LAME tag.
     bool recordsMusicLength = false;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "mpeg_header.h"
-#include "mpeg_info_frame.h"
+#include "hostkit/mpeg/mpeg_header.h"
+#include "hostkit/mpeg/mpeg_info_frame.h"
 
 namespace hostkit {
 
@@ -64,35 +64,17 @@ std::uint32_t PrimingFrames(const MpegHeader& h) {
 // when encoder information follows.
 void ReadInfoFrame(const std::uint8_t* frame, const MpegHeader& h, PlaybackTimeline& t) {
     const InfoFrameLayout l = LocateInfoFrame(frame, h);
-    if (!l.found) return;
-    t.infoFrame = true;
-    t.infoFrameBitRateKbps = h.bitRateKbps;
+    if (!l.record.present) return;
+    t.info = l.record;
     t.decoderStart = h.samplesPerFrame;
     t.leadIn = h.samplesPerFrame;
-    std::uint64_t frames = 0;
-    std::uint64_t delay = 0;
-    std::uint64_t padding = 0;
-    if ((l.flags & kInfoFlagFrames) != 0) {
-        if (l.framesAt == 0) return;
-        frames = l.frames;
-        t.recordsFrames = true;
-        t.recordedFrames = frames;
-    }
-    const auto gapless = [&] {
-        if (frames == 0) return;
-        t.leadIn = h.samplesPerFrame + delay + kDecoderDelay;
-        t.bounded = true;
-        const std::uint64_t sound = frames * h.samplesPerFrame + kDecoderDelay;
-        t.end = h.samplesPerFrame + (sound > padding ? sound - padding : 0);
-    };
-    gapless();
-    if (!l.recordsDelay) return;
-    delay = l.encoderDelay;
-    padding = l.encoderPadding;
-    t.recordsDelay = true;
-    t.encoderDelay = l.encoderDelay;
-    t.encoderPadding = l.encoderPadding;
-    gapless();
+    const InfoFrameRecord& r = l.record;
+    if (!r.recordsFrames || r.recordedFrames == 0) return;
+    // libmpg123's gapless decoding, with the encoder's delay and padding where they are recorded.
+    t.leadIn = h.samplesPerFrame + r.encoderDelay + kDecoderDelay;
+    t.bounded = true;
+    const std::uint64_t sound = r.recordedFrames * h.samplesPerFrame + kDecoderDelay;
+    t.end = h.samplesPerFrame + (sound > r.encoderPadding ? sound - r.encoderPadding : 0);
 }
 
 }  // namespace
@@ -118,7 +100,7 @@ PlaybackTimeline TimelineOf(const std::uint8_t* bytes, std::uint32_t size) {
 }
 
 std::uint32_t PaddingForFrames(const PlaybackTimeline& t, std::uint64_t frames) {
-    if (!t.bounded) return t.encoderPadding;
+    if (!t.bounded) return t.info.encoderPadding;
     // The decoded sample frames, the info frame's included, as t counts them.
     const std::uint64_t decoded = t.samplesPerFrame * (frames + 1);
     const std::uint64_t end = std::min(t.end, decoded);

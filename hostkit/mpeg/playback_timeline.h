@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "hostkit/mpeg/info_frame_record.h"
 #include "kel/host_services.h"
 
 namespace hostkit {
@@ -24,14 +25,8 @@ struct PlaybackTimeline {
     int sampleRate = 0;
     std::uint32_t channels = 0;
     std::uint32_t samplesPerFrame = 0;
-    bool infoFrame = false;
-    int infoFrameBitRateKbps = 0;
-    // What the info frame records: the frames after it, and the encoder's delay and padding.
-    bool recordsFrames = false;
-    std::uint64_t recordedFrames = 0;
-    bool recordsDelay = false;
-    std::uint32_t encoderDelay = 0;
-    std::uint32_t encoderPadding = 0;
+    // The data's first frame as an info frame: info.present when it is one.
+    InfoFrameRecord info;
     // Where the decoder's output starts when it decodes from the data's start:
     // after the info frame, which it skips.
     std::uint64_t decoderStart = 0;

@@ -6,6 +6,7 @@
 
 #include "bitstream/bit_reader.h"
 #include "bitstream/mpeg_frame.h"
+#include "bitstream/mpeg_frame_walk.h"
 #include "component/interface_object.h"
 #include "component/object_factories.h"
 #include "kel/decoder.h"
@@ -17,15 +18,6 @@ namespace {
 
 constexpr char kSampleTypeKey[] = "SoundFormat_SampleType";
 constexpr std::uint32_t kBitsPerByte = 8;
-// Decoded bytes per sample: 16-bit samples, one channel or two.
-constexpr std::uint32_t kMonoSampleBytes = 2;
-constexpr std::uint32_t kStereoSampleBytes = 4;
-
-std::uint32_t DecodedFrameBytes(const MpegFrameHeader& header) {
-    return header.samplesPerFrame *
-           (header.channelMode == static_cast<std::uint32_t>(kChannelModeSingle) ? kMonoSampleBytes
-                                                                                 : kStereoSampleBytes);
-}
 
 class CQRBdcmp_IKelSoundDecompress
     : public QrbInterfaceObject<CQRBdcmp_IKelSoundDecompress, IKelSoundDecompress> {
@@ -59,15 +51,15 @@ public:
         MpegFrameHeader header{};
         KelResult r = stream->SetPosition(0);
         if (r != kResOk) return r;
+        // Frame by frame, each frame's decoded bytes off the offset, up to the frame that holds what is left.
         std::uint32_t remaining = offset;
-        std::uint32_t size = 0;
-        do {
+        r = WalkMpegFrames(reader, header, [&remaining](const MpegFrameHeader& frame) {
+            const std::uint32_t size = DecodedFrameBytes(frame);
+            if (remaining < size) return false;
             remaining -= size;
-            r = LocateFrame(reader, header);
-            if (r != kResOk) return r;
-            size = DecodedFrameBytes(header);
-            reader.SeekBit(header.nextFrameBit);
-        } while (remaining >= size);
+            return true;
+        });
+        if (r != kResOk) return r;
         // The frame just located holds the offset: restart decoding at its first byte.
         r = stream->SetPosition(header.frameStartBit / kBitsPerByte);
         if (r != kResOk) return r;

@@ -26,7 +26,8 @@ ensure_packages() {
 # Packages of the native build and its tests.
 NATIVE_PACKAGES=(g++ cmake make pkg-config clang-format libgtest-dev libbenchmark-dev
   libmp3lame-dev libmpg123-dev libsndfile1-dev libsoxr-dev libcairo2-dev
-  libcli11-dev nlohmann-json3-dev lame mpg123 ffmpeg man-db groff-base bsdextrautils)
+  libflac-dev libcli11-dev nlohmann-json3-dev lame mpg123 ffmpeg flac man-db groff-base bsdextrautils
+  bash-completion bsdutils util-linux)
 
 # Runs ctest on a build folder and keeps its summary line for the final report.
 run_ctest() {

@@ -119,7 +119,7 @@ TEST_F(PlayerTest, PlaysOnTheTimelineOfLibmpg123sGaplessDecodingFromAnyStart) {
         std::vector<std::uint8_t> full;
         PlayReport report;
         ASSERT_EQ(play(0, full, &report, 7000), kResOk);
-        EXPECT_EQ(report.timeline.infoFrame, c.infoFrame);
+        EXPECT_EQ(report.timeline.info.present, c.infoFrame);
         EXPECT_EQ(full.size(), gapless.pcm.size());
         EXPECT_TRUE(full == gapless.pcm) << "sample for sample as libmpg123's gapless decoding";
         const std::uint64_t frames = full.size() / frameBytes;

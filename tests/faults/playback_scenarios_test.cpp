@@ -195,6 +195,43 @@ std::optional<Expect> PlayerExpect(const Site& site) {
     return std::nullopt;
 }
 
+// Plays mono data of the given rate and length through the host's player
+// in the session, gathering what it delivers.
+Outcome PlayMono(hostkit::HostSession& session, const std::vector<std::uint8_t>& bytes, std::int32_t rate,
+                 std::int32_t frames, const hostkit::PlayOptions& options, hostkit::PlayReport* report) {
+    Outcome out;
+    SoundFormatRecord d{};
+    d.sampleRate = rate;
+    d.channels = 1;
+    d.bytesPerSample = 2;
+    d.bytesPerFrame = 2;
+    d.frameCount = frames;
+    d.savedDataSize = static_cast<std::uint32_t>(bytes.size());
+    d.sampleType = kAgentClassId;
+    d.compressionType = kDecompressorClassId;
+    auto* description = new hostkit::FormatObject(d);
+    auto* stream = new hostkit::MemoryStream(bytes);
+    out.result = hostkit::PlayQrbSound(session.module(), stream, description, options,
+                                       [&out](const std::uint8_t* data, std::uint32_t size) {
+                                           out.output.insert(out.output.end(), data, data + size);
+                                           return kResOk;
+                                       },
+                                       report);
+    stream->Release();
+    description->Release();
+    return out;
+}
+
+// Whatever a failing run delivered is the start of what the fault-free run did.
+// A probe that finds the stream empty finds no frames either: the sound
+// is then placed by the module's seek alone.
+void ExpectPlayedPrefix(const Site& site, const Expect&, const Outcome& clean, const Outcome& run) {
+    if (IsProbe(site) && site.kind == FaultKind::Empty) return;
+    ASSERT_LE(run.output.size(), clean.output.size());
+    EXPECT_TRUE(std::equal(run.output.begin(), run.output.end(), clean.output.begin()))
+        << "samples that differ from the fault-free run's";
+}
+
 TEST(PlayerSweep, EveryFailureStopsPlaybackWithItsCodeAndReleasesEverything) {
     const std::vector<std::uint8_t> bytes = DataFile("mpeg/m25_8000_mono.mp3");
     ASSERT_FALSE(bytes.empty());
@@ -202,41 +239,52 @@ TEST(PlayerSweep, EveryFailureStopsPlaybackWithItsCodeAndReleasesEverything) {
     s.name = "player";
     s.codecs = true;
     s.run = [bytes](hostkit::HostSession& session) {
-        Outcome out;
-        SoundFormatRecord d{};
-        d.sampleRate = 8000;
-        d.channels = 1;
-        d.bytesPerSample = 2;
-        d.bytesPerFrame = 2;
-        d.frameCount = 30 * 576;
-        d.savedDataSize = static_cast<std::uint32_t>(bytes.size());
-        d.sampleType = kAgentClassId;
-        d.compressionType = kDecompressorClassId;
-        auto* description = new hostkit::FormatObject(d);
-        auto* stream = new hostkit::MemoryStream(bytes);
         hostkit::PlayOptions options;
         options.startByte = kPlayerStartByte;
         options.blockBytes = kPlayerBlockBytes;
-        out.result = hostkit::PlayQrbSound(session.module(), stream, description, options,
-                                           [&out](const std::uint8_t* data, std::uint32_t size) {
-                                               out.output.insert(out.output.end(), data, data + size);
-                                               return kResOk;
-                                           },
-                                           nullptr);
-        stream->Release();
-        description->Release();
-        return out;
+        return PlayMono(session, bytes, 8000, 30 * 576, options, nullptr);
     };
     s.expect = PlayerExpect;
-    // Whatever a failing run delivered is the start of what the fault-free run did.
-    // A probe that finds the stream empty finds no frames either: the sound
-    // is then placed by the module's seek alone.
-    s.checkOutput = [](const Site& site, const Expect&, const Outcome& clean, const Outcome& run) {
-        if (IsProbe(site) && site.kind == FaultKind::Empty) return;
-        ASSERT_LE(run.output.size(), clean.output.size());
-        EXPECT_TRUE(std::equal(run.output.begin(), run.output.end(), clean.output.begin()))
-            << "samples that differ from the fault-free run's";
+    s.checkOutput = ExpectPlayedPrefix;
+    qrbfault::Sweep(s);
+}
+
+// The player in parts, side by side (the parts take turns while calls are
+// counted, so that every run makes them in one order): the timeline's probe,
+// the walk over the frames, each part's data read into a stream of its own,
+// its decompressor made, begun, decoding and ended. MPEG-1 at 44100 Hz, mono:
+// 78 frames, in three parts, from a start inside the first.
+constexpr std::uint32_t kPartsStartByte = 3 * 1152 * 2 + 10;
+constexpr unsigned kPartsJobs = 3;
+
+std::optional<Expect> PartPlayerExpect(const Site& site) {
+    if (IsProbe(site) && site.kind != FaultKind::Fail) return qrbfault::ExpectSuccess();
+    // A read that ends early or brings nothing is the data's end: for the
+    // walk over the frames, for a part's data and for its decoder alike.
+    if (site.is("HostStream::Read") && site.kind != FaultKind::Fail) return qrbfault::ExpectAny();
+    return std::nullopt;
+}
+
+TEST(PartPlayerSweep, EveryFailureOfEveryPartStopsPlaybackWithItsCodeAndReleasesEverything) {
+    const std::vector<std::uint8_t> bytes = DataFile("mpeg/m1_44100_mono.mp3");
+    ASSERT_FALSE(bytes.empty());
+    Scenario s;
+    s.name = "player in parts";
+    s.codecs = true;
+    s.run = [bytes](hostkit::HostSession& session) {
+        hostkit::PlayOptions options;
+        options.startByte = kPartsStartByte;
+        options.jobs = kPartsJobs;
+        options.minPartedBytes = 0;
+        hostkit::PlayReport report;
+        const Outcome out = PlayMono(session, bytes, 44100, 78 * 1152, options, &report);
+        if (out.result == kResOk && hostkit::Faults::instance().injected() == 0) {
+            EXPECT_EQ(report.parts, kPartsJobs) << "the fault-free run decodes in parts";
+        }
+        return out;
     };
+    s.expect = PartPlayerExpect;
+    s.checkOutput = ExpectPlayedPrefix;
     qrbfault::Sweep(s);
 }
 

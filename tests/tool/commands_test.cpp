@@ -247,7 +247,7 @@ TEST_F(ToolCommands, DecodeFromAStartTimeKeepsTheLaterAnchorsAsLabelledCues) {
     EXPECT_FALSE(Exists(path("far.wav")));
 }
 
-TEST_F(ToolCommands, AiffKeepsMarkersAndFlacSaysItKeepsNone) {
+TEST_F(ToolCommands, AiffKeepsMarkersAndFlacACueSheet) {
     const std::string qrb = encodedWithCues();
     ASSERT_EQ(Qrb({"decode", qrb, "-o", path("out.aiff")}).exitCode, 0);
     ASSERT_EQ(Qrb({"encode", path("out.aiff"), "-o", path("aiff.qrb")}).exitCode, 0);
@@ -257,34 +257,19 @@ TEST_F(ToolCommands, AiffKeepsMarkersAndFlacSaysItKeepsNone) {
     EXPECT_EQ(j["frameCount"], 44100);
     const RunResult flac = Qrb({"decode", qrb, "-o", path("out.flac")});
     EXPECT_EQ(flac.exitCode, 0);
-    EXPECT_EQ(flac.err, "qrb: " + path("out.flac") + ": FLAC keeps no cue points; 3 anchors left out\n");
-    // From 1 s on, one anchor is left.
-    const RunResult late = Qrb({"decode", qrb, "-o", path("late.flac"), "--start", "1"});
-    EXPECT_EQ(late.exitCode, 0);
-    EXPECT_EQ(late.err, "qrb: " + path("late.flac") + ": FLAC keeps no cue points; 1 anchor left out\n");
+    EXPECT_EQ(flac.err, "");
     ASSERT_EQ(Qrb({"encode", path("out.flac"), "-o", path("flac.qrb")}).exitCode, 0);
-    EXPECT_EQ(infoJson(path("flac.qrb"))["frameCount"], 44100);
-}
-
-// Columns of the PNG's anchor-label band where pure red stands.
-int RedRuns(const std::string& png) {
-    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
-    EXPECT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
-    const int width = cairo_image_surface_get_width(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    const int row = 60;  // inside the first lane
-    int runs = 0;
-    bool inRun = false;
-    for (int x = 0; x < width; ++x) {
-        std::uint32_t pixel = 0;
-        std::memcpy(&pixel, data + row * stride + x * 4, 4);
-        const bool red = (pixel & 0xFFFFFF) == 0xFF0000;
-        if (red && !inRun) ++runs;
-        inRun = red;
-    }
-    cairo_surface_destroy(s);
-    return runs;
+    const json back = infoJson(path("flac.qrb"));
+    EXPECT_EQ(back["frameCount"], 44100);
+    ASSERT_EQ(back["anchors"].size(), 3u);
+    EXPECT_EQ(back["anchors"][2]["label"], "three quarters");
+    EXPECT_EQ(back["anchors"][2]["frame"], j["anchors"][2]["frame"]);
+    // From 1 s on, one anchor is left, moved by the start.
+    ASSERT_EQ(Qrb({"decode", qrb, "-o", path("late.flac"), "--start", "1"}).exitCode, 0);
+    ASSERT_EQ(Qrb({"encode", path("late.flac"), "-o", path("late.qrb")}).exitCode, 0);
+    const json late = infoJson(path("late.qrb"));
+    ASSERT_EQ(late["anchors"].size(), 1u);
+    EXPECT_EQ(late["anchors"][0]["timeMs"], 500);
 }
 
 TEST_F(ToolCommands, PlotWritesPngAndSvgOfTheRequestedWidthWithAMarkerPerAnchor) {

@@ -126,11 +126,11 @@ TEST_F(ToolEditing, ListingShowsAnchorsAndLoopAsTextAndJson) {
     ASSERT_EQ(j["anchors"].size(), 3u);
     EXPECT_EQ(j["anchors"][2]["label"], "three quarters");
     EXPECT_EQ(j["anchors"][2]["frame"], 33075);
-    // A loop from the very start: a loop start of 0 reads as none, the start of the sound.
+    // A loop from the very start: its start is stored as none and shown as 0 ms.
     ASSERT_EQ(Qrb({"anchors", work, "--loop", "0,1"}).exitCode, 0);
     r = Qrb({"anchors", work});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(Lines(r.out)[1], "  loop     start none, end 1000 ms") << r.out;
+    EXPECT_EQ(Lines(r.out)[1], "  loop     start 0 ms, end 1000 ms") << r.out;
 }
 
 TEST_F(ToolEditing, LabelFilesOfBothKindsGoOutAndComeBackAsTheSameAnchors) {
@@ -255,8 +255,8 @@ TEST_F(ToolEditing, BadEditsAndUnreadableInputsLeaveTheFileAsItWas) {
     WriteFileBytes(path("bad.cue"), std::vector<std::uint8_t>(badCue.begin(), badCue.end()));
     const std::string lateTxt = "9.0\t9.0\tlate\n";
     WriteFileBytes(path("late.txt"), std::vector<std::uint8_t>(lateTxt.begin(), lateTxt.end()));
-    const std::string notUtf8 = "0.5\t0.5\tcaf\xE9\n";
-    WriteFileBytes(path("latin.txt"), std::vector<std::uint8_t>(notUtf8.begin(), notUtf8.end()));
+    const std::string control = "0.5\t0.5\ta\x01" "b\n";
+    WriteFileBytes(path("control.txt"), std::vector<std::uint8_t>(control.begin(), control.end()));
     const BadEdit cases[] = {
         {"anchor past the end", {"--add", "2.5=late"}, 1},
         {"loop past the end", {"--loop", "1,2.001"}, 1},
@@ -265,7 +265,7 @@ TEST_F(ToolEditing, BadEditsAndUnreadableInputsLeaveTheFileAsItWas) {
         {"label file malformed", {"--import", path("bad.txt")}, 1},
         {"cue sheet without an index", {"--import", path("bad.cue")}, 1},
         {"label file past the end", {"--import", path("late.txt")}, 1},
-        {"label file not UTF-8", {"--import", path("latin.txt")}, 1},
+        {"label with a control byte", {"--import", path("control.txt")}, 1},
         {"remove a label none has", {"--remove", "nobody"}, 1},
         {"add without a label", {"--add", "1.5"}, 2},
         {"add with a bad time", {"--add", "soon=x"}, 2},
@@ -287,8 +287,8 @@ TEST_F(ToolEditing, BadEditsAndUnreadableInputsLeaveTheFileAsItWas) {
             EXPECT_NE(r.err.find("Usage: qrb anchors"), std::string::npos) << r.err;
         }
         EXPECT_EQ(ReadFileBytes(work), before);
-        EXPECT_EQ(FilesIn(dir_), (std::vector<std::string>{"bad.cue", "bad.txt", "cues.qrb", "cues.wav", "late.txt",
-                                                           "latin.txt", "work.qrb"}));
+        EXPECT_EQ(FilesIn(dir_), (std::vector<std::string>{"bad.cue", "bad.txt", "control.txt", "cues.qrb", "cues.wav",
+                                                           "late.txt", "work.qrb"}));
     }
     // A file the module does not import.
     const std::string notQrb = path("cues.wav");

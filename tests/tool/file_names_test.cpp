@@ -48,8 +48,8 @@ TEST_F(FileNames, EveryCommandReadsAndWritesFilesOfSuchNames) {
     }
     EXPECT_EQ(ReadFileBytes(qrb), encoded);
     const WavFile decoded = ReadWav(cases[0].output);
-    // WAV labels are Windows-1252 text.
-    EXPECT_EQ(decoded.labels, (std::vector<std::string>{"start", "caf\xE9"}));
+    // Decode writes the labels as UTF-8, decoded from the code page.
+    EXPECT_EQ(decoded.labels, (std::vector<std::string>{"start", "caf\xC3\xA9"}));
     EXPECT_EQ(infoJson(cases[1].output)["anchors"].size(), 1u);
 }
 

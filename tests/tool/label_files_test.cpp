@@ -21,21 +21,8 @@ protected:
         work_ = encodedWithCues("work.qrb");
         before_ = ReadFileBytes(work_);
     }
-    std::string write(const std::string& name, const std::string& text) {
-        WriteFileBytes(path(name), std::vector<std::uint8_t>(text.begin(), text.end()));
-        return path(name);
-    }
-    std::vector<Anchor> anchors(const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> args{"anchors", "--json", work_};
-        args.insert(args.end(), extra.begin(), extra.end());
-        const RunResult r = Qrb(args);
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        std::vector<Anchor> list;
-        const json j = json::parse(r.out, nullptr, false);
-        for (const json& a : j["anchors"])
-            list.push_back({a["timeMs"].get<std::uint32_t>(), a["label"].get<std::string>()});
-        return list;
-    }
+    std::string write(const std::string& name, const std::string& text) { return writeText(name, text); }
+    std::vector<Anchor> anchors(const std::vector<std::string>& extra = {}) { return anchorsOf(work_, extra); }
     // The file and the folder as they were before a failed command.
     void expectUntouched(const std::vector<std::string>& files) {
         EXPECT_EQ(ReadFileBytes(work_), before_);
@@ -46,14 +33,6 @@ protected:
     std::vector<std::uint8_t> before_;
 };
 
-void ExpectAnchors(const std::vector<Anchor>& got, const std::vector<Anchor>& want) {
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < want.size(); ++i) {
-        EXPECT_EQ(got[i].timeMs, want[i].timeMs) << i;
-        EXPECT_EQ(got[i].label, want[i].label) << i;
-    }
-}
-
 struct GoodFile {
     const char* name;
     const char* text;
@@ -62,7 +41,6 @@ struct GoodFile {
 
 const GoodFile kGoodFiles[] = {
     {"crlf.txt", "\xEF\xBB\xBF" "0.5\t0.5\tone\r\n1\t1.25\ttwo words\r\n", {{500, "one"}, {1000, "two words"}}},
-    {"tab.txt", "0.25\t0.25\ta\tb\n", {{250, "a\tb"}}},
     {"spaces.txt", "  0.75 \t0.75\tpadded\n \t \n", {{750, "padded"}}},
     // The exact time counts only within a frame of its index; other REM
     // lines, INDEX 00 and 02 and the sheet's own lines are passed over.
@@ -79,8 +57,6 @@ const GoodFile kGoodFiles[] = {
      "TRACK 01 AUDIO\n  PERFORMER \"a band\"\n  FLAGS DCP\n  TITLE one\n  INDEX 01 00:00:30\n  REM\nTRACK\n"
      "  INDEX 1 00:01:00\n",
      {{400, "one"}, {1000, ""}}},
-    {"empty.txt", "", {}},
-    {"only a byte order mark.cue", "\xEF\xBB\xBF", {}},
 };
 
 TEST_F(LabelFiles, FilesAsOtherProgramsWriteThemGiveTheirAnchors) {
@@ -113,6 +89,9 @@ const BadFile kBadFiles[] = {
     {"short.cue", "\n\nTRACK 01 AUDIO\n  INDEX 01 00:01\n", "line 4: INDEX 01 needs a time mm:ss:ff"},
     {"huge.cue", "TRACK 01 AUDIO\n  INDEX 01 99999999:00:00\n", "line 2: INDEX 01 needs a time mm:ss:ff"},
     {"no time.cue", "TRACK 01 AUDIO\n  INDEX 01\n", "line 2: INDEX 01 needs a time mm:ss:ff"},
+    {"tab.txt", "0.25\t0.25\ta\tb\n", "line 1: the label holds a control character (\\x09)"},
+    {"empty.txt", "", "holds no labels"},
+    {"only a byte order mark.cue", "\xEF\xBB\xBF", "holds no tracks"},
     {"second without index.cue", "TRACK 01 AUDIO\n  INDEX 01 00:00:00\nTRACK 02 AUDIO\n  INDEX 02 00:01:00\n",
      "line 3: the track has no INDEX 01"},
 };
@@ -143,36 +122,43 @@ TEST_F(LabelFiles, LabelsAKindCannotHoldFailTheExportAndWriteNothing) {
     }
     write("hundred.txt", hundred);
     write("ninety-nine.txt", ninetyNine);
+    // Labels with control characters, stored by another program.
+    const auto stored = [this](const std::string& name, const std::string& label) {
+        qrbtest::ImportQrbSpec spec = monoStreamSpec();
+        spec.anchors = {{100, "fine"}, {200, label}};
+        WriteFileBytes(path(name), qrbtest::BuildImportQrb(spec));
+        return path(name);
+    };
     const struct {
         const char* name;
+        std::string file;
         std::vector<std::string> args;  // after FILE
         const char* said;
     } cases[] = {
-        {"a tab in a label file", {"--add", "1=a\tb", "--export", path("out.txt")}, "anchor 3's label holds a tab"},
-        {"a line break in a label file", {"--add", "0=a\nb", "--export", path("out.txt")}, "anchor 2's label holds a tab or line break"},
-        {"a line break in a CUE sheet", {"--add", "1=a\rb", "--export", path("out.cue")}, "anchor 3's label holds a line break"},
-        {"a hundred tracks", {"--import", path("hundred.txt"), "--export", path("out.cue")}, "at most 99 tracks, and there are 100"},
+        {"a tab in a label file", stored("tab.qrb", "a\tb"), {"--export", path("out.txt")}, "anchor 2's label holds a tab"},
+        {"a line break in a label file", stored("lf.qrb", "a\nb"), {"--export", path("out.txt")}, "anchor 2's label holds a tab, a line break"},
+        {"a line break in a CUE sheet", stored("cr.qrb", "a\rb"), {"--export", path("out.cue")}, "anchor 2's label holds a line break"},
+        {"a tab in a CUE sheet", stored("tab.qrb", "a\tb"), {"--export", path("out.cue")}, "anchor 2's label holds a control character"},
+        {"a hundred tracks", work_, {"--import", path("hundred.txt"), "--export", path("out.cue")}, "at most 99 tracks, and there are 100"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> args{"anchors", work_};
+        const std::vector<std::uint8_t> file = ReadFileBytes(c.file);
+        std::vector<std::string> args{"anchors", c.file};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const RunResult r = Qrb(args);
         ExpectOneFailureLine(r, c.args.back());
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
-        expectUntouched({"cues.wav", "hundred.txt", "ninety-nine.txt", "work.qrb"});
+        EXPECT_EQ(ReadFileBytes(c.file), file);
+        expectUntouched({"cr.qrb", "cues.wav", "hundred.txt", "lf.qrb", "ninety-nine.txt", "tab.qrb", "work.qrb"});
     }
-    // A tab is fine in a CUE sheet, and 99 tracks are.
-    ASSERT_EQ(Qrb({"anchors", work_, "--add", "1=a\tb", "-o", path("tab.qrb"), "--export", path("tab.cue")}).exitCode, 0);
-    ASSERT_EQ(Qrb({"anchors", path("tab.qrb"), "--clear", "--import", path("tab.cue")}).exitCode, 0);
+    // 99 tracks are fine.
     ASSERT_EQ(Qrb({"anchors", work_, "--import", path("ninety-nine.txt"), "--export", path("out.cue")}).exitCode, 0);
     ASSERT_EQ(Qrb({"anchors", work_, "--clear", "--import", path("out.cue")}).exitCode, 0);
     const std::vector<Anchor> back = anchors();
     ASSERT_EQ(back.size(), 99u);
     EXPECT_EQ(back[98].timeMs, 980u);
     EXPECT_EQ(back[98].label, "label 98");
-    const json tab = json::parse(Qrb({"anchors", "--json", path("tab.qrb")}).out, nullptr, false);
-    EXPECT_EQ(tab["anchors"][2]["label"], "a\tb");
 }
 
 TEST_F(LabelFiles, MalformedTimesAndTextsOnTheCommandLineAreUsageErrors) {
@@ -217,7 +203,15 @@ TEST_F(LabelFiles, MalformedTimesAndTextsOnTheCommandLineAreUsageErrors) {
 }
 
 TEST_F(LabelFiles, ListingsShowControlsAndBackslashesEscapedInOneLine) {
-    ASSERT_EQ(Qrb({"anchors", work_, "--clear", "--add", "1=a\\b\x7F\x01\tc"}).exitCode, 0);
+    // --add takes no control character; a file made elsewhere may hold them.
+    const RunResult add = Qrb({"anchors", work_, "--clear", "--add", "1=a\\b\x7F\x01\tc"});
+    EXPECT_EQ(add.exitCode, 2);
+    EXPECT_NE(add.err.find("holds a control character (\\x7F)"), std::string::npos) << add.err;
+    EXPECT_EQ(ReadFileBytes(work_), before_);
+    qrbtest::ImportQrbSpec spec = monoStreamSpec();
+    spec.anchors = {{1000, "a\\b\x7F\x01\tc"}};
+    work_ = path("controls.qrb");
+    WriteFileBytes(work_, qrbtest::BuildImportQrb(spec));
     for (const char* command : {"anchors", "info"}) {
         SCOPED_TRACE(command);
         const RunResult r = Qrb({command, work_});

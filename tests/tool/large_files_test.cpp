@@ -66,6 +66,8 @@ TEST_F(LargeFiles, DataBeyondTheBitReadersReachIsSaidToBeUnexamined) {
 
 // Another program cuts the input short while decode reads it through a
 // mapped window: decode says so in one line, exits 1 and leaves no output.
+// In one pass, which reads the input while it writes (in parts, the data
+// of the parts ahead is read before their sound is written).
 TEST_F(LargeFiles, AnInputCutShortWhileReadEndsInOneLine) {
     constexpr std::size_t kLongBytes = 9u * 1024 * 1024;
     const std::string qrb = longWrapped("l3-test45.bit", kLongBytes, "cut");
@@ -85,7 +87,7 @@ TEST_F(LargeFiles, AnInputCutShortWhileReadEndsInOneLine) {
         }
         return false;
     };
-    const RunResult r = RunQrb({"decode", qrb, "-o", wav}, cutWhenWriting);
+    const RunResult r = RunQrb({"decode", qrb, "-o", wav, "--jobs", "1"}, cutWhenWriting);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
     EXPECT_NE(r.err.find("cut short"), std::string::npos) << r.err;

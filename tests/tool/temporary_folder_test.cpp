@@ -34,7 +34,9 @@ TEST_F(TemporaryFolder, AFullOrReadOnlyOneEndsTheEncodeInOneLineNamingItAndKeeps
         SmallDisk disk(folder, kDiskBytes);
         if (!disk.mounted()) GTEST_SKIP() << disk.why();
         ASSERT_TRUE(FillLeaving(folder + "/filler", c.readOnly ? kDiskBytes / 2 : kRoomBytes));
-        if (c.readOnly) ASSERT_TRUE(disk.makeReadOnly());
+        if (c.readOnly) {
+            ASSERT_TRUE(disk.makeReadOnly());
+        }
         const std::string target = path("out.qrb");
         const std::vector<std::string> before = FilesIn(dir_);
         const RunResult r = RunQrbWithTemporaryFolder({"encode", wav, "-o", target}, folder);

@@ -14,6 +14,30 @@
 
 namespace qrbtooltest {
 
+// An anchor as info and anchors show it: its time and its label's text.
+struct Anchor {
+    std::uint32_t timeMs;
+    std::string label;
+};
+
+// The anchors of what `anchors --json` or `info --json` printed.
+inline std::vector<Anchor> ListedAnchors(const std::string& printed) {
+    std::vector<Anchor> list;
+    const nlohmann::json j = nlohmann::json::parse(printed, nullptr, false);
+    if (!j.is_object()) return list;
+    for (const nlohmann::json& a : j["anchors"])
+        list.push_back({a["timeMs"].get<std::uint32_t>(), a["label"].get<std::string>()});
+    return list;
+}
+
+inline void ExpectAnchors(const std::vector<Anchor>& got, const std::vector<Anchor>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].timeMs, want[i].timeMs) << i;
+        EXPECT_EQ(got[i].label, want[i].label) << i;
+    }
+}
+
 class ToolTest : public ::testing::Test {
 protected:
     void SetUp() override { dir_ = ScratchDir(); }
@@ -64,6 +88,19 @@ protected:
         spec.data = ReadFileBytes(vector(kMonoStream));
         return spec;
     }
+    // A file of these bytes in the scratch folder.
+    std::string writeText(const std::string& name, const std::string& bytes) {
+        WriteFileBytes(path(name), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        return path(name);
+    }
+    // The anchors `qrb anchors --json FILE` lists, after the extra arguments' edits.
+    std::vector<Anchor> anchorsOf(const std::string& file, const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args{"anchors", "--json", file};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const RunResult r = Qrb(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return ListedAnchors(r.out);
+    }
     nlohmann::json infoJson(const std::string& file, bool frames = false) {
         std::vector<std::string> args{"info", "--json", file};
         if (frames) args.push_back("--frames");
@@ -73,12 +110,6 @@ protected:
     }
 
     std::string dir_;
-};
-
-// An anchor as info and anchors show it: its time and its label's text.
-struct Anchor {
-    std::uint32_t timeMs;
-    std::string label;
 };
 
 // The one-line failure: "qrb: FILE: what (kResName)" or "qrb: FILE: what".
@@ -100,6 +131,9 @@ struct WavFile {
     std::vector<std::string> labels;
 };
 WavFile ReadWav(const std::string& path);
+
+// Columns of a plot's PNG where a pure red anchor marker crosses the first lane.
+int RedRuns(const std::string& png);
 
 // The first interleaved sample further apart than the program under test may
 // lie from this machine's mpg123, or -1: not at all for this build's

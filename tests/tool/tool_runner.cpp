@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -50,13 +51,13 @@ struct Started {
     std::string outPath, errPath;
 };
 
-// name tells the output files of runs side by side apart.
-Started Start(const std::string& program, const std::vector<std::string>& args, const posix_spawnattr_t* attributes,
-              const std::string& name = "") {
-    const std::string dir = ScratchDir();
+Started Start(const std::string& program, const std::vector<std::string>& args, const posix_spawnattr_t* attributes) {
+    // Names of their own for each run: runs of one test may go side by side.
+    static std::atomic<unsigned> runs{0};
+    const std::string dir = ScratchDir(), run = std::to_string(runs++);
     Started started;
-    started.outPath = dir + "/.stdout" + name;
-    started.errPath = dir + "/.stderr" + name;
+    started.outPath = dir + "/.stdout" + run;
+    started.errPath = dir + "/.stderr" + run;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -164,7 +165,7 @@ RunResult RunQrb(const std::vector<std::string>& args, const std::function<bool(
 std::vector<RunResult> RunQrbSideBySide(const std::vector<std::vector<std::string>>& runs) {
     std::vector<Started> started;
     for (std::size_t i = 0; i < runs.size(); ++i)
-        started.push_back(Start(ProgramUnderTest(), runs[i], nullptr, "." + std::to_string(i)));
+        started.push_back(Start(ProgramUnderTest(), runs[i], nullptr));
     std::vector<RunResult> results;
     for (const Started& s : started) {
         results.push_back(Finish(s, ProgramUnderTest(), {}));
@@ -208,6 +209,12 @@ std::string ScratchDir() {
     // both runs of a test can go side by side.
     const std::string runs = ProgramUnderTest() == QRB_PROGRAM ? "/" : "/other-program/";
     const std::string dir = std::string(QRB_TOOL_SCRATCH) + runs + name;
+    // Each test starts in an empty folder, whatever an earlier run left there.
+    static std::string cleared;
+    if (cleared != dir) {
+        fs::remove_all(dir);
+        cleared = dir;
+    }
     fs::create_directories(dir);
     return dir;
 }

@@ -225,8 +225,8 @@ std::vector<Finding> FileFindings(const HeaderView& h, const FrameWalk* walk) {
             "bitRate is " + std::to_string(h.bitRate) + " but the frames run at " + range + " kbit/s", bitRate);
     }
     // An info frame that counts other frames than follow it puts a gapless decoder off the sound.
-    if (w.infoFrame && w.infoRecordsFrames && !w.beyondReach && w.infoRecordedFrames != w.frames - 1)
-        say("the info frame records " + std::to_string(w.infoRecordedFrames) + " frames but " +
+    if (w.info.present && w.info.recordsFrames && !w.beyondReach && w.info.recordedFrames != w.frames - 1)
+        say("the info frame records " + std::to_string(w.info.recordedFrames) + " frames but " +
             std::to_string(w.frames - 1) + " follow it");
     return p;
 }

@@ -5,11 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "anchor_choice.h"
 #include "hostkit/core/bytes_and_units.h"
+#include "label_file_lines.h"
+#include "label_intake.h"
 #include "tool_error.h"
 
 namespace qrbtool {
@@ -19,11 +20,14 @@ namespace {
 constexpr std::uint64_t kCueFramesPerSecond = 75;
 constexpr std::uint64_t kSecondsPerMinute = 60;
 constexpr std::size_t kMaxCueTracks = 99;
-// The largest time a QRB anchor holds.
-constexpr double kMaxMs = 4294967295.0;
+// The most digits of a CUE time's minutes taken; more cannot be a QRB time.
+constexpr std::size_t kMaxMinuteDigits = 8;
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
-// The REM line that carries a CUE track's exact time.
+// The REM lines of ours: a CUE track's exact time, and the loop.
 constexpr char kCueMsRem[] = "QRB_MS";
+constexpr char kCueLoopRem[] = "QRB_LOOP";
+// The region label that carries the loop in a label file.
+constexpr char kLoopLabel[] = "loop";
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -37,129 +41,232 @@ std::string Trim(const std::string& s) {
     return s.substr(first, last - first + 1);
 }
 
-std::vector<std::string> FileLines(const std::string& path) {
-    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
-    if (!in) throw ToolError(path, "cannot read the label file");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    if (in.bad()) throw ToolError(path, "cannot read the label file");
-    if (!lines.empty() && lines[0].rfind(kUtf8Bom, 0) == 0) lines[0].erase(0, sizeof(kUtf8Bom) - 1);
-    return lines;
-}
-
 std::string LineError(std::size_t number, const std::string& what) {
     return "line " + std::to_string(number) + ": " + what;
+}
+
+// A label holds no control character; the line that holds one is named.
+void CheckLabel(const std::string& path, std::size_t line, const std::string& label) {
+    const std::size_t at = ControlCharacterAt(label);
+    if (at == std::string::npos) return;
+    char code[8];
+    std::snprintf(code, sizeof(code), "\\x%02X", static_cast<unsigned char>(label[at]));
+    throw ToolError(path, LineError(line, std::string("the label holds a control character (") + code +
+                                              "), which labels cannot hold"));
 }
 
 bool SecondsToMs(const std::string& text, std::uint32_t& ms) {
     const std::string t = Trim(text);
     if (t.empty()) return false;
+    for (const char c : t)
+        if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.') return false;
     char* end = nullptr;
     const double seconds = std::strtod(t.c_str(), &end);
     if (end != t.c_str() + t.size() || !std::isfinite(seconds) || seconds < 0) return false;
     const double rounded = std::round(seconds * hostkit::kMsPerSecondReal);
-    if (rounded > kMaxMs) return false;
+    if (rounded > kMaxAnchorMs) return false;
     ms = static_cast<std::uint32_t>(rounded);
     return true;
 }
 
-std::vector<TextAnchor> ReadAudacity(const std::string& path) {
-    std::vector<TextAnchor> anchors;
-    const std::vector<std::string> lines = FileLines(path);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
+// The sound's name without folder and extension, as a CUE FILE names it.
+std::string Stem(const std::string& name) {
+    const auto slash = name.find_last_of("/\\");
+    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    const auto dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0) base.erase(dot);
+    return Lower(base);
+}
+
+LabelFileContent ReadAudacity(const std::string& path, const LabelFileReading& how) {
+    LabelFileContent content;
+    LabelFileLines lines(path, how.codePage);
+    std::size_t loopLine = 0, regions = 0;
+    std::string firstRegion;
+    for (std::string line; lines.next(line);) {
+        const std::size_t number = lines.number();
         // Empty lines, and the frequency lines of spectral selections.
         if (Trim(line).empty() || line[0] == '\\') continue;
         const auto tab1 = line.find('\t');
         const auto tab2 = tab1 == std::string::npos ? std::string::npos : line.find('\t', tab1 + 1);
         TextAnchor a;
-        if (tab2 == std::string::npos || !SecondsToMs(line.substr(0, tab1), a.timeMs))
-            throw ToolError(path, LineError(i + 1, "not a label: start, end and label, tab-separated"));
+        std::uint32_t endMs = 0;
+        if (tab2 == std::string::npos || !SecondsToMs(line.substr(0, tab1), a.timeMs) ||
+            !SecondsToMs(line.substr(tab1 + 1, tab2 - tab1 - 1), endMs))
+            throw ToolError(path, LineError(number, "not a label: start, end and label, tab-separated"));
         a.label = line.substr(tab2 + 1);
-        anchors.push_back(a);
+        CheckLabel(path, number, a.label);
+        if (endMs > a.timeMs && a.label == kLoopLabel) {
+            if (content.loop)
+                throw ToolError(path, LineError(number, "a second loop region (the first is on line " +
+                                                            std::to_string(loopLine) + ")"));
+            content.loop = TextLoop{a.timeMs, endMs};
+            loopLine = number;
+            continue;
+        }
+        if (endMs > a.timeMs && regions++ == 0) firstRegion = a.label;
+        content.anchors.push_back(a);
     }
-    return anchors;
+    if (regions > 0)
+        std::fprintf(stderr, "qrb: %s: %zu region label%s (the first \"%s\") became anchors at %s start; the ends "
+                             "were left out\n",
+                     path.c_str(), regions, regions == 1 ? "" : "s", EchoedLabel(firstRegion).c_str(),
+                     regions == 1 ? "its" : "their");
+    if (content.anchors.empty() && !content.loop) throw ToolError(path, "holds no labels");
+    return content;
 }
 
-// The text of a CUE field: what stands between the first and the last
-// double quote, or the rest of the line when it is not quoted.
+// The text of a quoted CUE field: between its first and its last double
+// quote, with \" for a quote and \\ for a backslash; the rest of the line
+// when it is not quoted.
 std::string CueValue(const std::string& rest) {
     const auto open = rest.find('"');
     const auto close = rest.rfind('"');
     if (open == std::string::npos || close == open) return Trim(rest);
-    return rest.substr(open + 1, close - open - 1);
+    std::string out;
+    for (std::size_t i = open + 1; i < close; ++i) {
+        if (rest[i] == '\\' && i + 1 < close && (rest[i + 1] == '"' || rest[i + 1] == '\\')) {
+            out.push_back(rest[++i]);
+            continue;
+        }
+        out.push_back(rest[i]);
+    }
+    return out;
 }
 
+// The file a FILE line names: its quoted name, or the first word.
+std::string CueFileName(const std::string& rest) {
+    const auto open = rest.find('"');
+    if (open != std::string::npos) {
+        const auto close = rest.find('"', open + 1);
+        if (close != std::string::npos) return rest.substr(open + 1, close - open - 1);
+    }
+    std::istringstream fields(rest);
+    std::string name;
+    fields >> name;
+    return name;
+}
+
+bool Digits(const std::string& s, std::size_t most) {
+    if (s.empty() || s.size() > most) return false;
+    return std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// mm:ss:ff with seconds below 60 and frames below 75.
 bool CueTime(const std::string& text, std::uint32_t& ms) {
-    unsigned minutes = 0, seconds = 0, frames = 0;
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%u:%u:%u%c", &minutes, &seconds, &frames, &tail) != 3) return false;
+    const auto c1 = text.find(':');
+    const auto c2 = c1 == std::string::npos ? std::string::npos : text.find(':', c1 + 1);
+    if (c2 == std::string::npos) return false;
+    const std::string m = text.substr(0, c1), s = text.substr(c1 + 1, c2 - c1 - 1), f = text.substr(c2 + 1);
+    if (!Digits(m, kMaxMinuteDigits) || !Digits(s, 2) || !Digits(f, 2)) return false;
+    const std::uint64_t minutes = std::stoull(m), seconds = std::stoull(s), frames = std::stoull(f);
     if (seconds >= kSecondsPerMinute || frames >= kCueFramesPerSecond) return false;
     const std::uint64_t total = (minutes * kSecondsPerMinute + seconds) * kCueFramesPerSecond + frames;
     const std::uint64_t exact = (total * hostkit::kMsPerSecond + kCueFramesPerSecond / 2) / kCueFramesPerSecond;
-    if (exact > static_cast<std::uint64_t>(kMaxMs)) return false;
+    if (exact > static_cast<std::uint64_t>(kMaxAnchorMs)) return false;
     ms = static_cast<std::uint32_t>(exact);
     return true;
 }
 
-std::vector<TextAnchor> ReadCue(const std::string& path) {
-    struct Track {
-        TextAnchor anchor;
-        bool indexed = false;
-        bool exact = false;
-        std::uint32_t exactMs = 0;
-        std::size_t line = 0;
-    };
-    std::vector<Track> tracks;
-    const std::vector<std::string> lines = FileLines(path);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string line = Trim(lines[i]);
+struct CueTrack {
+    TextAnchor anchor;
+    std::size_t file = 0;  // which FILE it follows
+    std::size_t indexLine = 0;
+    bool exact = false;
+    std::uint32_t exactMs = 0;
+    std::size_t line = 0;
+};
+
+LabelFileContent ReadCue(const std::string& path, LabelFileLines& lines, const LabelFileReading& how) {
+    LabelFileContent content;
+    std::vector<CueTrack> tracks;
+    std::vector<std::string> files;
+    for (std::string raw; lines.next(raw);) {
+        const std::size_t number = lines.number();
+        const std::string line = Trim(raw);
         const auto space = line.find_first_of(" \t");
         const std::string word = Lower(line.substr(0, space));
         const std::string rest = space == std::string::npos ? std::string() : Trim(line.substr(space));
-        if (word == "track") {
-            tracks.push_back(Track{});
-            tracks.back().line = i + 1;
-        } else if (tracks.empty()) {
-            continue;  // the sheet's own TITLE, FILE and the like
-        } else if (word == "title") {
-            tracks.back().anchor.label = CueValue(rest);
-        } else if (word == "index") {
-            std::istringstream fields(rest);
-            std::string number, time;
-            fields >> number >> time;
-            if (number != "01" && number != "1") continue;
-            if (!CueTime(time, tracks.back().anchor.timeMs))
-                throw ToolError(path, LineError(i + 1, "INDEX 01 needs a time mm:ss:ff"));
-            tracks.back().indexed = true;
-        } else if (word == "rem") {
+        if (word == "rem") {
             std::istringstream fields(rest);
             std::string key;
-            std::uint64_t ms = 0;
-            if (fields >> key >> ms && key == kCueMsRem && ms <= static_cast<std::uint64_t>(kMaxMs)) {
+            fields >> key;
+            std::uint64_t a = 0, b = 0;
+            if (key == kCueLoopRem && fields >> a >> b && a < b && b <= static_cast<std::uint64_t>(kMaxAnchorMs)) {
+                content.loop = TextLoop{static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)};
+            } else if (key == kCueMsRem && !tracks.empty() && fields >> a && a <= static_cast<std::uint64_t>(kMaxAnchorMs)) {
                 tracks.back().exact = true;
-                tracks.back().exactMs = static_cast<std::uint32_t>(ms);
+                tracks.back().exactMs = static_cast<std::uint32_t>(a);
             }
+        } else if (word == "file") {
+            files.push_back(CueFileName(rest));
+        } else if (word == "track") {
+            CueTrack t;
+            t.file = files.empty() ? 0 : files.size() - 1;
+            t.line = number;
+            tracks.push_back(t);
+        } else if (tracks.empty()) {
+            continue;  // the sheet's own TITLE, PERFORMER, CATALOG and the like
+        } else if (word == "title") {
+            tracks.back().anchor.label = CueValue(rest);
+            CheckLabel(path, number, tracks.back().anchor.label);
+        } else if (word == "index") {
+            std::istringstream fields(rest);
+            std::string index, time;
+            fields >> index >> time;
+            if (!Digits(index, 2)) throw ToolError(path, LineError(number, "INDEX needs a number and a time"));
+            if (std::stoul(index) != 1) continue;  // INDEX 00 (the pause before) and 02 on
+            CueTrack& t = tracks.back();
+            if (t.indexLine != 0)
+                throw ToolError(path, LineError(number, "a second INDEX 01 in the track of line " +
+                                                            std::to_string(t.line)));
+            if (!CueTime(time, t.anchor.timeMs))
+                throw ToolError(path, LineError(number, "INDEX 01 needs a time mm:ss:ff (seconds below 60, "
+                                                        "frames below 75)"));
+            t.indexLine = number;
         }
+        // PERFORMER, SONGWRITER, FLAGS, ISRC, PREGAP and the like hold no anchor.
     }
-    std::vector<TextAnchor> anchors;
-    for (const Track& t : tracks) {
-        if (!t.indexed) throw ToolError(path, LineError(t.line, "the track has no INDEX 01"));
+    if (tracks.empty() && !content.loop) throw ToolError(path, "holds no tracks");
+    // Of several FILEs, the tracks of the one that names this sound.
+    std::size_t wanted = 0;
+    if (files.size() > 1) {
+        const std::string stem = Stem(how.soundName);
+        const auto match = std::find_if(files.begin(), files.end(), [&](const std::string& f) { return Stem(f) == stem; });
+        if (match == files.end())
+            throw ToolError(path, "the sheet names " + std::to_string(files.size()) + " files and none of them is \"" +
+                                      Stem(how.soundName) + "\" (this file's name without folder and extension)");
+        wanted = static_cast<std::size_t>(match - files.begin());
+    }
+    for (const CueTrack& t : tracks) {
+        if (t.file != wanted) continue;
+        if (t.indexLine == 0) throw ToolError(path, LineError(t.line, "the track has no INDEX 01"));
         TextAnchor a = t.anchor;
         // The exact time counts where it lies within a frame of the index,
         // so that a sheet edited elsewhere keeps its new index.
         const std::uint32_t frameMs = static_cast<std::uint32_t>(hostkit::kMsPerSecond / kCueFramesPerSecond) + 1;
-        if (t.exact && (t.exactMs > a.timeMs ? t.exactMs - a.timeMs : a.timeMs - t.exactMs) <= frameMs)
+        const std::uint32_t apart = t.exactMs > a.timeMs ? t.exactMs - a.timeMs : a.timeMs - t.exactMs;
+        if (t.exact && apart <= frameMs)
             a.timeMs = t.exactMs;
-        anchors.push_back(a);
+        else if (t.exact)
+            std::fprintf(stderr, "qrb: %s: line %zu: REM QRB_MS %u and INDEX 01 (%u ms) differ by more than a CUE "
+                                 "frame; INDEX 01 counts\n",
+                         path.c_str(), t.indexLine, t.exactMs, a.timeMs);
+        content.anchors.push_back(a);
     }
-    return anchors;
+    if (content.anchors.empty() && !content.loop) throw ToolError(path, "holds no tracks");
+    return content;
 }
 
-std::string CueQuoted(const std::string& text) { return "\"" + text + "\""; }
+// A CUE field quoted: a quote inside as \" and a backslash as \\.
+std::string CueQuoted(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out + "\"";
+}
 
 }  // namespace
 
@@ -174,39 +281,63 @@ bool AnchorFileKindOf(const std::string& path, AnchorFileKind& kind) {
     return true;
 }
 
-std::vector<TextAnchor> ReadAnchorFile(const std::string& path) {
+LabelFileContent ReadAnchorFile(const std::string& path, const LabelFileReading& how) {
     AnchorFileKind kind = AnchorFileKind::AudacityLabels;
     if (!AnchorFileKindOf(path, kind)) throw ToolError(path, "is neither a .txt label file nor a .cue sheet");
-    return kind == AnchorFileKind::CueSheet ? ReadCue(path) : ReadAudacity(path);
+    if (kind == AnchorFileKind::AudacityLabels) return ReadAudacity(path, how);
+    LabelFileLines lines(path, how.codePage);
+    return ReadCue(path, lines, how);
 }
 
-std::string AnchorFileText(const std::string& path, AnchorFileKind kind, const std::vector<TextAnchor>& anchors,
-                           const std::string& soundName) {
-    std::string out;
-    char text[64];
+LabelFileContent ReadCueSheetText(const std::string& name, const std::string& text, const LabelFileReading& how) {
+    LabelFileLines lines(name, text, how.codePage);
+    return ReadCue(name, lines, how);
+}
+
+std::string AnchorFileText(const std::string& path, AnchorFileKind kind, const LabelFileContent& content,
+                           const std::string& soundName, bool byteOrderMark) {
+    const std::vector<TextAnchor>& anchors = content.anchors;
+    std::string out = byteOrderMark ? kUtf8Bom : "";
+    char text[96];
     if (kind == AnchorFileKind::AudacityLabels) {
+        bool loopWritten = !content.loop;
+        const auto writeLoop = [&] {
+            std::snprintf(text, sizeof(text), "%.6f\t%.6f\t%s\n", content.loop->startMs / hostkit::kMsPerSecondReal,
+                          content.loop->endMs / hostkit::kMsPerSecondReal, kLoopLabel);
+            out += text;
+            loopWritten = true;
+        };
         for (std::size_t i = 0; i < anchors.size(); ++i) {
             const std::string& label = anchors[i].label;
-            if (label.find_first_of("\t\r\n") != std::string::npos)
+            if (ControlCharacterAt(label) != std::string::npos)
                 throw ToolError(path, "anchor " + std::to_string(i + 1) +
-                                          "'s label holds a tab or line break, which a label file cannot");
+                                          "'s label holds a tab, a line break or another control character, which "
+                                          "a label file cannot");
+            if (!loopWritten && content.loop->startMs < anchors[i].timeMs) writeLoop();
             // A point label: its end is its start.
             const double seconds = anchors[i].timeMs / hostkit::kMsPerSecondReal;
             std::snprintf(text, sizeof(text), "%.6f\t%.6f\t", seconds, seconds);
             out += text + label + "\n";
         }
+        if (!loopWritten) writeLoop();
         return out;
     }
     if (anchors.size() > kMaxCueTracks)
         throw ToolError(path, "a CUE sheet holds at most 99 tracks, and there are " + std::to_string(anchors.size()) +
                                   " anchors");
     out += "REM " + std::string(kCueMsRem) + " lines hold each track's time in milliseconds\n";
+    if (content.loop)
+        out += "REM " + std::string(kCueLoopRem) + " " + std::to_string(content.loop->startMs) + " " +
+               std::to_string(content.loop->endMs) + "\n";
     out += "FILE " + CueQuoted(soundName) + " MP3\n";
     for (std::size_t i = 0; i < anchors.size(); ++i) {
         const std::string& label = anchors[i].label;
         if (label.find_first_of("\r\n") != std::string::npos)
             throw ToolError(path, "anchor " + std::to_string(i + 1) +
                                       "'s label holds a line break, which a CUE sheet cannot");
+        if (ControlCharacterAt(label) != std::string::npos)
+            throw ToolError(path, "anchor " + std::to_string(i + 1) +
+                                      "'s label holds a control character, which a CUE sheet cannot");
         const std::uint64_t ms = anchors[i].timeMs;
         const std::uint64_t frames = (ms * kCueFramesPerSecond + hostkit::kMsPerSecond / 2) / hostkit::kMsPerSecond;
         std::snprintf(text, sizeof(text), "  TRACK %02u AUDIO\n", static_cast<unsigned>(i + 1));

@@ -10,6 +10,32 @@ namespace {
 
 constexpr char kUtf8[] = "UTF-8";
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+constexpr std::size_t kIconvFailed = static_cast<std::size_t>(-1);
+// Room for what one character (and a shift sequence) becomes.
+constexpr std::size_t kCharacterBytes = 64;
+// The longest input sequence of one character looked for.
+constexpr std::size_t kMaxSequenceBytes = 8;
+
+// Converts the one character at in[at...] onto out and says how many bytes
+// it took: 0 where iconv cannot convert it exactly, because it refuses it
+// (glibc) or puts a stand-in for it and counts the conversion irreversible
+// (musl, as in the WebAssembly build).
+std::size_t ConvertOne(iconv_t cd, const std::string& in, std::size_t at, std::string& out) {
+    char buffer[kCharacterBytes];
+    for (std::size_t n = 1; n <= kMaxSequenceBytes && at + n <= in.size(); ++n) {
+        char* src = const_cast<char*>(in.data() + at);
+        std::size_t left = n;
+        char* dst = buffer;
+        std::size_t room = sizeof(buffer);
+        const std::size_t r = iconv(cd, &src, &left, &dst, &room);
+        // A sequence cut short: one byte more.
+        if (r == kIconvFailed && errno == EINVAL) continue;
+        if (r != 0) return 0;
+        out.append(buffer, static_cast<std::size_t>(dst - buffer));
+        return n - left;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -32,24 +58,19 @@ bool CodePageConversion::convert(const std::string& in, std::string& out, const 
     const iconv_t cd = state_->cd;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     out.clear();
-    char buffer[256];
     std::size_t at = 0;
     while (at < in.size()) {
-        char* src = const_cast<char*>(in.data() + at);
-        std::size_t left = in.size() - at;
-        char* dst = buffer;
-        std::size_t room = sizeof(buffer);
-        const std::size_t r = iconv(cd, &src, &left, &dst, &room);
-        const int error = errno;
-        out.append(buffer, static_cast<std::size_t>(dst - buffer));
-        at = in.size() - left;
-        if (r != static_cast<std::size_t>(-1)) continue;
-        if (error == E2BIG) continue;
+        const std::size_t converted = ConvertOne(cd, in, at, out);
+        if (converted > 0) {
+            at += converted;
+            continue;
+        }
         const std::size_t took = stuck(at, out);
         if (took == 0) return false;
         at += took;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
+    char buffer[kCharacterBytes];
     char* dst = buffer;
     std::size_t room = sizeof(buffer);
     iconv(cd, nullptr, nullptr, &dst, &room);

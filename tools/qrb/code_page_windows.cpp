@@ -11,6 +11,10 @@ namespace qrbtool {
 namespace {
 
 constexpr UINT kNoCodePage = 0;
+// Windows' numbers for UTF-16, which its code page calls do not take: the
+// conversion goes through wide characters of its own.
+constexpr UINT kUtf16Le = 1200;
+constexpr UINT kUtf16Be = 1201;
 constexpr std::size_t kMaxUtf8Sequence = 4;
 constexpr int kWideRoom = 4;
 
@@ -20,7 +24,7 @@ struct NamedCodePage {
     UINT codePage;
 };
 static const NamedCodePage kCodePages[] = {
-    {"UTF-8", CP_UTF8},       {"UTF8", CP_UTF8},        {"WINDOWS-1250", 1250},   {"WINDOWS-1251", 1251},
+    {"UTF-8", CP_UTF8},       {"UTF8", CP_UTF8},        {"UTF-16LE", kUtf16Le},   {"UTF-16BE", kUtf16Be},        {"WINDOWS-1250", 1250},   {"WINDOWS-1251", 1251},
     {"WINDOWS-1252", 1252},   {"WINDOWS-1253", 1253},   {"WINDOWS-1254", 1254},   {"WINDOWS-1255", 1255},
     {"WINDOWS-1256", 1256},   {"WINDOWS-1257", 1257},   {"WINDOWS-1258", 1258},   {"ISO-8859-1", 28591},
     {"ISO-8859-2", 28592},    {"ISO-8859-3", 28593},    {"ISO-8859-4", 28594},    {"ISO-8859-5", 28595},
@@ -76,6 +80,41 @@ bool ConvertCharacter(UINT from, UINT to, const char* bytes, int count, std::str
     return true;
 }
 
+bool IsUtf16(UINT codePage) { return codePage == kUtf16Le || codePage == kUtf16Be; }
+
+// UTF-16 bytes of either order into UTF-8; false for an odd count or a
+// lone surrogate.
+bool Utf16ToUtf8(const std::string& in, bool bigEndian, std::string& out) {
+    if (in.size() % 2 != 0) return false;
+    std::wstring wide(in.size() / 2, L'\0');
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        const auto a = static_cast<unsigned char>(in[2 * i]), b = static_cast<unsigned char>(in[2 * i + 1]);
+        wide[i] = static_cast<wchar_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
+    }
+    if (wide.empty()) return true;
+    const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return false;
+    out.resize(static_cast<std::size_t>(n));
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()), &out[0], n,
+                        nullptr, nullptr);
+    return true;
+}
+
+// UTF-8 into UTF-16 bytes of either order; false where it is not UTF-8.
+bool Utf8ToUtf16(const std::string& in, bool bigEndian, std::string& out) {
+    if (in.empty()) return true;
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, in.data(), static_cast<int>(in.size()), nullptr, 0);
+    if (n <= 0) return false;
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, in.data(), static_cast<int>(in.size()), &wide[0], n);
+    for (const wchar_t w : wide) {
+        const char hi = static_cast<char>(w >> 8 & 0xFF), lo = static_cast<char>(w & 0xFF);
+        out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return true;
+}
+
 }  // namespace
 
 struct CodePageConversion::State {
@@ -96,6 +135,8 @@ bool CodePageConversion::known() const { return state_->from != kNoCodePage; }
 
 bool CodePageConversion::convert(const std::string& in, std::string& out, const ConversionStuck& stuck) const {
     out.clear();
+    if (IsUtf16(state_->from)) return Utf16ToUtf8(in, state_->from == kUtf16Be, out);
+    if (IsUtf16(state_->to)) return Utf8ToUtf16(in, state_->to == kUtf16Be, out);
     for (std::size_t at = 0; at < in.size();) {
         const std::size_t n = CharacterBytes(state_->from, in, at);
         if (ConvertCharacter(state_->from, state_->to, in.data() + at, static_cast<int>(n), out)) {

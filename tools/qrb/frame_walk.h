@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "hostkit/mpeg/info_frame_record.h"
 #include "kel/host_services.h"
 
 namespace qrbtool {
@@ -47,13 +48,7 @@ struct FrameWalk {
 
     // An info frame first (an "Info" or "Xing" tag that a gapless decoder
     // reads): the bit rates above are then those of the frames after it.
-    bool infoFrame = false;
-    std::int32_t infoFrameBitRateKbps = 0;
-    bool infoRecordsFrames = false;
-    std::uint64_t infoRecordedFrames = 0;
-    bool infoRecordsDelay = false;   // encoder delay and padding
-    std::uint32_t encoderDelay = 0;
-    std::uint32_t encoderPadding = 0;
+    hostkit::InfoFrameRecord info;
     std::uint64_t samplesPerChannel = 0;
     double durationSeconds = 0.0;
     double averageBitRateKbps = 0.0;

@@ -5,6 +5,7 @@
 
 #include "hostkit/core/memory_stream.h"
 #include "module/bitstream/bit_reader.h"
+#include "module/bitstream/mpeg_frame_walk.h"
 #include "module/format/qrb_layout.h"
 
 namespace qrbtool {
@@ -70,8 +71,8 @@ void Walk(HostStream* stream, WalkStretch& s) {
     CQrbBitReader reader(stream);
     if (!reader.SeekBit(static_cast<std::int32_t>(s.start * kBitsPerByte))) return;
     s.ok = true;
-    MpegFrameHeader h{};
-    while (LocateFrame(reader, h) == kResOk) {
+    MpegFrameHeader header{};
+    WalkMpegFrames(reader, header, [stream, &s](const MpegFrameHeader& h) {
         const std::uint32_t offset = h.frameStartBit / kBitsPerByte;
         if (!s.firstFound) {
             s.firstFound = true;
@@ -81,12 +82,12 @@ void Walk(HostStream* stream, WalkStretch& s) {
         if (offset >= s.limit) {
             s.handedOver = true;
             s.handoverFrame = offset;
-            return;
+            return false;
         }
         const std::uint32_t next = static_cast<std::uint32_t>(h.nextFrameBit) / kBitsPerByte;
         s.tally.add(h, offset, next - offset);
-        if (!reader.SeekBit(h.nextFrameBit)) return;
-    }
+        return true;
+    });
 }
 
 FrameWalk StartWalk(std::uint64_t dataSize) {

@@ -11,10 +11,12 @@
 #include "hostkit/core/region_stream.h"
 #include "hostkit/core/stream_base.h"
 #include "hostkit/mpeg/playback_timeline.h"
+#include "input_kind.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
 #include "kel/ref.h"
 #include "module/format/qrb_header.h"
+#include "platform.h"
 #include "tool_error.h"
 #include "tool_host.h"
 
@@ -33,7 +35,9 @@ std::uint64_t CheckInputFile(const std::string& path) {
         throw ToolError(path, "the file is " + std::to_string(size) +
                                   " bytes long; the host's 32-bit stream positions reach only 4 GiB");
     std::ifstream probe(fs::u8path(path), std::ios::binary);
-    if (!probe) throw ToolError(path, "cannot open the file for reading");
+    if (!probe)
+        throw ToolError(path, DescriptorsExhausted() ? "cannot open the file: too many open files"
+                                                     : "cannot open the file for reading");
     return size;
 }
 
@@ -97,14 +101,8 @@ void NoteInfoFrame(const std::string& path, std::uint32_t dataOffset, FrameWalk&
     in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
     if (in.gcount() != static_cast<std::streamsize>(frame.size())) return;
     const hostkit::PlaybackTimeline t = hostkit::TimelineOf(frame.data(), static_cast<std::uint32_t>(frame.size()));
-    if (!t.infoFrame) return;
-    walk.infoFrame = true;
-    walk.infoFrameBitRateKbps = t.infoFrameBitRateKbps;
-    walk.infoRecordsFrames = t.recordsFrames;
-    walk.infoRecordedFrames = t.recordedFrames;
-    walk.infoRecordsDelay = t.recordsDelay;
-    walk.encoderDelay = t.encoderDelay;
-    walk.encoderPadding = t.encoderPadding;
+    if (!t.info.present) return;
+    walk.info = t.info;
     // The sound's bit rates are those of the frames after it.
     if (walk.frames > 1) {
         walk.minBitRateKbps = walk.laterMinBitRateKbps;
@@ -124,8 +122,13 @@ ImportedSound::ImportedSound(const std::string& path, hostkit::ReceptorMode mode
         r = reader_->Import(static_cast<IKelReceptorSoundStream*>(receptor_.get()), &IKelReceptorSoundStream::kIid);
     if (r == kResOk && data() == nullptr) r = kResInvalidFile;
     if (r != kResOk) {
+        // Said as what it is: the system's limits are no fault of the file.
+        const bool exhausted = r == hostkit::kResHostIo && DescriptorsExhausted();
         release();
-        throw ToolError(path, "cannot import the file", r);
+        if (exhausted) throw ToolError(path, "cannot open the file: too many open files", r);
+        if (r == kResOutOfMemory) throw ToolError(path, "out of memory", r);
+        if (IsMp3File(path)) throw ToolError(path, Mp3NotQrbText(path));
+        throw ToolError(path, "the module cannot import the file; qrb verify says what is wrong with it", r);
     }
 }
 

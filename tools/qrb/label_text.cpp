@@ -58,6 +58,19 @@ struct LabelCodec::Converters {
 LabelCodec::LabelCodec(const std::string& encoding) : encoding_(encoding), converters_(new Converters(encoding)) {
     if (!converters_->decode.known() || !converters_->encode.known())
         throw ToolError("--label-encoding", "iconv knows no encoding named \"" + encoding + "\"");
+    // ASCII's characters must be their own one byte both ways (but for the
+    // backslash and the tilde, which Shift_JIS gives to the yen sign and the
+    // overline).
+    std::string ascii;
+    for (unsigned c = 1; c < kFirstC1; ++c)
+        if (c != '\\' && c != '~') ascii.push_back(static_cast<char>(c));
+    std::string encoded, decoded;
+    const ConversionStuck giveUp = [](std::size_t, std::string&) -> std::size_t { return 0; };
+    if (!converters_->encode.convert(ascii, encoded, giveUp) || encoded != ascii ||
+        !converters_->decode.convert(ascii, decoded, giveUp) || decoded != ascii)
+        throw ToolError("--label-encoding", encoding + " is no code page for labels: its characters are not whole "
+                                                       "bytes that keep ASCII (take one such as WINDOWS-1252, "
+                                                       "ISO-8859-1, SHIFT_JIS, GBK, BIG5 or UTF-8)");
 }
 
 LabelCodec::~LabelCodec() = default;
@@ -76,12 +89,7 @@ std::string LabelCodec::text(const std::string& bytes) const {
 }
 
 bool LabelCodec::bytes(const std::string& text, std::string& out) const {
-    for (std::size_t i = 0; i < text.size();) {
-        unsigned cp = 0;
-        const std::size_t n = Utf8At(text, i, cp);
-        if (n == 0) return false;
-        i += n;
-    }
+    if (!IsUtf8(text)) return false;
     return converters_->encode.convert(text, out, [&text](std::size_t at, std::string& o) -> std::size_t {
         unsigned cp = 0;
         const std::size_t n = Utf8At(text, at, cp);
@@ -89,6 +97,53 @@ bool LabelCodec::bytes(const std::string& text, std::string& out) const {
         o.push_back(static_cast<char>(cp));
         return n;
     });
+}
+
+bool LabelCodec::fit(const std::string& text, std::size_t limit, bool replaceUnwritable, FittedLabel& out) const {
+    out = FittedLabel{};
+    if (!IsUtf8(text)) return false;
+    std::string whole;
+    if (bytes(text, whole) && whole.size() <= limit) {
+        out.bytes = whole;
+        out.fullBytes = whole.size();
+        return true;
+    }
+    // Character by character: what each one is in the code page, or '?'.
+    std::string character, encoded;
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned cp = 0;
+        const std::size_t n = Utf8At(text, i, cp);
+        character.assign(text, i, n);
+        i += n;
+        if (!bytes(character, encoded)) {
+            if (!replaceUnwritable) return false;
+            encoded = "?";
+            out.replaced = true;
+        }
+        out.fullBytes += encoded.size();
+        if (out.fullBytes <= limit) out.bytes += encoded;
+    }
+    return true;
+}
+
+bool IsUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned cp = 0;
+        const std::size_t n = Utf8At(text, i, cp);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::size_t ControlCharacterAt(const std::string& text) {
+    constexpr unsigned char kFirstPrintable = 0x20;
+    constexpr unsigned char kDelete = 0x7F;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < kFirstPrintable || c == kDelete) return i;
+    }
+    return std::string::npos;
 }
 
 std::string PrintableText(const std::string& text) {

@@ -1,10 +1,12 @@
 // qrb: inspect, encode, wrap, decode, extract, verify, edit and repair QRB files.
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "qrb/command_names.h"
 #include "qrb/commands/command.h"
 #include "qrb/platform.h"
 #include "qrb/tool_error.h"
@@ -50,6 +52,7 @@ int main(int argc, char** argv) {
     std::vector<char*> argp;
     for (std::string& a : args) argp.push_back(&a[0]);
     try {
+        qrbtool::CheckCommandName(app, args);
         app.parse(static_cast<int>(argp.size()), argp.data());
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
@@ -60,11 +63,17 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         app.exit(e);
         return qrbtool::kExitUsage;
+    } catch (const qrbtool::UsageError& e) {
+        std::fprintf(stderr, "%s\n", e.line().c_str());
+        status = qrbtool::kExitUsage;
     } catch (const qrbtool::ToolError& e) {
         std::fprintf(stderr, "%s\n", e.line().c_str());
         status = qrbtool::kExitFailure;
     } catch (const qrbtool::CommandStatus& s) {
         status = s.code;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "qrb: out of memory\n");
+        status = qrbtool::kExitFailure;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qrb: %s\n", e.what());
         status = qrbtool::kExitFailure;

@@ -15,9 +15,11 @@ namespace qrbtool {
 // short while qrb reads it through a mapping, removes the output too, says so
 // in one line and ends qrb with 1.
 void InstallSignalHandlers();
-// The output those remove (one at a time), and no longer.
-void GuardOutput(const std::string& path);
-void UnguardOutput();
+// The outputs those remove are those of output_guard.h.
+// While held, those signals wait; on release, one that came meanwhile ends
+// qrb (with 0 when the command's outputs are in place by then).
+void HoldEndingSignals();
+void ReleaseEndingSignals();
 
 // Each returns 0, or the system's error number.
 // Makes path a new empty file; fails when the name is taken. On Windows it
@@ -38,6 +40,12 @@ int ReplaceFile(const std::string& from, const std::string& to);
 std::string ErrorText(int error);
 // This process's number, as the system shows it.
 long ProcessId();
+
+// Standard input read as bytes (Windows would turn CR LF into LF).
+void ReadStandardInputAsBytes();
+
+// True when the process may open no more files (its descriptors used up).
+bool DescriptorsExhausted();
 
 // True when stderr is a terminal (a console on Windows).
 bool StderrIsTerminal();

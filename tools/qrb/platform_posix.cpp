@@ -17,7 +17,6 @@ namespace qrbtool {
 namespace {
 
 constexpr int kFailureExit = 1;
-constexpr int kSignalExitBase = 128;
 constexpr mode_t kNewFileMode = 0666;
 constexpr char kCutMessage[] = "qrb: a file was cut short by another program while qrb read it\n";
 
@@ -26,8 +25,7 @@ constexpr char kCutMessage[] = "qrb: a file was cut short by another program whi
 static const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void RemoveGuarded() {
-    const char* output = GuardedOutput();
-    if (output != nullptr) unlink(output);
+    RemoveGuardedOutputs([](const char* path) { unlink(path); });
 }
 
 extern "C" void OnBusError(int) {
@@ -39,7 +37,14 @@ extern "C" void OnBusError(int) {
 
 extern "C" void OnEndingSignal(int signal) {
     RemoveGuarded();
-    _exit(kSignalExitBase + signal);
+    _exit(EndingExitCode(signal));
+}
+
+void MaskEndingSignals(int how) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kEndingSignals) sigaddset(&set, s);
+    sigprocmask(how, &set, nullptr);
 }
 
 void Install(int signal, void (*handler)(int), bool unlessIgnored) {
@@ -82,6 +87,10 @@ void InstallSignalHandlers() {
     for (int s : kEndingSignals) Install(s, OnEndingSignal, true);
 }
 
+void HoldEndingSignals() { MaskEndingSignals(SIG_BLOCK); }
+
+void ReleaseEndingSignals() { MaskEndingSignals(SIG_UNBLOCK); }
+
 int CreateNewFile(const std::string& path) {
     const int fd = Retrying([&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode); });
     if (fd < 0) return errno;
@@ -101,6 +110,17 @@ int ReplaceFile(const std::string& from, const std::string& to) {
 std::string ErrorText(int error) { return std::strerror(error); }
 
 long ProcessId() { return static_cast<long>(getpid()); }
+
+void ReadStandardInputAsBytes() {}
+
+bool DescriptorsExhausted() {
+    const int fd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd >= 0) {
+        close(fd);
+        return false;
+    }
+    return errno == EMFILE || errno == ENFILE;
+}
 
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 

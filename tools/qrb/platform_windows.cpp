@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -25,7 +27,6 @@ namespace qrbtool {
 
 namespace {
 
-constexpr int kSignalExitBase = 128;
 // Every handle on a partial output lets others delete it, so that the
 // console handler can remove it while another thread writes it.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -50,51 +51,76 @@ HANDLE OpenShared(const std::string& path, DWORD access, DWORD disposition) {
     return handle;
 }
 
-// Held while a partial output is put in place, and by the console handler
-// from its start: the handler either removes the partial output before the
-// rename, or finds it renamed and whole (wine, unlike Windows, would let a
-// file it was told to delete be renamed and kept).
+// Held while the outputs are put in place (HoldEndingSignals), or while one
+// is outside such a commit, and by the console handler from its start: the
+// handler either removes the partial outputs before the renames, or finds
+// them renamed and whole (wine, unlike Windows, would let a file it was
+// told to delete be renamed and kept).
 SRWLOCK gReplacing = SRWLOCK_INIT;
-// The partial output, held open from its making until it is put in place or
-// removed: the console handler's delete then leaves it pending until the
-// process ends, and meanwhile no writer can make it anew under its name.
-HANDLE gHeldOutput = INVALID_HANDLE_VALUE;
+// Whether the main thread holds gReplacing for a commit; only it reads this.
+bool gCommitting = false;
 
-void LetGoOfOutput() {
-    if (gHeldOutput == INVALID_HANDLE_VALUE) return;
-    CloseHandle(gHeldOutput);
-    gHeldOutput = INVALID_HANDLE_VALUE;
+// The partial outputs, each held open from its making until it is put in
+// place or removed: the console handler's delete then leaves it pending
+// until the process ends, and meanwhile no writer can make it anew under
+// its name.
+struct HeldOutput {
+    std::string path;
+    HANDLE handle;
+};
+std::vector<HeldOutput> gHeldOutputs;
+
+void LetGoOfOutput(const std::string& path) {
+    for (auto it = gHeldOutputs.begin(); it != gHeldOutputs.end(); ++it) {
+        if (it->path != path) continue;
+        CloseHandle(it->handle);
+        gHeldOutputs.erase(it);
+        return;
+    }
+}
+
+void RemoveWide(const char* path) {
+    wchar_t wide[kMaxGuardedPath];
+    if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, kMaxGuardedPath) > 0) DeleteFileW(wide);
+}
 }
 
 }  // namespace
 
 // Runs on a thread of its own that the console starts, while the main thread
-// may be writing the output. Every handle on the output shares deleting, and
+// may be writing the outputs. Every handle on an output shares deleting, and
 // one is held from the start, so that no writer can make it anew once it is
-// gone; the handler closes them all and removes it. The process ends at
-// once, without the C run-time's clean-up, which the main thread may hold
-// locks of.
+// gone; the handler closes them all and removes every guarded output. The
+// process ends at once, without the C run-time's clean-up, which the main
+// thread may hold locks of.
 BOOL WINAPI EndOnConsoleEvent(DWORD event) {
     AcquireSRWLockExclusive(&gReplacing);
-    // Every handle on the output (the held one too) closed first, so that it
-    // goes at once.
+    // Every handle on the outputs (the held ones too) closed first, so that
+    // they go at once.
     hostkit::CloseWrittenFiles();
-    const char* output = GuardedOutput();
-    if (output != nullptr) {
-        wchar_t wide[kMaxGuardedPath];
-        if (MultiByteToWideChar(CP_UTF8, 0, output, -1, wide, kMaxGuardedPath) > 0) DeleteFileW(wide);
-    }
-    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(kSignalExitBase + SignalOf(event)));
+    RemoveGuardedOutputs(RemoveWide);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(EndingExitCode(SignalOf(event))));
     return TRUE;
 }
 
 void InstallSignalHandlers() { SetConsoleCtrlHandler(EndOnConsoleEvent, TRUE); }
 
+void HoldEndingSignals() {
+    AcquireSRWLockExclusive(&gReplacing);
+    gCommitting = true;
+}
+
+void ReleaseEndingSignals() {
+    if (!gCommitting) return;
+    gCommitting = false;
+    ReleaseSRWLockExclusive(&gReplacing);
+}
+
 int CreateNewFile(const std::string& path) {
     HANDLE handle = OpenShared(path, GENERIC_WRITE, CREATE_NEW);
     if (handle == INVALID_HANDLE_VALUE) return LastError();
-    LetGoOfOutput();
-    gHeldOutput = handle;
+    LetGoOfOutput(path);
+    gHeldOutputs.push_back(HeldOutput{path, handle});
     return 0;
 }
 
@@ -107,7 +133,7 @@ int SyncFile(const std::string& path) {
 }
 
 int RemoveFile(const std::string& path) {
-    LetGoOfOutput();
+    LetGoOfOutput(path);
     return DeleteFileW(hostkit::WideOf(path).c_str()) ? 0 : LastError();
 }
 
@@ -117,16 +143,23 @@ int SyncFolder(const std::string&) { return 0; }
 
 int ReplaceFile(const std::string& from, const std::string& to) {
     const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-    AcquireSRWLockExclusive(&gReplacing);
-    LetGoOfOutput();
+    const bool alone = !gCommitting;
+    if (alone) AcquireSRWLockExclusive(&gReplacing);
+    LetGoOfOutput(from);
     const int error = MoveFileExW(hostkit::WideOf(from).c_str(), hostkit::WideOf(to).c_str(), flags) ? 0 : LastError();
-    ReleaseSRWLockExclusive(&gReplacing);
+    if (alone) ReleaseSRWLockExclusive(&gReplacing);
     return error;
 }
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
 long ProcessId() { return static_cast<long>(_getpid()); }
+
+void ReadStandardInputAsBytes() { _setmode(_fileno(stdin), _O_BINARY); }
+
+// Windows has no small table of descriptors to use up: handles run out
+// only with memory.
+bool DescriptorsExhausted() { return false; }
 
 bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 

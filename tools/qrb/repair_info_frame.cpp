@@ -11,7 +11,7 @@ namespace qrbtool {
 
 namespace {
 
-void Say(std::string& change, const char* field, bool recorded, std::uint32_t was, std::uint32_t now) {
+void Say(std::string& change, const char* field, bool recorded, std::uint64_t was, std::uint64_t now) {
     if (!recorded || was == now) return;
     change += (change.empty() ? "the info frame's " : ", ") + std::string(field) + " " + std::to_string(was) +
               " is now " + std::to_string(now);
@@ -28,13 +28,13 @@ RepairedInfoFrame RepairInfoFrame(const std::string& path, const FrameRun& first
     in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
     if (in.gcount() != static_cast<std::streamsize>(frame.size())) throw ToolError(path, "cannot read the file");
     const hostkit::PlaybackTimeline t = hostkit::TimelineOf(frame.data(), static_cast<std::uint32_t>(frame.size()));
-    if (!t.infoFrame) return out;
+    if (!t.info.present) return out;
     hostkit::InfoFrameCounts counts;
     counts.frames = static_cast<std::uint32_t>(kept.frames - 1);
     counts.bytes = dataBytes;
-    counts.padding = t.encoderPadding;
+    counts.padding = t.info.encoderPadding;
     // Frames left out at the end: their samples are no longer there to pad.
-    if (t.recordsFrames && t.recordedFrames > counts.frames)
+    if (t.info.recordsFrames && t.info.recordedFrames > counts.frames)
         counts.padding = hostkit::PaddingForFrames(t, counts.frames);
     std::vector<std::uint8_t> repaired = frame;
     hostkit::RecountInfoFrame(repaired.data(), counts);
@@ -48,9 +48,9 @@ RepairedInfoFrame RepairInfoFrame(const std::string& path, const FrameRun& first
     hostkit::ParseMpegHeader(frame.data(), h);
     const hostkit::InfoFrameLayout was = hostkit::LocateInfoFrame(frame.data(), h);
     const hostkit::InfoFrameLayout is = hostkit::LocateInfoFrame(repaired.data(), h);
-    Say(out.change, "frame count", was.framesAt != 0, was.frames, is.frames);
+    Say(out.change, "frame count", was.record.recordsFrames, was.record.recordedFrames, is.record.recordedFrames);
     Say(out.change, "byte count", was.bytesAt != 0, was.bytes, is.bytes);
-    Say(out.change, "encoder padding", was.recordsDelay, was.encoderPadding, is.encoderPadding);
+    Say(out.change, "encoder padding", was.record.recordsDelay, was.record.encoderPadding, is.record.encoderPadding);
     Say(out.change, "music length", was.recordsMusicLength, was.musicLength, is.musicLength);
     if (out.change.empty()) out.change = "the info frame's tag checksum is written true";
     out.frame = std::move(repaired);

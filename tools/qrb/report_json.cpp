@@ -31,12 +31,12 @@ nlohmann::ordered_json MpegJson(const FrameWalk& w) {
     m["firstFrameOffset"] = w.frames > 0 ? nlohmann::ordered_json(w.firstOffset) : nullptr;
     m["bytesNotFrames"] = w.junkBytes();
     m["gaps"] = w.gaps;
-    if (w.infoFrame) {
+    if (w.info.present) {
         nlohmann::ordered_json info;
-        info["bitRateKbps"] = w.infoFrameBitRateKbps;
-        info["recordedFrames"] = w.infoRecordsFrames ? nlohmann::ordered_json(w.infoRecordedFrames) : nullptr;
-        info["encoderDelay"] = w.infoRecordsDelay ? nlohmann::ordered_json(w.encoderDelay) : nullptr;
-        info["encoderPadding"] = w.infoRecordsDelay ? nlohmann::ordered_json(w.encoderPadding) : nullptr;
+        info["bitRateKbps"] = w.info.bitRateKbps;
+        info["recordedFrames"] = w.info.recordsFrames ? nlohmann::ordered_json(w.info.recordedFrames) : nullptr;
+        info["encoderDelay"] = w.info.recordsDelay ? nlohmann::ordered_json(w.info.encoderDelay) : nullptr;
+        info["encoderPadding"] = w.info.recordsDelay ? nlohmann::ordered_json(w.info.encoderPadding) : nullptr;
         m["infoFrame"] = info;
     } else {
         m["infoFrame"] = nullptr;

@@ -1,19 +1,22 @@
 #include "tool_error.h"
 
 #include "hostkit/core/result_names.h"
+#include "input_spool.h"
 #include "platform.h"
 
 namespace qrbtool {
 
 std::string ToolError::line() const {
     std::string text = "qrb: ";
-    if (!file_.empty()) text += file_ + ": ";
+    if (!file_.empty()) text += ShownName(file_) + ": ";
     text += what();
     if (code_ != kResOk) text += " (" + hostkit::ResultName(code_) + ")";
     return text;
 }
 
 void Check(KelResult r, const std::string& file, const std::string& what) {
+    // Said as what it is: no fault of the file.
+    if (r == kResOutOfMemory) throw ToolError(file, "out of memory", r);
     if (r != kResOk) throw ToolError(file, what, r);
 }
 

@@ -21,6 +21,13 @@ private:
     KelResult code_;
 };
 
+// A command line that cannot be carried out, found before anything is
+// written: reported in one line, and qrb ends with the usage error's code.
+class UsageError : public ToolError {
+public:
+    using ToolError::ToolError;
+};
+
 // Throws a ToolError when r is a failure.
 void Check(KelResult r, const std::string& file, const std::string& what);
 // The failure of a write to file: "cannot write the file: " and the system's

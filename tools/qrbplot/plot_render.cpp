@@ -5,9 +5,12 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "hostkit/core/bytes_and_units.h"
 #include "plot_fonts.h"
@@ -18,6 +21,7 @@ namespace qrbtool {
 
 namespace {
 
+constexpr double kTickSlack = 1e-9;
 
 void PutReason(char* reason, std::size_t bytes, const char* text) {
     if (reason == nullptr || bytes == 0) return;
@@ -25,6 +29,51 @@ void PutReason(char* reason, std::size_t bytes, const char* text) {
 }
 
 void SetColor(cairo_t* cr, const PlotColor& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+
+// A text drawn, where its baseline begins: the SVG carries it as text too.
+struct DrawnText {
+    double x;
+    double y;
+    std::string text;
+};
+
+void ShowText(cairo_t* cr, double x, double y, const char* text, std::vector<DrawnText>& drawn) {
+    cairo_move_to(cr, x, y);
+    cairo_show_text(cr, text);
+    drawn.push_back(DrawnText{x, y, text});
+}
+
+std::string XmlEscaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// cairo draws text as glyph outlines; the same texts as SVG text, unseen
+// over them, let a reader search and select them and a screen reader say them.
+std::string SvgTextLayer(const std::vector<DrawnText>& drawn) {
+    std::string out = "<g font-family=\"sans-serif\" font-size=\"" + std::to_string(static_cast<int>(kFontPx)) +
+                      "\" fill-opacity=\"0\">\n";
+    char at[64];
+    for (const DrawnText& t : drawn) {
+        std::snprintf(at, sizeof(at), "<text x=\"%.2f\" y=\"%.2f\">", t.x, t.y);
+        out += at + XmlEscaped(t.text) + "</text>\n";
+    }
+    return out + "</g>\n";
+}
+
+cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
 
 // 1, 2 or 5 times a power of ten seconds, so that ticks stand about
 // kTickSpacingPx apart.
@@ -36,7 +85,7 @@ double TickStep(double seconds, int plotWidth) {
     return 10.0 * power;
 }
 
-void Draw(cairo_t* cr, const PlotPicture& w) {
+void Draw(cairo_t* cr, const PlotPicture& w, std::vector<DrawnText>& drawn) {
     const int width = w.width;
     const int height = w.height;
     const double seconds = static_cast<double>(w.frames) / w.sampleRate;
@@ -93,8 +142,7 @@ void Draw(cairo_t* cr, const PlotPicture& w) {
         cairo_text_extents_t ext;
         cairo_text_extents(cr, a.label, &ext);
         const double tx = std::min(std::max(x + kTextGapPx, 0.0), std::max(0.0, width - ext.x_advance));
-        cairo_move_to(cr, tx, kMarginPx + kFontPx);
-        cairo_show_text(cr, a.label);
+        ShowText(cr, tx, kMarginPx + kFontPx, a.label, drawn);
     }
 
     // The time axis.
@@ -106,7 +154,8 @@ void Draw(cairo_t* cr, const PlotPicture& w) {
     const double step = TickStep(seconds, width);
     for (int i = 0;; ++i) {
         const double t = i * step;
-        if (t > seconds) break;
+        // A tick at the very end counts, whatever the rounding of i * step.
+        if (t > seconds * (1 + kTickSlack)) break;
         const double x = std::floor(t / seconds * width) + 0.5;
         cairo_move_to(cr, x, plotBottom);
         cairo_line_to(cr, x, plotBottom + kTickPx);
@@ -115,8 +164,7 @@ void Draw(cairo_t* cr, const PlotPicture& w) {
         std::snprintf(label, sizeof(label), step < 1.0 ? "%.2f s" : "%.0f s", t);
         cairo_text_extents_t ext;
         cairo_text_extents(cr, label, &ext);
-        cairo_move_to(cr, std::min(x + kTextGapPx, width - ext.x_advance), plotBottom + kTickPx + kFontPx);
-        cairo_show_text(cr, label);
+        ShowText(cr, std::min(x + kTextGapPx, width - ext.x_advance), plotBottom + kTickPx + kFontPx, label, drawn);
     }
 }
 
@@ -126,19 +174,43 @@ cairo_status_t WriteTo(void* picture, const unsigned char* data, unsigned int le
     return p->write(p->closure, data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
+// The SVG cairo wrote, with the text layer before its end, through the
+// tool's writer.
+int WriteSvg(const PlotPicture& p, std::string svg, const std::vector<DrawnText>& drawn, char* reason,
+             std::size_t reasonBytes) {
+    const auto end = svg.rfind("</svg>");
+    if (end != std::string::npos) svg.insert(end, SvgTextLayer(drawn));
+    const cairo_status_t status = WriteTo(const_cast<PlotPicture*>(&p), reinterpret_cast<const unsigned char*>(svg.data()),
+                                          static_cast<unsigned int>(svg.size()));
+    if (status != CAIRO_STATUS_SUCCESS) {
+        PutReason(reason, reasonBytes, cairo_status_to_string(status));
+        return kPlotCannotWrite;
+    }
+    return kPlotOk;
+}
+
 int Render(const PlotPicture& p, char* reason, std::size_t reasonBytes) {
     void* picture = const_cast<PlotPicture*>(&p);
-    cairo_surface_t* surface = p.svg ? cairo_svg_surface_create_for_stream(WriteTo, picture, p.width, p.height)
-                                     : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.width, p.height);
+    std::string svg;
+    cairo_surface_t* surface =
+        p.svg ? cairo_svg_surface_create_for_stream(AppendToString, &svg, p.width, p.height)
+              : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.width, p.height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         PutReason(reason, reasonBytes, cairo_status_to_string(cairo_surface_status(surface)));
         cairo_surface_destroy(surface);
         return kPlotCannotMake;
     }
     cairo_t* cr = cairo_create(surface);
-    Draw(cr, p);
+    std::vector<DrawnText> drawn;
+    Draw(cr, p, drawn);
+    // cairo stops drawing at its first error and says so only here.
+    cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
-    cairo_status_t status = CAIRO_STATUS_SUCCESS;
+    if (status != CAIRO_STATUS_SUCCESS) {
+        PutReason(reason, reasonBytes, cairo_status_to_string(status));
+        cairo_surface_destroy(surface);
+        return kPlotCannotMake;
+    }
     if (p.svg) {
         cairo_surface_finish(surface);
         status = cairo_surface_status(surface);
@@ -146,8 +218,11 @@ int Render(const PlotPicture& p, char* reason, std::size_t reasonBytes) {
         status = cairo_surface_write_to_png_stream(surface, WriteTo, picture);
     }
     cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) PutReason(reason, reasonBytes, cairo_status_to_string(status));
-    return status == CAIRO_STATUS_SUCCESS ? kPlotOk : kPlotCannotWrite;
+    if (status != CAIRO_STATUS_SUCCESS) {
+        PutReason(reason, reasonBytes, cairo_status_to_string(status));
+        return kPlotCannotWrite;
+    }
+    return p.svg ? WriteSvg(p, std::move(svg), drawn, reason, reasonBytes) : kPlotOk;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "kel/module_interfaces.h"
 #include "module/bitstream/bit_reader.h"
 #include "module/bitstream/mpeg_frame.h"
+#include "module/bitstream/mpeg_frame_walk.h"
 #include "tests/fuzz/support/fuzz_input.h"
 #include "tests/fuzz/support/fuzz_target.h"
 #include "tests/fuzz/support/linked_module.h"
@@ -21,13 +22,13 @@ void Walk(HostStream* stream, std::size_t size) {
     MpegFrameHeader header{};
     std::int64_t last = -1;
     const std::uint64_t bits = static_cast<std::uint64_t>(size) * 8;
-    while (LocateFrame(reader, header) == kResOk) {
-        qrbfuzz::Check(static_cast<std::int64_t>(header.frameStartBit) > last, "the walk went back");
-        qrbfuzz::Check(header.frameStartBit < bits, "a frame past the data");
-        qrbfuzz::Check(header.nextFrameBit > static_cast<std::int32_t>(header.frameStartBit), "an empty frame");
-        last = header.frameStartBit;
-        if (!reader.SeekBit(header.nextFrameBit)) break;
-    }
+    WalkMpegFrames(reader, header, [&](const MpegFrameHeader& frame) {
+        qrbfuzz::Check(static_cast<std::int64_t>(frame.frameStartBit) > last, "the walk went back");
+        qrbfuzz::Check(frame.frameStartBit < bits, "a frame past the data");
+        qrbfuzz::Check(frame.nextFrameBit > static_cast<std::int32_t>(frame.frameStartBit), "an empty frame");
+        last = frame.frameStartBit;
+        return true;
+    });
 }
 
 }  // namespace

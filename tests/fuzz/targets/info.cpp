@@ -8,6 +8,7 @@
 #include "kel/ids.h"
 #include "module/bitstream/bit_reader.h"
 #include "module/bitstream/mpeg_frame.h"
+#include "module/bitstream/mpeg_frame_walk.h"
 #include "module/import/header_import.h"
 #include "tests/fuzz/support/anchor_collector.h"
 #include "tests/fuzz/support/fuzz_input.h"
@@ -31,11 +32,11 @@ void Summarize(const std::vector<std::uint8_t>& data) {
         MpegFrameHeader header{};
         std::uint64_t frames = 0;
         std::uint64_t covered = 0;
-        while (LocateFrame(reader, header) == kResOk) {
+        WalkMpegFrames(reader, header, [&](const MpegFrameHeader& frame) {
             ++frames;
-            covered += static_cast<std::uint64_t>(header.nextFrameBit - static_cast<std::int32_t>(header.frameStartBit)) / 8;
-            if (!reader.SeekBit(header.nextFrameBit)) break;
-        }
+            covered += static_cast<std::uint64_t>(frame.nextFrameBit - static_cast<std::int32_t>(frame.frameStartBit)) / 8;
+            return true;
+        });
         qrbfuzz::Check(covered <= data.size() + 8, "frames cover more than the data");
         qrbfuzz::Check(frames <= data.size(), "more frames than bytes");
     }

@@ -4,19 +4,29 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "hostkit/codec/loop_frames.h"
 #include "hostkit/codec/player.h"
 #include "hostkit/codec/sound_file_writer.h"
+#include "hostkit/core/bytes_and_units.h"
 #include "hostkit/core/host.h"
 #include "kel/ref.h"
+#include "qrb/anchor_files.h"
 #include "qrb/commands/command.h"
+#include "qrb/commands/jobs_option.h"
 #include "qrb/commands/start_time.h"
 #include "qrb/input_file.h"
+#include "qrb/input_spool.h"
+#include "qrb/label_intake.h"
+#include "qrb/label_text.h"
+#include "qrb/output_checks.h"
 #include "qrb/output_file.h"
 #include "qrb/progress.h"
+#include "qrb/time_text.h"
 #include "qrb/tool_error.h"
 #include "qrb/tool_host.h"
 
@@ -32,7 +42,51 @@ constexpr std::uint64_t kSilenceFrames = 4096;
 // out as gigabytes of silence.
 constexpr std::uint64_t kMaxPadFrames = 8 * 1152;
 
-void RunDecode(const std::string& input, const std::string& output, double startSeconds) {
+// The name of a file without its folder.
+std::string BaseNameOf(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The loop in frames of the output, moved by the start; false when there
+// is none, or it begins before the start (said in a line).
+bool OutputLoop(const std::string& output, const SoundFormatRecord& d, std::uint64_t startFrame,
+                hostkit::SoundLoop& loop) {
+    if (d.savedLoopEndMs == 0) return false;
+    const std::uint64_t start = hostkit::LoopFrameForMs(d.savedLoopStartMs, d.sampleRate);
+    const std::uint64_t end = hostkit::LoopFrameForMs(d.savedLoopEndMs, d.sampleRate);
+    if (end <= start || end > static_cast<std::uint64_t>(d.frameCount)) return false;
+    if (start < startFrame) {
+        std::fprintf(stderr, "qrb: %s: the loop (%u to %u ms) begins before the start; it is left out\n",
+                     output.c_str(), d.savedLoopStartMs, d.savedLoopEndMs);
+        return false;
+    }
+    loop.start = static_cast<std::uint32_t>(start - startFrame);
+    loop.end = static_cast<std::uint32_t>(end - startFrame);
+    return true;
+}
+
+// A FLAC file's CUESHEET comment: the anchors as a CUE sheet of the file,
+// or nothing (said in a line) when there are more than a sheet holds.
+std::string CueSheetComment(const std::string& output, const std::vector<hostkit::SoundCue>& cues, std::int32_t rate) {
+    LabelFileContent content;
+    for (const hostkit::SoundCue& c : cues)
+        content.anchors.push_back(
+            TextAnchor{static_cast<std::uint32_t>(std::uint64_t{c.frame} * hostkit::kMsPerSecond /
+                                                  static_cast<std::uint64_t>(rate)),
+                       c.label});
+    try {
+        return AnchorFileText(output, AnchorFileKind::CueSheet, content, BaseNameOf(output));
+    } catch (const ToolError& e) {
+        std::fprintf(stderr, "qrb: %s: the labels are left out of the CUESHEET comment: %s\n", output.c_str(), e.what());
+        return std::string();
+    }
+}
+
+void RunDecode(const std::string& named, const std::string& output, double startSeconds, const LabelCodec& codec,
+               const JobsChoice& jobs) {
+    CheckOutputs({named}, {output});
+    const std::string input = InputPath(named);
     CheckInputFile(input);
     ImportedSound sound(input);
     const SoundFormatRecord& d = sound.description();
@@ -54,27 +108,56 @@ void RunDecode(const std::string& input, const std::string& output, double start
     std::vector<hostkit::SoundCue> cues;
     for (const hostkit::ReceivedAnchor& a : sound.anchors()) {
         if (a.frame < 0 || static_cast<std::uint64_t>(a.frame) < startFrame) continue;
-        cues.push_back(hostkit::SoundCue{static_cast<std::uint32_t>(a.frame - startFrame), a.label});
+        // Labels go out as UTF-8 text, as editors write and read them now.
+        cues.push_back(hostkit::SoundCue{static_cast<std::uint32_t>(a.frame - startFrame), codec.text(a.label)});
     }
     OutputFile out(output);
     hostkit::SoundFileWriter::Kind kind{};
-    if (!hostkit::SoundFileWriter::KindOf(output, kind))
+    // A stream without an extension (standard output, /dev/null) takes a WAV.
+    if (!hostkit::SoundFileWriter::KindOf(output, kind) && out.isStream() &&
+        !std::filesystem::path(output).has_extension())
+        kind = hostkit::SoundFileWriter::Kind::Wav;
+    else if (!hostkit::SoundFileWriter::KindOf(output, kind))
         throw ToolError(output, "the extension names no sound file kind (use .wav, .aiff or .flac)");
     hostkit::SoundFileWriter writer(out.temporaryPath(), kind, d.sampleRate, static_cast<int>(channels), cues);
+    hostkit::SoundLoop loop;
+    if (OutputLoop(output, d, startFrame, loop)) {
+        if (kind == hostkit::SoundFileWriter::Kind::Flac)
+            std::fprintf(stderr, "qrb: %s: FLAC keeps no loop; the loop (%u to %u ms) is left out\n", output.c_str(),
+                         d.savedLoopStartMs, d.savedLoopEndMs);
+        else
+            writer.setLoop(loop);
+    }
+    if (kind == hostkit::SoundFileWriter::Kind::Flac && !cues.empty())
+        writer.setCueSheetComment(CueSheetComment(output, cues, d.sampleRate));
     // Every failure of the writer is reported about the name the user gave.
     const auto check = [&](bool done) {
         if (!done) throw WriteFailure(output, writer.systemError(), writer.error());
     };
     check(writer.open());
-    if (!writer.keepsCues() && !cues.empty())
-        std::fprintf(stderr, "qrb: %s: FLAC keeps no cue points; %zu anchor%s left out\n", output.c_str(),
-                     cues.size(), cues.size() == 1 ? "" : "s");
+    if (cues.size() > writer.maxCues())
+        std::fprintf(stderr, "qrb: %s: the file keeps %zu cue points; %zu anchors left out\n", output.c_str(),
+                     writer.maxCues(), cues.size() - writer.maxCues());
     const std::uint64_t wanted = total - startFrame;
     std::uint64_t written = 0;
     Progress progress("decoding", wanted);
     std::vector<std::uint8_t> pending;
     std::vector<std::int16_t> frames;
     const hostkit::PcmSink sink = [&](const std::uint8_t* data, std::uint32_t size) -> KelResult {
+        // Whole sample frames go straight on when no part of one waits.
+        if (pending.empty()) {
+            const std::uint64_t take = std::min<std::uint64_t>(size / frameBytes, wanted - written);
+            if (take > 0) {
+                frames.resize(static_cast<std::size_t>(take * channels));
+                std::memcpy(frames.data(), data, static_cast<std::size_t>(take * frameBytes));
+                check(writer.write(frames.data(), take));
+                written += take;
+                progress.update(written);
+            }
+            const std::uint32_t whole = size / frameBytes * frameBytes;
+            pending.assign(data + whole, data + size);
+            return kResOk;
+        }
         pending.insert(pending.end(), data, data + size);
         const std::uint64_t whole = pending.size() / frameBytes;
         const std::uint64_t take = std::min(whole, wanted - written);
@@ -92,8 +175,9 @@ void RunDecode(const std::string& input, const std::string& output, double start
     auto description = KelRef<hostkit::FormatObject>::Adopt(new hostkit::FormatObject(d));
     hostkit::PlayOptions options;
     options.startByte = static_cast<std::uint32_t>(startByte);
+    ApplyJobs(jobs, options);
     const KelResult r = hostkit::PlayQrbSound(Session().module(), sound.data(), description.get(), options, sink, nullptr);
-    Check(r, input, "cannot decode the sound");
+    Check(r, input, "cannot decode the sound; qrb verify says what is wrong with its data");
     // A sound whose frames hold a few samples fewer than it states ends in silence.
     if (wanted - written > kMaxPadFrames)
         throw ToolError(input, "the frames hold " + std::to_string(startFrame + written) + " of the " +
@@ -116,6 +200,8 @@ struct DecodeArguments {
     std::string input;
     std::string output;
     std::string start = "0";
+    std::string encoding = kDefaultLabelEncoding;
+    JobsChoice jobs;
 };
 
 }  // namespace
@@ -124,18 +210,22 @@ void AddDecodeOptions(CLI::App& cmd) {
     DecodeArguments& a = CommandValues<DecodeArguments>();
     cmd.add_option("IN", a.input, "The QRB file")->required();
     cmd.add_option("-o,--output", a.output, "The sound file to write; its extension names the kind")->required();
-    cmd.add_option("--start", a.start, "Where playback starts: seconds (1.5) or milliseconds (2500ms)")
+    cmd.add_option("--start", a.start, std::string("Where playback starts: ") + kTimeForms)
         ->check([](const std::string& text) {
             double s = 0;
-            return ParseStartTime(text, s) ? std::string() : std::string("not a time: ") + text;
+            return ParseStartTime(text, s) ? std::string() : NotATime(text);
         });
+    cmd.add_option("--label-encoding", a.encoding,
+                   "The code page of the anchor labels, by iconv's names (default WINDOWS-1252); the cue points "
+                   "get them as UTF-8");
+    AddJobsOption(cmd, a.jobs);
 }
 
 void RunDecodeCommand(const CLI::App&) {
     const DecodeArguments& a = CommandValues<DecodeArguments>();
     double seconds = 0;
     ParseStartTime(a.start, seconds);
-    RunDecode(a.input, a.output, seconds);
+    RunDecode(a.input, a.output, seconds, *LabelCodecFor("--label-encoding", a.encoding), a.jobs);
 }
 
 }  // namespace qrbtool

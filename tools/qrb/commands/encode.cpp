@@ -15,10 +15,15 @@
 #include "qrb/commands/command.h"
 #include "qrb/file_rules.h"
 #include "qrb/input_file.h"
+#include "qrb/input_kind.h"
+#include "qrb/input_spool.h"
+#include "qrb/label_intake.h"
 #include "qrb/module_export.h"
+#include "qrb/output_checks.h"
 #include "qrb/progress.h"
 #include "qrb/progress_stream.h"
 #include "qrb/sound_edit.h"
+#include "qrb/source_labels.h"
 #include "qrb/tool_error.h"
 #include "qrb/tool_host.h"
 
@@ -31,11 +36,18 @@ constexpr std::int32_t kMaxRate = 192000;
 constexpr std::int32_t kMinKbps = 8;
 constexpr std::int32_t kMaxKbps = 320;
 
-// A sound-file source whose data stream drives a progress bar.
+// How encode takes a sound file's labels.
+struct SourceLabels {
+    LabelIntake& intake;
+    const LabelCodec* sourceCodePage;  // null: UTF-8 where valid, else the host's
+};
+
+// A sound-file source whose data stream drives a progress bar, and whose
+// labels become text in the host's code page.
 class ProgressSoundFileSource : public hostkit::SoundFileSource {
 public:
-    ProgressSoundFileSource(std::string path, bool mix, Progress& progress)
-        : SoundFileSource(std::move(path), mix), progress_(progress) {}
+    ProgressSoundFileSource(std::string path, bool mix, Progress& progress, const SourceLabels& labels)
+        : SoundFileSource(path, mix), path_(std::move(path)), progress_(progress), labels_(labels) {}
 
 protected:
     KelResult openSound(SoundFormatRecord& description, KelRef<HostStream>& stream,
@@ -43,14 +55,25 @@ protected:
         KelRef<HostStream> inner;
         const KelResult r = SoundFileSource::openSound(description, inner, anchors);
         if (r != kResOk) return r;
+        TakeSourceLabels(path_, anchors, cueSheetComment(), labels_.sourceCodePage, labels_.intake);
         progress_.setTotal(description.dataSize);
         stream.adopt(new ProgressStream(inner.get(), progress_));
         return kResOk;
     }
 
 private:
+    std::string path_;
     Progress& progress_;
+    SourceLabels labels_;
 };
+
+// libsndfile's reason as a line's end: without its full stop, and with
+// the first letter small.
+std::string SoundFileReason(std::string why) {
+    while (!why.empty() && (why.back() == '.' || why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+    return why;
+}
 
 // A QRB file by its extension, or by the tag of a generation-3 header.
 bool IsQrbFile(const std::string& path, std::uint64_t size) {
@@ -74,7 +97,10 @@ void EncodeQrb(const std::string& input, std::uint64_t size, const std::string& 
            settings);
 }
 
-void RunEncode(const std::string& input, const std::string& output, const ExportSettings& settings) {
+void RunEncode(const std::string& named, const std::string& output, const ExportSettings& settings,
+               const SourceLabels& labels) {
+    CheckOutputs({named}, {output});
+    const std::string input = InputPath(named);
     const std::uint64_t size = CheckInputFile(input);
     if (IsQrbFile(input, size)) {
         Progress progress("encoding", 0);
@@ -82,13 +108,18 @@ void RunEncode(const std::string& input, const std::string& output, const Export
         progress.finish();
         return;
     }
+    const std::string unreadable = hostkit::SoundFileReadError(input);
+    if (!unreadable.empty()) throw ToolError(input, "not a sound file qrb can read: " + SoundFileReason(unreadable) +
+                                                SoundFileDetail(input));
     const int channels = hostkit::SoundFileChannels(input);
     if (channels > kMaxMpegChannels && !settings.mix)
         throw ToolError(input, "the sound has " + std::to_string(channels) +
                                    " channels and QRB holds one or two (--mix mixes them down to stereo)");
     Progress progress("encoding", 0);
-    Export(input, output, KelRef<IKelReader>::Adopt(new ProgressSoundFileSource(input, settings.mix, progress)), settings);
+    Export(input, output,
+           KelRef<IKelReader>::Adopt(new ProgressSoundFileSource(input, settings.mix, progress, labels)), settings);
     progress.finish();
+    labels.intake.report();
 }
 
 // The values of encode's command line.
@@ -98,6 +129,8 @@ struct EncodeArguments {
     std::int32_t rate = 0;
     std::int32_t kbps = 0;
     bool mix = false;
+    std::string encoding = kDefaultLabelEncoding;
+    std::string sourceEncoding;
 };
 
 }  // namespace
@@ -111,6 +144,11 @@ void AddEncodeOptions(CLI::App& cmd) {
     cmd.add_option("--bitrate", a.kbps, "MPEG bit rate in kbit/s, one of the MPEG table for the rate")
         ->check(CLI::Range(kMinKbps, kMaxKbps));
     cmd.add_flag("--mix", a.mix, "Mix a sound of more than two channels down to stereo");
+    cmd.add_option("--label-encoding", a.encoding,
+                   "The code page the labels are stored in, by iconv's names (default WINDOWS-1252)");
+    cmd.add_option("--source-label-encoding", a.sourceEncoding,
+                   "The encoding of the sound file's labels (default: UTF-8 where they are valid UTF-8, the code "
+                   "page of --label-encoding where not)");
 }
 
 void RunEncodeCommand(const CLI::App& cmd) {
@@ -119,7 +157,11 @@ void RunEncodeCommand(const CLI::App& cmd) {
     settings.mix = a.mix;
     if (cmd.count("--rate") > 0) settings.rate = a.rate;
     if (cmd.count("--bitrate") > 0) settings.bitRateKbps = a.kbps;
-    RunEncode(a.input, a.output, settings);
+    const std::unique_ptr<LabelCodec> codec = LabelCodecFor("--label-encoding", a.encoding);
+    std::unique_ptr<LabelCodec> sourceCodec;
+    if (cmd.count("--source-label-encoding") > 0) sourceCodec = LabelCodecFor("--source-label-encoding", a.sourceEncoding);
+    LabelIntake intake(*codec, a.input);
+    RunEncode(a.input, a.output, settings, SourceLabels{intake, sourceCodec.get()});
 }
 
 }  // namespace qrbtool

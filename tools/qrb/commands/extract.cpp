@@ -9,6 +9,8 @@
 #include "hostkit/core/file_open.h"
 #include "qrb/commands/command.h"
 #include "qrb/input_file.h"
+#include "qrb/input_spool.h"
+#include "qrb/output_checks.h"
 #include "qrb/output_file.h"
 #include "qrb/tool_error.h"
 
@@ -18,15 +20,16 @@ namespace {
 
 constexpr std::uint32_t kCopyBytes = 1u << 20;
 
-void RunExtract(const std::string& input, const std::string& output) {
+void RunExtract(const std::string& named, const std::string& output) {
+    CheckOutputs({named}, {output});
+    const std::string input = InputPath(named);
     CheckInputFile(input);
     ImportedSound sound(input);
     OutputFile out(output);
-    std::FILE* file = hostkit::OpenCFile(out.temporaryPath(), hostkit::FileMode::Create);
-    if (file == nullptr) throw WriteFailure(output, errno, "cannot create the file");
+    std::FILE* file = out.openForWriting();
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
     HostStream* data = sound.data();
-    Check(data->SetPosition(0), input, "cannot read the data");
+    Check(data->SetPosition(0), input, "cannot read the data; qrb verify says what is wrong with it");
     const std::uint32_t size = sound.dataSize();
     std::vector<std::uint8_t> buffer(kCopyBytes);
     std::uint32_t done = 0;
@@ -34,7 +37,7 @@ void RunExtract(const std::string& input, const std::string& output) {
         const std::uint32_t want = std::min(kCopyBytes, size - done);
         std::uint32_t got = 0;
         const KelResult r = data->Read(buffer.data(), want, &got);
-        if (got != want) Check(r != kResOk ? r : kResEndOfData, input, "cannot read the data");
+        if (got != want) Check(r != kResOk ? r : kResEndOfData, input, "cannot read the data; qrb verify says what is wrong with it");
         const int error = hostkit::WriteToCFile(file, buffer.data(), got);
         if (error != 0) throw WriteFailure(output, error, "cannot write the file");
         done += got;

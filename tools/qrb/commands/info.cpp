@@ -12,7 +12,10 @@
 #include "qrb/analysis.h"
 #include "qrb/commands/command.h"
 #include "qrb/input_file.h"
+#include "qrb/input_spool.h"
+#include "qrb/label_intake.h"
 #include "qrb/label_text.h"
+#include "qrb/output_checks.h"
 #include "qrb/report_json.h"
 #include "qrb/tool_error.h"
 
@@ -46,7 +49,9 @@ void PrintText(const std::string& path, const ordered_json& j, const FrameWalk& 
     const auto loop = [](const ordered_json& ms) {
         return ms.get<std::uint32_t>() == 0 ? std::string("none") : std::to_string(ms.get<std::uint32_t>()) + " ms";
     };
-    line("loopStartMs", loop(j["loopStartMs"]));
+    // A loop from the very start stores its start as none; it starts at 0 ms.
+    const bool looped = j["loopEndMs"].get<std::uint32_t>() != 0;
+    line("loopStartMs", looped ? std::to_string(j["loopStartMs"].get<std::uint32_t>()) + " ms" : loop(j["loopStartMs"]));
     line("loopEndMs", loop(j["loopEndMs"]));
     line("bytesPerSample", std::to_string(j["bytesPerSample"].get<int>()));
     line("channels", std::to_string(j["channels"].get<int>()));
@@ -68,12 +73,12 @@ void PrintText(const std::string& path, const ordered_json& j, const FrameWalk& 
         line("mpeg", text);
         line("", std::to_string(w.frames) + " frames, " + Seconds(w.durationSeconds) + ", first at data offset " +
                      std::to_string(w.firstOffset) + ", " + std::to_string(w.junkBytes()) + " bytes not in frames");
-        if (w.infoFrame) {
-            std::string info = "the first is an info frame (" + std::to_string(w.infoFrameBitRateKbps) + " kbit/s)";
-            if (w.infoRecordsFrames) info += ": " + std::to_string(w.infoRecordedFrames) + " frames after it";
-            if (w.infoRecordsDelay)
-                info += ", encoder delay " + std::to_string(w.encoderDelay) + ", padding " +
-                        std::to_string(w.encoderPadding);
+        if (w.info.present) {
+            std::string info = "the first is an info frame (" + std::to_string(w.info.bitRateKbps) + " kbit/s)";
+            if (w.info.recordsFrames) info += ": " + std::to_string(w.info.recordedFrames) + " frames after it";
+            if (w.info.recordsDelay)
+                info += ", encoder delay " + std::to_string(w.info.encoderDelay) + ", padding " +
+                        std::to_string(w.info.encoderPadding);
             line("", info);
         }
     }
@@ -87,18 +92,19 @@ void PrintText(const std::string& path, const ordered_json& j, const FrameWalk& 
 
 // Prints one file's report; the frame list is printed as a second walk
 // finds it, so that no list of a long file is held in memory.
-bool InfoOne(const std::string& path, bool json, bool frames, const LabelCodec& labels, bool& firstInArray,
+bool InfoOne(const std::string& named, bool json, bool frames, const LabelCodec& labels, bool& firstInArray,
              bool inArray) {
     try {
+        const std::string path = InputPath(named);
         const std::uint64_t size = CheckInputFile(path);
         const HeaderView header = ReadHeaderOf(path, size);
         ImportedSound sound(path);
         const FrameWalk walk = WalkFileRegion(path, ImportedDataOffset(header), sound.dataSize());
-        const ordered_json j = InfoJson(path, header, sound.description(), sound.anchors(), walk, labels);
+        const ordered_json j = InfoJson(ShownName(path), header, sound.description(), sound.anchors(), walk, labels);
         if (inArray) std::cout << (firstInArray ? "[\n" : ",\n");
         firstInArray = false;
         if (!json) {
-            PrintText(path, j, walk);
+            PrintText(ShownName(path), j, walk);
             if (frames) {
                 std::printf("  frames (offset in the data, size):\n");
                 WalkFrames(sound.data(), sound.dataSize(),
@@ -130,12 +136,7 @@ bool InfoOne(const std::string& path, bool json, bool frames, const LabelCodec& 
 }
 
 void RunInfo(const std::vector<std::string>& files, bool json, bool frames, const std::string& encoding) {
-    std::unique_ptr<LabelCodec> labels;
-    try {
-        labels = std::make_unique<LabelCodec>(encoding);
-    } catch (const ToolError& e) {
-        throw CLI::ValidationError("--label-encoding", e.what());
-    }
+    const std::unique_ptr<LabelCodec> labels = LabelCodecFor("--label-encoding", encoding);
     bool ok = true;
     bool firstInArray = true;
     const bool inArray = json && files.size() > 1;

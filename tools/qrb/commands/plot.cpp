@@ -18,8 +18,14 @@
 #include "hostkit/core/shared_library.h"
 #include "kel/ref.h"
 #include "qrb/commands/command.h"
+#include "qrb/commands/jobs_option.h"
 #include "qrb/input_file.h"
+#include "qrb/input_spool.h"
+#include "qrb/label_intake.h"
+#include "qrb/label_text.h"
+#include "qrb/output_checks.h"
 #include "qrb/output_file.h"
+#include "qrb/plot_columns.h"
 #include "qrb/plot_picture.h"
 #include "qrb/plot_style.h"
 #include "qrb/tool_error.h"
@@ -29,8 +35,6 @@ namespace qrbtool {
 
 namespace {
 
-constexpr std::uint32_t kPcmSampleBytes = 2;
-constexpr double kFullScale = 32768.0;
 constexpr std::size_t kReasonBytes = 256;
 constexpr int kMinWidth = 100;
 constexpr int kMaxWidth = 20000;
@@ -44,7 +48,7 @@ struct Waveform {
     std::vector<std::vector<PlotColumn>> columns;  // [channel][x]
 };
 
-Waveform Decode(const std::string& input, ImportedSound& sound, int width) {
+Waveform Decode(const std::string& input, ImportedSound& sound, int width, const JobsChoice& jobs) {
     const SoundFormatRecord& d = sound.description();
     if (d.sampleRate <= 0) throw ToolError(input, "the sample rate is not positive", kResInvalidFile);
     if (d.channels <= 0 || d.channels > 2) throw ToolError(input, "the channel count is not 1 or 2", kResInvalidFile);
@@ -52,32 +56,17 @@ Waveform Decode(const std::string& input, ImportedSound& sound, int width) {
     Waveform w;
     w.channels = d.channels;
     w.frames = static_cast<std::uint64_t>(d.frameCount);
-    w.columns.assign(static_cast<std::size_t>(w.channels), std::vector<PlotColumn>(static_cast<std::size_t>(width), PlotColumn{0.0, 0.0, false}));
-    const std::uint32_t frameBytes = static_cast<std::uint32_t>(w.channels) * kPcmSampleBytes;
-    std::uint64_t frame = 0;
-    std::vector<std::uint8_t> pending;
+    WaveformColumns columns(w.channels, w.frames, width);
     const hostkit::PcmSink sink = [&](const std::uint8_t* data, std::uint32_t size) -> KelResult {
-        pending.insert(pending.end(), data, data + size);
-        std::size_t at = 0;
-        for (; at + frameBytes <= pending.size() && frame < w.frames; at += frameBytes, ++frame) {
-            const auto x = static_cast<std::size_t>(frame * static_cast<std::uint64_t>(width) / w.frames);
-            for (int c = 0; c < w.channels; ++c) {
-                std::int16_t s = 0;
-                std::memcpy(&s, pending.data() + at + static_cast<std::size_t>(c) * kPcmSampleBytes, sizeof(s));
-                PlotColumn& col = w.columns[static_cast<std::size_t>(c)][x];
-                const double v = s / kFullScale;
-                col.low = col.seen ? std::min(col.low, v) : v;
-                col.high = col.seen ? std::max(col.high, v) : v;
-                col.seen = true;
-            }
-        }
-        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(at));
+        columns.take(data, size);
         return kResOk;
     };
     auto description = KelRef<hostkit::FormatObject>::Adopt(new hostkit::FormatObject(d));
-    const KelResult r = hostkit::PlayQrbSound(Session().module(), sound.data(), description.get(),
-                                              hostkit::PlayOptions{}, sink, nullptr);
-    Check(r, input, "cannot decode the sound");
+    hostkit::PlayOptions options;
+    ApplyJobs(jobs, options);
+    const KelResult r = hostkit::PlayQrbSound(Session().module(), sound.data(), description.get(), options, sink, nullptr);
+    Check(r, input, "cannot decode the sound; qrb verify says what is wrong with its data");
+    w.columns = std::move(columns.columns());
     return w;
 }
 
@@ -109,11 +98,15 @@ void Render(const std::string& output, PlotPicture& picture, ImageFile& image) {
     if (render == nullptr) throw ToolError(library, "the plot renderer has no entry point");
     char reason[kReasonBytes] = {};
     const int result = render(&picture, reason, sizeof(reason));
-    if (result == kPlotCannotMake) throw ToolError(output, std::string("cannot make the image: ") + reason);
+    if (result == kPlotCannotMake)
+        throw ToolError(output, std::string("cannot draw the image whole: ") + reason);
     if (result != kPlotOk) throw WriteFailure(output, image.error, std::string("cannot write the image: ") + reason);
 }
 
-void RunPlot(const std::string& input, const std::string& output, int width) {
+void RunPlot(const std::string& named, const std::string& output, int width, const LabelCodec& codec,
+             const JobsChoice& jobs) {
+    CheckOutputs({named}, {output});
+    const std::string input = InputPath(named);
     const std::string extension = [&] {
         std::string e = std::filesystem::u8path(output).extension().u8string();
         for (char& ch : e) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -123,15 +116,19 @@ void RunPlot(const std::string& input, const std::string& output, int width) {
     if (!svg && extension != ".png") throw ToolError(output, "the extension names no image kind (use .png or .svg)");
     CheckInputFile(input);
     ImportedSound sound(input);
-    const Waveform w = Decode(input, sound, width);
+    const Waveform w = Decode(input, sound, width, jobs);
     const int height = static_cast<int>(kMarginPx + kLabelBandPx + kAxisBandPx) + kLanePx * w.channels;
 
     OutputFile out(output);
     std::vector<const PlotColumn*> lanes;
     for (const auto& lane : w.columns) lanes.push_back(lane.data());
     const std::vector<hostkit::ReceivedAnchor> anchors = sound.anchors();
+    // cairo draws UTF-8 text: the labels decoded from the code page.
+    std::vector<std::string> labels;
+    for (const hostkit::ReceivedAnchor& a : anchors) labels.push_back(codec.text(a.label));
     std::vector<PlotAnchor> marks;
-    for (const hostkit::ReceivedAnchor& a : anchors) marks.push_back(PlotAnchor{static_cast<double>(a.frame), a.label.c_str()});
+    for (std::size_t i = 0; i < anchors.size(); ++i)
+        marks.push_back(PlotAnchor{static_cast<double>(anchors[i].frame), labels[i].c_str()});
     const SoundFormatRecord& d = sound.description();
     PlotPicture picture{};
     picture.width = width;
@@ -145,8 +142,7 @@ void RunPlot(const std::string& input, const std::string& output, int width) {
     picture.anchors = marks.data();
     picture.anchorCount = marks.size();
     picture.svg = svg;
-    std::FILE* file = hostkit::OpenCFile(out.temporaryPath(), hostkit::FileMode::Create);
-    if (file == nullptr) throw WriteFailure(output, errno, "cannot create the file");
+    std::FILE* file = out.openForWriting();
     std::unique_ptr<std::FILE, hostkit::CFileCloser> closer(file);
     ImageFile image{file, 0};
     Render(output, picture, image);
@@ -159,6 +155,8 @@ struct PlotArguments {
     std::string input;
     std::string output;
     int width = kDefaultWidth;
+    std::string encoding = kDefaultLabelEncoding;
+    JobsChoice jobs;
 };
 
 }  // namespace
@@ -169,11 +167,14 @@ void AddPlotOptions(CLI::App& cmd) {
     cmd.add_option("-o,--output", a.output, "The image to write: .png or .svg")->required();
     cmd.add_option("--width", a.width, "Image width in pixels")->check(CLI::Range(kMinWidth, kMaxWidth))
         ->capture_default_str();
+    cmd.add_option("--label-encoding", a.encoding,
+                   "The code page of the anchor labels, by iconv's names (default WINDOWS-1252)");
+    AddJobsOption(cmd, a.jobs);
 }
 
 void RunPlotCommand(const CLI::App&) {
     const PlotArguments& a = CommandValues<PlotArguments>();
-    RunPlot(a.input, a.output, a.width);
+    RunPlot(a.input, a.output, a.width, *LabelCodecFor("--label-encoding", a.encoding), a.jobs);
 }
 
 }  // namespace qrbtool

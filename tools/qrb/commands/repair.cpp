@@ -22,7 +22,10 @@
 #include "qrb/file_rules.h"
 #include "qrb/frame_runs_stream.h"
 #include "qrb/input_file.h"
+#include "qrb/input_spool.h"
 #include "qrb/module_export.h"
+#include "qrb/output_checks.h"
+#include "qrb/output_target.h"
 #include "qrb/repair_info_frame.h"
 #include "qrb/sound_edit.h"
 #include "qrb/tool_error.h"
@@ -36,16 +39,17 @@ constexpr std::uint32_t kBitsPerByte = 8;
 // What repair changes, one line each.
 class Changes {
 public:
-    explicit Changes(std::string file) : file_(std::move(file)) {}
+    Changes(std::string file, std::FILE* to) : file_(std::move(file)), to_(to) {}
     void note(const std::string& what) { lines_.push_back(what); }
     void print() const {
-        if (lines_.empty()) std::printf("%s: nothing to repair\n", file_.c_str());
-        for (const std::string& line : lines_) std::printf("%s: %s\n", file_.c_str(), line.c_str());
-        std::fflush(stdout);
+        if (lines_.empty()) std::fprintf(to_, "%s: nothing to repair\n", file_.c_str());
+        for (const std::string& line : lines_) std::fprintf(to_, "%s: %s\n", file_.c_str(), line.c_str());
+        std::fflush(to_);
     }
 
 private:
     std::string file_;
+    std::FILE* to_;
     std::vector<std::string> lines_;
 };
 
@@ -89,7 +93,9 @@ std::vector<FrameRun> WholeFrames(const std::string& path, std::uint64_t start, 
     return runs;
 }
 
-void RunRepair(const std::string& input, const std::string& output) {
+void RunRepair(const std::string& named, const std::string& output) {
+    CheckOutputs({named}, {output});
+    const std::string input = InputPath(named);
     const std::uint64_t size = CheckInputFile(input);
     const HeaderView h = ReadHeaderOf(input, size);
     if (!h.complete)
@@ -106,7 +112,8 @@ void RunRepair(const std::string& input, const std::string& output) {
     const std::uint32_t dataBytes = FrameRunsBytes(runs);
     RepairedInfoFrame info = RepairInfoFrame(input, runs.front(), kept, dataBytes);
 
-    Changes changes(input);
+    // Standard output carries nothing but the file when it carries the file.
+    Changes changes(ShownName(input), IsStandardOutput(output) ? stderr : stdout);
     // What the analysis finds in the header against the frames kept, and their true values.
     const std::vector<Finding> findings = FileFindings(h, &kept);
     const auto truth = [&findings](HeaderField field, std::int64_t stored) {

@@ -1,4 +1,4 @@
-// A time as decode's --start and the anchor edits take it: seconds ("1.5", "2s") or milliseconds ("2500ms").
+// A time as decode's --start and the anchor edits take it, in the forms of qrb/time_text.h.
 #pragma once
 
 #include <string>

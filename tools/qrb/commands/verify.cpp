@@ -8,6 +8,9 @@
 #include "qrb/analysis.h"
 #include "qrb/commands/command.h"
 #include "qrb/input_file.h"
+#include "qrb/input_kind.h"
+#include "qrb/input_spool.h"
+#include "qrb/output_checks.h"
 #include "qrb/tool_error.h"
 
 namespace qrbtool {
@@ -17,6 +20,7 @@ namespace {
 std::vector<std::string> Problems(const std::string& path) {
     const std::uint64_t size = CheckInputFile(path);
     const HeaderView header = ReadHeaderOf(path, size);
+    if (IsMp3File(path)) return {Mp3NotQrbText(path)};
     FrameWalk walk;
     const bool walked = header.complete && header.dataSize > 0;
     // The frames of the data as the file holds it, whatever the header says of it.
@@ -34,11 +38,13 @@ std::vector<std::string> Problems(const std::string& path) {
 
 void RunVerify(const std::vector<std::string>& files) {
     bool clean = true;
-    for (const std::string& path : files) {
+    for (const std::string& named : files) {
         try {
+            const std::string path = InputPath(named);
             const std::vector<std::string> problems = Problems(path);
-            for (const std::string& p : problems) std::printf("%s: %s\n", path.c_str(), p.c_str());
-            if (problems.empty()) std::printf("%s: ok\n", path.c_str());
+            const std::string shown = ShownName(path);
+            for (const std::string& p : problems) std::printf("%s: %s\n", shown.c_str(), p.c_str());
+            if (problems.empty()) std::printf("%s: ok\n", shown.c_str());
             clean = clean && problems.empty();
         } catch (const ToolError& e) {
             std::fflush(stdout);

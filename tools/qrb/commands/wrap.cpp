@@ -6,7 +6,10 @@
 #include "kel/ref.h"
 #include "qrb/commands/command.h"
 #include "qrb/input_file.h"
+#include "qrb/input_kind.h"
+#include "qrb/input_spool.h"
 #include "qrb/module_export.h"
+#include "qrb/output_checks.h"
 
 namespace qrbtool {
 
@@ -28,8 +31,11 @@ void AddWrapOptions(CLI::App& cmd) {
 
 void RunWrapCommand(const CLI::App&) {
     const WrapArguments& a = CommandValues<WrapArguments>();
-    CheckInputFile(a.input);
-    Export(a.input, a.output, KelRef<IKelReader>::Adopt(new hostkit::Mp3Source(a.input)), ExportSettings{});
+    CheckOutputs({a.input}, {a.output});
+    const std::string input = InputPath(a.input);
+    CheckInputFile(input);
+    CheckMpegAudio(input);
+    Export(input, a.output, KelRef<IKelReader>::Adopt(new hostkit::Mp3Source(input)), ExportSettings{});
 }
 
 }  // namespace qrbtool

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "playback_support.h"
 #include "tests/support/frame_list.h"
+#include "tests/support/qrb_builder_import.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ std::string BaseName(const std::string& path) { return path.substr(path.find('/'
 TEST(MpegHeader, EveryFrameFfprobeFoundHasTheSizeFfprobeMeasured) {
     for (const HeaderFile& f : kFiles) {
         SCOPED_TRACE(f.name);
-        const std::vector<std::uint8_t> bytes = qrbtest::ReadDataFile(f.name);
+        const std::vector<std::uint8_t> bytes = qrbtest::ReadFileBytes(qrbtest::DataPath(f.name));
         const std::vector<qrbtest::FrameEntry> frames = qrbtest::ReadFrames(BaseName(f.name));
         ASSERT_FALSE(frames.empty());
         for (const qrbtest::FrameEntry& e : frames) {

@@ -148,10 +148,10 @@ TEST(PlaybackTimeline, InfoFramesMoveTheStartAndEndByWhatTheyRecord) {
     for (const auto& c : cases) {
         const hostkit::PlaybackTimeline t = hostkit::TimelineOf(c.data.data(), static_cast<std::uint32_t>(c.data.size()));
         EXPECT_TRUE(t.hasFrames) << c.name;
-        EXPECT_EQ(t.infoFrame, c.info) << c.name;
+        EXPECT_EQ(t.info.present, c.info) << c.name;
         EXPECT_EQ(t.decoderStart, c.info ? t.samplesPerFrame : 0u) << c.name;
-        EXPECT_EQ(t.recordsFrames, c.recordsFrames) << c.name;
-        EXPECT_EQ(t.recordsDelay, c.recordsDelay) << c.name;
+        EXPECT_EQ(t.info.recordsFrames, c.recordsFrames) << c.name;
+        EXPECT_EQ(t.info.recordsDelay, c.recordsDelay) << c.name;
         EXPECT_EQ(t.leadIn, c.leadIn) << c.name;
         EXPECT_EQ(t.bounded, c.bounded) << c.name;
         if (c.bounded) {
@@ -163,7 +163,7 @@ TEST(PlaybackTimeline, InfoFramesMoveTheStartAndEndByWhatTheyRecord) {
         const Bytes data = Join({InfoFrame(kMpeg1Wide, tag, kAll, 10, nullptr, 0, 0), audio});
         const hostkit::PlaybackTimeline t = hostkit::TimelineOf(data.data(), static_cast<std::uint32_t>(data.size()));
         EXPECT_TRUE(t.hasFrames) << tag;
-        EXPECT_FALSE(t.infoFrame) << tag;
+        EXPECT_FALSE(t.info.present) << tag;
         EXPECT_EQ(t.leadIn, 0u) << tag;
         EXPECT_FALSE(t.bounded) << tag;
     }
@@ -196,7 +196,7 @@ TEST(PlaybackTimeline, TheFirstFrameIsOneThatAFrameOfItsKindFollows) {
             EXPECT_EQ(t.layer, 3) << c.name;
             EXPECT_EQ(t.channels, 2u) << c.name;
         }
-        EXPECT_FALSE(t.infoFrame) << c.name;
+        EXPECT_FALSE(t.info.present) << c.name;
         EXPECT_EQ(t.leadIn, 0u) << c.name;
     }
 }
@@ -209,15 +209,15 @@ TEST_F(PlaybackTimelineStreamTest, ReadsTheStartOfAnyStreamAndPassesOnItsFailure
     auto* chunked = new qrbtest::ChunkedStream(data, 100);
     hostkit::PlaybackTimeline t;
     ASSERT_EQ(hostkit::ReadPlaybackTimeline(chunked, t), kResOk);
-    EXPECT_TRUE(t.recordsFrames);
-    EXPECT_EQ(t.recordedFrames, 9u);
+    EXPECT_TRUE(t.info.recordsFrames);
+    EXPECT_EQ(t.info.recordedFrames, 9u);
     EXPECT_GT(chunked->reads, 1);
     chunked->Release();
     // One that claims more than it was asked for is taken at what was asked.
     auto* overclaiming = new qrbtest::OverclaimingStream(Join({data, Bytes(20000, 0x77)}));
     ASSERT_EQ(hostkit::ReadPlaybackTimeline(overclaiming, t), kResOk);
-    EXPECT_TRUE(t.recordsFrames);
-    EXPECT_EQ(t.recordedFrames, 9u);
+    EXPECT_TRUE(t.info.recordsFrames);
+    EXPECT_EQ(t.info.recordedFrames, 9u);
     overclaiming->Release();
 
     for (const char* op : {"HostStream::SetPosition", "HostStream::Read"}) {
