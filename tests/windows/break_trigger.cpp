@@ -1,6 +1,6 @@
 // Linked into qrb-break.exe, the test build of qrb.exe: a thread that ends
 // the command with the console handler of qrb itself, called as the console
-// calls it for Ctrl+C, once the guarded output exists and holds at least
+// calls it for Ctrl+C, once a guarded output exists and holds at least
 // QRB_BREAK_AT_BYTES bytes (default 1). wine sends no console events to a
 // program without a console, so the tests end commands through this.
 #include <cstdint>
@@ -21,23 +21,32 @@ std::uint64_t Threshold() {
     return given != nullptr ? std::strtoull(given, nullptr, 10) : 1;
 }
 
-// The size of the guarded output, or false while there is none.
-bool GuardedSize(std::uint64_t& bytes) {
-    const char* output = qrbtool::GuardedOutput();
-    if (output == nullptr) return false;
+// The size of the largest guarded output, and whether one exists.
+std::uint64_t gLargest = 0;
+bool gAny = false;
+
+void NoteSize(const char* output) {
     wchar_t wide[qrbtool::kMaxGuardedPath];
-    if (MultiByteToWideChar(CP_UTF8, 0, output, -1, wide, qrbtool::kMaxGuardedPath) <= 0) return false;
+    if (MultiByteToWideChar(CP_UTF8, 0, output, -1, wide, qrbtool::kMaxGuardedPath) <= 0) return;
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(wide, GetFileExInfoStandard, &data)) return false;
-    bytes = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-    return true;
+    if (!GetFileAttributesExW(wide, GetFileExInfoStandard, &data)) return;
+    const std::uint64_t bytes = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+    if (bytes > gLargest) gLargest = bytes;
+    gAny = true;
+}
+
+// Whether a guarded output exists and holds at least that many bytes.
+bool GuardedHolds(std::uint64_t threshold) {
+    gLargest = 0;
+    gAny = false;
+    qrbtool::VisitGuardedOutputs(NoteSize);
+    return gAny && gLargest >= threshold;
 }
 
 DWORD WINAPI Watch(void*) {
     const std::uint64_t threshold = Threshold();
     for (;;) {
-        std::uint64_t bytes = 0;
-        if (GuardedSize(bytes) && bytes >= threshold) qrbtool::EndOnConsoleEvent(CTRL_C_EVENT);
+        if (GuardedHolds(threshold)) qrbtool::EndOnConsoleEvent(CTRL_C_EVENT);
         Sleep(kPollMs);
     }
 }

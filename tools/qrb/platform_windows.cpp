@@ -1,5 +1,6 @@
 #include "platform.h"
 
+#include <fcntl.h>
 #include <io.h>
 #include <process.h>
 
@@ -82,7 +83,6 @@ void LetGoOfOutput(const std::string& path) {
 void RemoveWide(const char* path) {
     wchar_t wide[kMaxGuardedPath];
     if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, kMaxGuardedPath) > 0) DeleteFileW(wide);
-}
 }
 
 }  // namespace
