@@ -181,10 +181,9 @@ bool SoundFileWriter::finish() {
     if (closed != 0) return fail("cannot finish the sound file");
     if (kind_ == Kind::Wav && !cues_.empty() && !appendWavCues()) return false;
     if (kind_ == Kind::Aiff && looped_ && !appendAiffInstrument()) return false;
+    if (kind_ == Kind::Flac && !cues_.empty() && !addFlacCueSheet()) return false;
     ClearSystemError();
     if (!handle_.closeFile()) return fail("cannot finish the sound file");
-    // libFLAC rewrites the file's metadata itself, once the stream is closed.
-    if (kind_ == Kind::Flac && !cues_.empty()) return addFlacCueSheet();
     return true;
 }
 
@@ -202,7 +201,7 @@ bool SoundFileWriter::addFlacCueSheet() {
     for (const SoundCue& c : cues_) offsets.push_back(c.frame);
     std::string why;
     ClearSystemError();
-    if (!AddFlacCueSheet(path_, frames_, offsets, cueSheetComment_, why)) return fail("cannot add the cue sheet: " + why);
+    if (!AddFlacCueSheet(handle_.file(), frames_, offsets, cueSheetComment_, why)) return fail("cannot add the cue sheet: " + why);
     return true;
 }
 
