@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "conversion_encoders.h"
+#include "hostkit/core/file_open.h"
 #include "hostkit/core/host_results.h"
+#include "hostkit/core/temporary_file.h"
 #include "hostkit/mpeg/mpeg_bit_rates.h"
 #include "hostkit/mpeg/mpeg_info_frame.h"
 #include "pcm_reader.h"
@@ -28,8 +30,10 @@ struct LameDeleter {
     void operator()(lame_global_flags* gf) const { lame_close(gf); }
 };
 
-bool WriteAll(std::FILE* file, const unsigned char* data, int size) {
-    return size <= 0 || std::fwrite(data, 1, static_cast<std::size_t>(size), file) == static_cast<std::size_t>(size);
+// kResOk, or the failure of the write to the temporary file.
+KelResult WriteAll(std::FILE* file, const unsigned char* data, int size) {
+    const int error = size <= 0 ? 0 : WriteToCFile(file, data, static_cast<std::size_t>(size));
+    return error == 0 ? kResOk : TemporaryFileFailure(error);
 }
 
 // The sample frames a gapless decoder gives for the MPEG data in file.
@@ -72,8 +76,8 @@ KelResult EncodeMpeg(const PcmInput& input, std::int32_t outRate, std::int32_t k
     // The encoder quality stays LAME's default, the one its command line uses.
     if (lame_init_params(gf.get()) < 0) return kResHostBadFormat;
 
-    out.file = std::tmpfile();
-    if (out.file == nullptr) return kResHostIo;
+    out.file = OpenTemporaryFile();
+    if (out.file == nullptr) return TemporaryFileFailure(errno);
     PcmReader reader(input);
     std::vector<std::int16_t> samples;
     std::vector<unsigned char> mp3(Mp3BufferBytes(kChunkFrames));
@@ -88,11 +92,13 @@ KelResult EncodeMpeg(const PcmInput& input, std::int32_t outRate, std::int32_t k
                           : lame_encode_buffer_interleaved(gf.get(), samples.data(), static_cast<int>(frames),
                                                            mp3.data(), static_cast<int>(mp3.size()));
         if (n < 0) return kResHostIo;
-        if (!WriteAll(out.file, mp3.data(), n)) return IoFailure(errno);
+        const KelResult written = WriteAll(out.file, mp3.data(), n);
+        if (written != kResOk) return written;
     }
     const int tail = lame_encode_flush(gf.get(), mp3.data(), static_cast<int>(mp3.size()));
     if (tail < 0) return kResHostIo;
-    if (!WriteAll(out.file, mp3.data(), tail)) return IoFailure(errno);
+    const KelResult written = WriteAll(out.file, mp3.data(), tail);
+    if (written != kResOk) return written;
 
     // The info frame LAME reserved at the start now gets its final contents.
     // Where its frames are too small to hold it, LAME reserves none and
@@ -109,11 +115,13 @@ KelResult EncodeMpeg(const PcmInput& input, std::int32_t outRate, std::int32_t k
         facts.version = get_lame_short_version();
         const KelResult r = PutInfoFrameFirst(out.file, facts);  // replaces out.file
         if (r != kResOk) return r;
-    } else if (std::fseek(out.file, 0, SEEK_SET) != 0 || std::fwrite(tag, 1, tagBytes, out.file) != tagBytes) {
-        // The seeks write out what the file still holds back.
-        return IoFailure(errno);
+    } else if (std::fseek(out.file, 0, SEEK_SET) != 0) {
+        return TemporaryFileFailure(errno);
+    } else {
+        const KelResult tagWritten = WriteAll(out.file, tag, static_cast<int>(tagBytes));
+        if (tagWritten != kResOk) return tagWritten;
     }
-    if (std::fseek(out.file, 0, SEEK_END) != 0) return IoFailure(errno);
+    if (std::fseek(out.file, 0, SEEK_END) != 0) return TemporaryFileFailure(errno);
     const long size = std::ftell(out.file);
     if (size < 0 || static_cast<unsigned long>(size) > 0xFFFFFFFFul) return kResHostTooLarge;
     out.size = static_cast<std::uint32_t>(size);

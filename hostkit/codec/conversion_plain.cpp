@@ -2,11 +2,14 @@
 // 16-bit native or 8-bit unsigned, spooled to a temporary file.
 #include <soxr.h>
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
 #include "conversion_encoders.h"
+#include "hostkit/core/file_open.h"
 #include "hostkit/core/host_results.h"
+#include "hostkit/core/temporary_file.h"
 #include "pcm_reader.h"
 
 namespace hostkit {
@@ -22,19 +25,22 @@ struct SoxrDeleter {
     void operator()(soxr_t s) const { soxr_delete(s); }
 };
 
+KelResult Written(int error) { return error == 0 ? kResOk : TemporaryFileFailure(error); }
+
 class PlainSink {
 public:
     PlainSink(std::FILE* file, std::int32_t channels, std::int32_t bits)
         : file_(file), channels_(static_cast<std::size_t>(channels)), bits_(bits) {}
 
-    bool put(const std::int16_t* samples, std::size_t frames) {
+    // kResOk, or the failure of the write to the temporary file.
+    KelResult put(const std::int16_t* samples, std::size_t frames) {
         const std::size_t n = frames * channels_;
         frames_ += frames;
-        if (bits_ == 16) return std::fwrite(samples, sizeof(std::int16_t), n, file_) == n;
+        if (bits_ == 16) return Written(WriteToCFile(file_, samples, n * sizeof(std::int16_t)));
         bytes_.resize(n);
         for (std::size_t i = 0; i < n; ++i)
             bytes_[i] = static_cast<std::uint8_t>((samples[i] + kUnsignedBias) >> kHighByteShift);
-        return std::fwrite(bytes_.data(), 1, n, file_) == n;
+        return Written(WriteToCFile(file_, bytes_.data(), n));
     }
     std::size_t frames() const { return frames_; }
 
@@ -49,8 +55,8 @@ private:
 }  // namespace
 
 KelResult EncodePlain(const PcmInput& input, std::int32_t outRate, std::int32_t bits, EncodedOutput& out) {
-    out.file = std::tmpfile();
-    if (out.file == nullptr) return kResHostIo;
+    out.file = OpenTemporaryFile();
+    if (out.file == nullptr) return TemporaryFileFailure(errno);
     PlainSink sink(out.file, input.channels, bits);
     std::unique_ptr<soxr, SoxrDeleter> resampler;
     if (outRate != input.rate) {
@@ -71,7 +77,8 @@ KelResult EncodePlain(const PcmInput& input, std::int32_t outRate, std::int32_t 
         if (r != kResOk) return r;
         if (!resampler) {
             if (frames == 0) break;
-            if (!sink.put(samples.data(), frames)) return kResHostIo;
+            const KelResult put = sink.put(samples.data(), frames);
+            if (put != kResOk) return put;
             continue;
         }
         // Input of 0 frames is the end: soxr then gives out what it holds.
@@ -82,7 +89,8 @@ KelResult EncodePlain(const PcmInput& input, std::int32_t outRate, std::int32_t 
             std::size_t made = 0;
             if (soxr_process(resampler.get(), in, inLeft, &used, resampled.data(), kOutChunkFrames, &made) != nullptr)
                 return kResHostIo;
-            if (made > 0 && !sink.put(resampled.data(), made)) return kResHostIo;
+            const KelResult put = made > 0 ? sink.put(resampled.data(), made) : kResOk;
+            if (put != kResOk) return put;
             if (in != nullptr) {
                 in += used * static_cast<std::size_t>(input.channels);
                 inLeft -= used;

@@ -3,9 +3,14 @@
 #include <FLAC/metadata.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
+
+#include "hostkit/core/file_open.h"
+#include "hostkit/core/temporary_file.h"
 
 namespace hostkit {
 
@@ -50,6 +55,55 @@ bool TitleOf(const std::string& entry, unsigned& number, std::string& title) {
         if (entry[i] < '0' || entry[i] > '9' || close - n > 3) return false;
     number = static_cast<unsigned>(std::stoul(entry.substr(n, close - n)));
     title = entry.substr(close + 2);
+    return true;
+}
+
+// libFLAC's file calls over a C stream; its writes go through WriteToCFile.
+std::size_t ReadStream(void* ptr, std::size_t size, std::size_t count, FLAC__IOHandle handle) {
+    return std::fread(ptr, size, count, static_cast<std::FILE*>(handle));
+}
+std::size_t WriteStream(const void* ptr, std::size_t size, std::size_t count, FLAC__IOHandle handle) {
+    return WriteToCFile(static_cast<std::FILE*>(handle), ptr, size * count) == 0 ? count : 0;
+}
+int SeekStream(FLAC__IOHandle handle, FLAC__int64 offset, int whence) {
+    return fseeko64(static_cast<std::FILE*>(handle), offset, whence);
+}
+FLAC__int64 TellStream(FLAC__IOHandle handle) { return ftello64(static_cast<std::FILE*>(handle)); }
+int EndOfStream(FLAC__IOHandle handle) { return std::feof(static_cast<std::FILE*>(handle)); }
+
+const FLAC__IOCallbacks kStreamCalls = {ReadStream, WriteStream, SeekStream, TellStream, EndOfStream, nullptr};
+
+constexpr std::size_t kCopyBytes = 1u << 16;
+
+// Copies the whole of from over the start of to; false when a call fails.
+bool CopyOver(std::FILE* from, std::FILE* to) {
+    if (fseeko64(from, 0, SEEK_SET) != 0 || fseeko64(to, 0, SEEK_SET) != 0) return false;
+    std::vector<char> buffer(kCopyBytes);
+    for (;;) {
+        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), from);
+        if (got > 0 && WriteToCFile(to, buffer.data(), got) != 0) return false;
+        if (got < buffer.size()) return !std::ferror(from);
+    }
+}
+
+// Writes the chain back into file: in place when its padding makes room,
+// else whole into a temporary file and from there over file (which only
+// grows: a cue sheet and a comment are added).
+bool WriteChain(FLAC__Metadata_Chain* chain, std::FILE* file, std::string& error) {
+    if (!FLAC__metadata_chain_check_if_tempfile_needed(chain, true)) {
+        if (FLAC__metadata_chain_write_with_callbacks(chain, true, file, kStreamCalls)) return true;
+        return error = FLAC__Metadata_ChainStatusString[FLAC__metadata_chain_status(chain)], false;
+    }
+    const long long before = fseeko64(file, 0, SEEK_END) == 0 ? ftello64(file) : -1;
+    std::unique_ptr<std::FILE, CFileCloser> temporary(OpenTemporaryFile());
+    if (!temporary || before < 0) return error = std::strerror(errno), false;
+    if (!FLAC__metadata_chain_write_with_callbacks_and_tempfile(chain, true, file, kStreamCalls, temporary.get(),
+                                                                kStreamCalls))
+        return error = FLAC__Metadata_ChainStatusString[FLAC__metadata_chain_status(chain)], false;
+    if (std::fflush(temporary.get()) != 0 || fseeko64(temporary.get(), 0, SEEK_END) != 0)
+        return error = std::strerror(errno), false;
+    if (ftello64(temporary.get()) < before) return error = "the file would have shrunk", false;
+    if (!CopyOver(temporary.get(), file)) return error = std::strerror(errno != 0 ? errno : EIO), false;
     return true;
 }
 
@@ -106,11 +160,13 @@ bool ReadFlacCueSheet(const std::string& path, FlacCueSheet& sheet) {
     return found;
 }
 
-bool AddFlacCueSheet(const std::string& path, std::uint64_t totalFrames, const std::vector<std::uint64_t>& offsets,
+bool AddFlacCueSheet(std::FILE* file, std::uint64_t totalFrames, const std::vector<std::uint64_t>& offsets,
                      const std::string& commentText, std::string& error) {
     Chain chain(FLAC__metadata_chain_new());
     if (!chain) return error = "out of memory", false;
-    if (!FLAC__metadata_chain_read(chain.get(), path.c_str())) return error = ChainError(chain.get()), false;
+    if (fseeko64(file, 0, SEEK_SET) != 0) return error = std::strerror(errno), false;
+    if (!FLAC__metadata_chain_read_with_callbacks(chain.get(), file, kStreamCalls))
+        return error = ChainError(chain.get()), false;
     Iterator it(FLAC__metadata_iterator_new());
     if (!it) return error = "out of memory", false;
 
@@ -168,8 +224,7 @@ bool AddFlacCueSheet(const std::string& path, std::uint64_t totalFrames, const s
     }
     if (!ok) return error = "out of memory", false;
     FLAC__metadata_chain_sort_padding(chain.get());
-    if (!FLAC__metadata_chain_write(chain.get(), true, false)) return error = ChainError(chain.get()), false;
-    return true;
+    return WriteChain(chain.get(), file, error);
 }
 
 }  // namespace hostkit

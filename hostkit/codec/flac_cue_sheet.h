@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,13 @@ bool ReadFlacCueSheet(const std::string& path, FlacCueSheet& sheet);
 // numbers 1 to 254; 255 is its lead-out).
 inline constexpr std::size_t kMaxFlacCueTracks = 254;
 
-// Adds to a written FLAC file a CUESHEET block of one track per offset and,
-// unless commentText is empty, a CUESHEET Vorbis comment of that text, in
-// place of any it had. False with the reason when libFLAC fails.
-bool AddFlacCueSheet(const std::string& path, std::uint64_t totalFrames, const std::vector<std::uint64_t>& offsets,
+// Adds to a FLAC file just written, through the stream it was written by
+// (open for reading and writing), a CUESHEET block of one track per offset
+// and, unless commentText is empty, a CUESHEET Vorbis comment of that text,
+// in place of any it had. The file is rewritten through that stream, never
+// renamed, so that the name it was opened by is all it is known by. False
+// with the reason when libFLAC or a file call fails.
+bool AddFlacCueSheet(std::FILE* file, std::uint64_t totalFrames, const std::vector<std::uint64_t>& offsets,
                      const std::string& commentText, std::string& error);
 
 }  // namespace hostkit

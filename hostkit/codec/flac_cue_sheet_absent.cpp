@@ -10,7 +10,7 @@ bool ReadFlacCueSheet(const std::string&, FlacCueSheet& sheet) {
     return false;
 }
 
-bool AddFlacCueSheet(const std::string&, std::uint64_t, const std::vector<std::uint64_t>&, const std::string&,
+bool AddFlacCueSheet(std::FILE*, std::uint64_t, const std::vector<std::uint64_t>&, const std::string&,
                      std::string& error) {
     error = "this build of qrb writes no FLAC files";
     return false;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "hostkit/core/bytes_and_units.h"
+#include "hostkit/core/file_open.h"
 #include "hostkit/core/file_stream.h"
 #include "hostkit/core/host_results.h"
 #include "hostkit/core/region_stream.h"
@@ -25,10 +26,6 @@ constexpr std::size_t kId3v1Bytes = 128;
 constexpr std::size_t kApeFooterBytes = 32;
 constexpr std::uint32_t kApeHasHeaderFlag = 0x80000000u;
 constexpr std::int32_t kDecodedBits = 16;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 bool ReadAt(std::FILE* file, long at, unsigned char* out, std::size_t n) {
     return std::fseek(file, at, SEEK_SET) == 0 && std::fread(out, 1, n, file) == n;
@@ -74,7 +71,7 @@ bool InfoFrameVouchesForLength(std::FILE* file, const Mp3Frames& frames) {
 }  // namespace
 
 KelResult LocateMp3Frames(const std::string& path, Mp3Frames& frames) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, CFileCloser> file(OpenCFile(path, FileMode::Read));
     if (!file) return kResHostNotFound;
     if (std::fseek(file.get(), 0, SEEK_END) != 0) return kResHostIo;
     const long length = std::ftell(file.get());
@@ -133,7 +130,7 @@ KelResult Mp3Source::openSound(SoundFormatRecord& d, KelRef<HostStream>& stream,
     if (mpg123_getformat(h.get(), &rate, &channels, &encoding) != MPG123_OK) return kResHostBadFormat;
     // Without an info frame that vouches for it, the length comes from a
     // scan of every frame.
-    std::unique_ptr<std::FILE, FileCloser> probe(std::fopen(path_.c_str(), "rb"));
+    std::unique_ptr<std::FILE, CFileCloser> probe(OpenCFile(path_, FileMode::Read));
     const bool vouched = probe && InfoFrameVouchesForLength(probe.get(), frames);
     probe.reset();
     if (!vouched && mpg123_scan(h.get()) != MPG123_OK) return kResHostBadFormat;

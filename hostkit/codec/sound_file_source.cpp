@@ -2,8 +2,10 @@
 
 #include <sndfile.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "hostkit/codec/flac_cue_sheet.h"
@@ -11,6 +13,7 @@
 #include "hostkit/core/faults.h"
 #include "hostkit/core/host_results.h"
 #include "hostkit/core/sized_stream.h"
+#include "sound_file_handle.h"
 
 namespace hostkit {
 
@@ -25,10 +28,11 @@ constexpr std::int32_t kMaxChannels = 2;
 class SoundFileStream : public SizedReadStream {
 public:
     // fileChannels: the file's channels, mixed down to two when more.
-    SoundFileStream(SNDFILE* file, std::uint32_t frameBytes, std::uint32_t size, int fileChannels)
-        : SizedReadStream("SoundFileStream", size), file_(file), frameBytes_(frameBytes),
-          cache_(static_cast<std::size_t>(kCacheFrames) * frameBytes), fileChannels_(fileChannels) {}
-    ~SoundFileStream() override { sf_close(file_); }
+    SoundFileStream(std::unique_ptr<SoundFileHandle> handle, std::uint32_t frameBytes, std::uint32_t size,
+                    int fileChannels)
+        : SizedReadStream("SoundFileStream", size), handle_(std::move(handle)), file_(handle_->sound()),
+          frameBytes_(frameBytes), cache_(static_cast<std::size_t>(kCacheFrames) * frameBytes),
+          fileChannels_(fileChannels) {}
 
 protected:
     KelResult readAt(std::uint8_t* out, std::uint32_t count, std::uint32_t& got) override {
@@ -67,6 +71,7 @@ private:
         return kResOk;
     }
 
+    std::unique_ptr<SoundFileHandle> handle_;
     SNDFILE* file_;
     std::uint32_t frameBytes_;
     std::vector<std::uint8_t> cache_;
@@ -95,18 +100,16 @@ void ReadLibraryCues(SNDFILE* file, std::vector<SourceAnchor>& anchors) {
 
 int SoundFileChannels(const std::string& path) {
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) return 0;
-    sf_close(file);
-    return info.channels;
+    SoundFileHandle handle;
+    return handle.open(path, SFM_READ, info) ? info.channels : 0;
 }
 
 std::string SoundFileReadError(const std::string& path) {
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) return sf_strerror(nullptr);
-    sf_close(file);
-    return std::string();
+    SoundFileHandle handle;
+    if (handle.open(path, SFM_READ, info)) return std::string();
+    if (handle.file() == nullptr) return std::strerror(errno);
+    return sf_strerror(nullptr);
 }
 
 void MixDownToStereo(const std::int16_t* in, int channels, std::int16_t* out) {
@@ -121,16 +124,15 @@ void MixDownToStereo(const std::int16_t* in, int channels, std::int16_t* out) {
 
 KelResult SoundFileSource::openSound(SoundFormatRecord& d, KelRef<HostStream>& stream, std::vector<SourceAnchor>& anchors) {
     SF_INFO info{};
-    SNDFILE* file = sf_open(path_.c_str(), SFM_READ, &info);
-    if (file == nullptr) return kResHostNotFound;
+    auto handle = std::make_unique<SoundFileHandle>();
+    if (!handle->open(path_, SFM_READ, info)) return kResHostNotFound;
+    SNDFILE* file = handle->sound();
     const bool mixed = mix_ && info.channels > kMaxChannels;
     const int channels = mixed ? kMaxChannels : info.channels;
     const std::uint32_t frameBytes = 2u * static_cast<std::uint32_t>(channels);
     if (channels <= 0 || channels > kMaxChannels || info.samplerate <= 0 || info.frames < 0 ||
-        static_cast<std::uint64_t>(info.frames) * frameBytes > 0x7FFFFFFFu) {
-        sf_close(file);
+        static_cast<std::uint64_t>(info.frames) * frameBytes > 0x7FFFFFFFu)
         return kResHostBadFormat;
-    }
     // WAV labels live in chunks libsndfile does not report; read them
     // directly. A FLAC file's cue points are its cue sheet's tracks.
     const int type = info.format & SF_FORMAT_TYPEMASK;
@@ -163,7 +165,7 @@ KelResult SoundFileSource::openSound(SoundFormatRecord& d, KelRef<HostStream>& s
         d.loopStartBytes = loop.start * frameBytes;
         d.loopEndBytes = loop.end * frameBytes;
     }
-    stream.adopt(new SoundFileStream(file, frameBytes, d.dataSize, info.channels));
+    stream.adopt(new SoundFileStream(std::move(handle), frameBytes, d.dataSize, info.channels));
     return kResOk;
 }
 

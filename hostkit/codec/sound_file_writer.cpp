@@ -1,11 +1,13 @@
 #include "sound_file_writer.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "hostkit/codec/flac_cue_sheet.h"
+#include "hostkit/core/file_open.h"
 #include "hostkit/core/system_error.h"
 
 namespace hostkit {
@@ -53,31 +55,38 @@ void PutBe32(std::string& out, std::uint32_t v) {
 enum class ByteOrder { Little, Big };
 
 // Adds chunks after the end of a finished RIFF or FORM file (after a pad
-// byte to an even length) and makes its size say so; false when it fails.
-bool AppendChunks(const std::string& path, const std::string& chunks, ByteOrder order) {
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary | std::ios::ate);
-    if (!file) return false;
-    std::uint64_t size = static_cast<std::uint64_t>(file.tellp());
-    if (size % 2 != 0) {
-        file.put('\0');
-        ++size;
-    }
-    file.write(chunks.data(), static_cast<std::streamsize>(chunks.size()));
-    size += chunks.size();
+// byte to an even length), through the stream libsndfile wrote it by, and
+// makes its size say so: 0, or the system's error number of the step that
+// failed.
+int AppendChunks(std::FILE* file, const std::string& chunks, ByteOrder order) {
+    if (fseeko64(file, 0, SEEK_END) != 0) return errno;
+    const long long end = ftello64(file);
+    if (end < 0) return errno;
+    std::uint64_t size = static_cast<std::uint64_t>(end);
+    std::string tail;
+    if (size % 2 != 0) tail.push_back('\0');
+    tail += chunks;
+    size += tail.size();
     std::string fileSize;
     const auto value = static_cast<std::uint32_t>(size - kFileHeaderBytes);
     order == ByteOrder::Little ? PutLe32(fileSize, value) : PutBe32(fileSize, value);
-    file.seekp(kFileSizeOffset);
-    file.write(fileSize.data(), static_cast<std::streamsize>(fileSize.size()));
-    if (!file.flush()) return false;
-    file.close();
-    return !file.fail();
+    int error = WriteToCFile(file, tail.data(), tail.size());
+    if (error == 0) error = fseeko64(file, kFileSizeOffset, SEEK_SET) == 0 ? 0 : errno;
+    if (error == 0) error = WriteToCFile(file, fileSize.data(), fileSize.size());
+    return error;
+}
+
+// Fails a step with the system's error number it left.
+bool Failed(int error) {
+    if (error == 0) return false;
+    errno = error;
+    return true;
 }
 
 }  // namespace
 
 bool SoundFileWriter::KindOf(const std::string& name, Kind& kind) {
-    std::string extension = std::filesystem::path(name).extension().string();
+    std::string extension = std::filesystem::u8path(name).extension().u8string();
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const KindName& k : kKindNames) {
         if (extension != k.extension) continue;
@@ -99,9 +108,7 @@ std::size_t SoundFileWriter::maxCues() const {
     return SIZE_MAX;
 }
 
-SoundFileWriter::~SoundFileWriter() {
-    if (file_ != nullptr) sf_close(file_);
-}
+SoundFileWriter::~SoundFileWriter() = default;
 
 // libsndfile and the streams leave the system's error of a failed file call
 // behind (errno, or on Windows the last Windows error); each step clears it
@@ -118,8 +125,11 @@ bool SoundFileWriter::open() {
     info.channels = channels_;
     info.format = SndfileFormat(kind_);
     ClearSystemError();
-    file_ = sf_open(path_.c_str(), SFM_WRITE, &info);
-    if (file_ == nullptr) return fail(std::string("cannot write the sound file: ") + sf_strerror(nullptr));
+    if (!handle_.open(path_, SFM_WRITE, info)) {
+        if (handle_.file() == nullptr) return fail(std::string("cannot write the sound file: ") + std::strerror(errno));
+        return fail(std::string("cannot write the sound file: ") + sf_strerror(nullptr));
+    }
+    file_ = handle_.sound();
     if (cues_.size() > maxCues()) cues_.resize(maxCues());
     if (kind_ == Kind::Aiff && (!cues_.empty() || looped_)) return setAiffMarkers();
     if (kind_ == Kind::Wav && looped_ && !SetWavLoop(file_, loop_)) return fail("cannot write the loop");
@@ -166,12 +176,14 @@ bool SoundFileWriter::setAiffMarkers() {
 
 bool SoundFileWriter::finish() {
     ClearSystemError();
-    const int closed = sf_close(file_);
+    const int closed = handle_.closeSound();
     file_ = nullptr;
     if (closed != 0) return fail("cannot finish the sound file");
-    if (kind_ == Kind::Wav && !cues_.empty()) return appendWavCues();
-    if (kind_ == Kind::Aiff && looped_) return appendAiffInstrument();
-    if (kind_ == Kind::Flac && !cues_.empty()) return addFlacCueSheet();
+    if (kind_ == Kind::Wav && !cues_.empty() && !appendWavCues()) return false;
+    if (kind_ == Kind::Aiff && looped_ && !appendAiffInstrument()) return false;
+    if (kind_ == Kind::Flac && !cues_.empty() && !addFlacCueSheet()) return false;
+    ClearSystemError();
+    if (!handle_.closeFile()) return fail("cannot finish the sound file");
     return true;
 }
 
@@ -179,7 +191,7 @@ bool SoundFileWriter::finish() {
 // loop's two markers (the first two), and the FORM grows by it.
 bool SoundFileWriter::appendAiffInstrument() {
     ClearSystemError();
-    if (!AppendChunks(path_, AiffInstrumentChunk(kAiffLoopStartId, kAiffLoopEndId), ByteOrder::Big))
+    if (Failed(AppendChunks(handle_.file(), AiffInstrumentChunk(kAiffLoopStartId, kAiffLoopEndId), ByteOrder::Big)))
         return fail("cannot add the loop");
     return true;
 }
@@ -189,7 +201,7 @@ bool SoundFileWriter::addFlacCueSheet() {
     for (const SoundCue& c : cues_) offsets.push_back(c.frame);
     std::string why;
     ClearSystemError();
-    if (!AddFlacCueSheet(path_, frames_, offsets, cueSheetComment_, why)) return fail("cannot add the cue sheet: " + why);
+    if (!AddFlacCueSheet(handle_.file(), frames_, offsets, cueSheetComment_, why)) return fail("cannot add the cue sheet: " + why);
     return true;
 }
 
@@ -219,8 +231,9 @@ bool SoundFileWriter::appendWavCues() {
     PutLe32(list, static_cast<std::uint32_t>(labels.size()));
     list += labels;
 
+    // The chunks go after what libsndfile wrote, through the same stream.
     ClearSystemError();
-    if (!AppendChunks(path_, cue + list, ByteOrder::Little)) return fail("cannot add the cue points");
+    if (Failed(AppendChunks(handle_.file(), cue + list, ByteOrder::Little))) return fail("cannot add the cue points");
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "hostkit/codec/sound_file_handle.h"
 #include "hostkit/codec/sound_file_loops.h"
 
 namespace hostkit {
@@ -67,6 +68,7 @@ private:
     int rate_;
     int channels_;
     std::vector<SoundCue> cues_;
+    SoundFileHandle handle_;
     SoundLoop loop_;
     bool looped_ = false;
     std::string cueSheetComment_;

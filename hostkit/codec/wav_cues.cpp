@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hostkit/core/bytes_and_units.h"
+#include "hostkit/core/file_open.h"
 #include "sound_file_source.h"
 
 namespace hostkit {
@@ -15,10 +16,6 @@ namespace {
 constexpr std::size_t kCuePointBytes = 24;
 constexpr std::size_t kCueSampleOffsetAt = 20;
 constexpr std::size_t kMaxChunkBytes = 1u << 24;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 void ParseAdtl(const std::vector<unsigned char>& list, std::map<std::uint32_t, std::string>& labels) {
     std::size_t at = 4;  // after "adtl"
@@ -37,7 +34,7 @@ void ParseAdtl(const std::vector<unsigned char>& list, std::map<std::uint32_t, s
 }  // namespace
 
 bool ReadWavCues(const std::string& path, std::vector<SourceAnchor>& anchors) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, CFileCloser> file(OpenCFile(path, FileMode::Read));
     if (!file) return false;
     unsigned char riff[12];
     if (std::fread(riff, 1, sizeof(riff), file.get()) != sizeof(riff) || std::memcmp(riff, "RIFF", 4) != 0 ||

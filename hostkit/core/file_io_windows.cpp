@@ -12,13 +12,23 @@
 
 #include "file_io_calls.h"
 #include "windows_error.h"
+#include "windows_text.h"
+#include "written_files.h"
 
 namespace hostkit {
 
 namespace {
 
-// The Windows run-time has no positioned reads: a seek, then a read.
-long long Seek(int fd, std::uint64_t offset) { return _lseeki64(fd, static_cast<long long>(offset), SEEK_SET); }
+HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+// A positioned call: the offset goes with the call, as pread and pwrite
+// take it, and the file's own position is left alone.
+OVERLAPPED At(std::uint64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+}
 
 }  // namespace
 
@@ -29,12 +39,13 @@ bool RawFile::open(const std::string& path, bool write) {
     // share).
     const DWORD access = write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE handle = CreateFileA(path.c_str(), access, share, nullptr, write ? CREATE_ALWAYS : OPEN_EXISTING,
+    HANDLE handle = CreateFileW(WideOf(path).c_str(), access, share, nullptr, write ? CREATE_ALWAYS : OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         error_ = ErrorNumberOfWindowsError(GetLastError());
         return false;
     }
+    if (write) NoteWrittenFile(handle);
     fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(handle), (write ? _O_RDWR : _O_RDONLY) | _O_BINARY);
     if (fd_ < 0) {
         error_ = errno;
@@ -69,25 +80,30 @@ bool RawFile::size(std::uint64_t& bytes) const {
 std::size_t RawFile::readAt(std::uint64_t offset, void* buffer, std::size_t count) const {
     auto* out = static_cast<unsigned char*>(buffer);
     return MoveInCalls(count, [&](std::size_t done, std::size_t want) -> long long {
-        if (Seek(fd_, offset + done) < 0) {
-            error_ = errno;
-            return -1;
-        }
-        const int got = _read(fd_, out + done, static_cast<unsigned>(want));
-        if (got < 0) error_ = errno;
-        return got;
+        OVERLAPPED at = At(offset + done);
+        DWORD got = 0;
+        if (ReadFile(HandleOf(fd_), out + done, static_cast<DWORD>(want), &got, &at)) return got;
+        const DWORD error = GetLastError();
+        // Reading at or past the end is the end, not a failure.
+        if (error == ERROR_HANDLE_EOF) return 0;
+        error_ = ErrorNumberOfWindowsError(error);
+        return -1;
     });
 }
 
+// The system's own calls rather than the C run-time's: that one reports a
+// short write, as the one that fills a disk, with no error number, where
+// the next call here says why.
 std::size_t RawFile::writeAt(std::uint64_t offset, const void* data, std::size_t count) const {
     const auto* in = static_cast<const unsigned char*>(data);
     return MoveInCalls(count, [&](std::size_t done, std::size_t want) -> long long {
-        if (Seek(fd_, offset + done) < 0) {
-            error_ = errno;
+        OVERLAPPED at = At(offset + done);
+        DWORD put = 0;
+        if (!WriteFile(HandleOf(fd_), in + done, static_cast<DWORD>(want), &put, &at)) {
+            error_ = ErrorNumberOfWindowsError(GetLastError());
             return -1;
         }
-        const int put = _write(fd_, in + done, static_cast<unsigned>(want));
-        if (put <= 0) error_ = put < 0 ? errno : EIO;
+        if (put == 0) error_ = EIO;
         return put;
     });
 }

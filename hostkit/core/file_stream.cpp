@@ -24,7 +24,7 @@ KelResult FileStream::onOpen(std::uint32_t) {
     // A directory or device opens like a file on some systems but cannot be
     // read as one.
     std::error_code error;
-    const auto status = std::filesystem::status(path_, error);
+    const auto status = std::filesystem::status(std::filesystem::u8path(path_), error);
     if (mode_ == Mode::Read) {
         if (!std::filesystem::exists(status)) return kResHostNotFound;
         if (!std::filesystem::is_regular_file(status)) return kResHostIo;

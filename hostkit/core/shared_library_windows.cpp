@@ -4,12 +4,14 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include "windows_text.h"
+
 namespace hostkit {
 
 const char kModuleFileName[] = "qrb.dll";
 
 void* OpenSharedLibrary(const std::string& path, std::string* error) {
-    HMODULE handle = LoadLibraryA(path.c_str());
+    HMODULE handle = LoadLibraryW(WideOf(path).c_str());
     if (handle == nullptr && error != nullptr)
         *error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
     return reinterpret_cast<void*>(handle);
@@ -24,9 +26,9 @@ void CloseSharedLibrary(void* handle) { FreeLibrary(reinterpret_cast<HMODULE>(ha
 namespace {
 
 std::string FileOf(HMODULE module) {
-    char buffer[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(module, buffer, sizeof(buffer));
-    return n > 0 && n < sizeof(buffer) ? std::string(buffer, n) : std::string();
+    wchar_t buffer[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(module, buffer, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? Utf8Of(buffer, n) : std::string();
 }
 
 }  // namespace
@@ -34,7 +36,7 @@ std::string FileOf(HMODULE module) {
 std::string LibraryFileHolding(const void* address) {
     HMODULE module = nullptr;
     const DWORD flags = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
-    if (!GetModuleHandleExA(flags, static_cast<LPCSTR>(address), &module)) return std::string();
+    if (!GetModuleHandleExW(flags, static_cast<LPCWSTR>(address), &module)) return std::string();
     return FileOf(module);
 }
 

@@ -1,11 +1,14 @@
 #include "mpeg_info_frame.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "hostkit/core/bytes_and_units.h"
+#include "hostkit/core/file_open.h"
 #include "hostkit/core/host_results.h"
+#include "hostkit/core/temporary_file.h"
 #include "mpeg_header.h"
 
 namespace hostkit {
@@ -81,8 +84,14 @@ struct AudioFacts {
     std::uint16_t crc = 0;
 };
 
+// kResOk, or the failure of a write to the temporary file.
+KelResult Written(std::FILE* to, const std::uint8_t* data, std::size_t size) {
+    const int error = WriteToCFile(to, data, size);
+    return error == 0 ? kResOk : TemporaryFileFailure(error);
+}
+
 // Copies the frames of from into to, counting them and their checksum.
-bool CopyFrames(std::FILE* from, std::FILE* to, AudioFacts& facts) {
+KelResult CopyFrames(std::FILE* from, std::FILE* to, AudioFacts& facts) {
     std::vector<std::uint8_t> buffer(kCopyBytes);
     std::uint64_t nextFrame = 0;
     std::uint64_t at = 0;
@@ -90,8 +99,9 @@ bool CopyFrames(std::FILE* from, std::FILE* to, AudioFacts& facts) {
     std::uint32_t headerHeld = 0;
     for (;;) {
         const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), from);
-        if (n == 0) return std::ferror(from) == 0;
-        if (std::fwrite(buffer.data(), 1, n, to) != n) return false;
+        if (n == 0) return std::ferror(from) == 0 ? kResOk : kResHostIo;
+        const KelResult written = Written(to, buffer.data(), n);
+        if (written != kResOk) return written;
         facts.crc = Crc16(facts.crc, buffer.data(), n);
         for (std::size_t i = 0; i < n; ++i, ++at) {
             if (at < nextFrame) continue;
@@ -99,7 +109,7 @@ bool CopyFrames(std::FILE* from, std::FILE* to, AudioFacts& facts) {
             if (headerHeld < kMpegHeaderBytes) continue;
             headerHeld = 0;
             MpegHeader h;
-            if (!ParseMpegHeader(header, h) || h.frameBytes == 0) return false;
+            if (!ParseMpegHeader(header, h) || h.frameBytes == 0) return kResHostIo;
             ++facts.frames;
             nextFrame = at + 1 - kMpegHeaderBytes + h.frameBytes;
         }
@@ -120,15 +130,15 @@ KelResult PutInfoFrameFirst(std::FILE*& file, const InfoFrameFacts& facts) {
     const int index = BitRateIndexFor(h, frameBytes);
     if (index == 0) return kResHostBadFormat;
 
-    std::FILE* joined = std::tmpfile();
-    if (joined == nullptr) return kResHostIo;
+    std::FILE* joined = OpenTemporaryFile();
+    if (joined == nullptr) return TemporaryFileFailure(errno);
     std::vector<std::uint8_t> frame(frameBytes, 0);
     AudioFacts audio;
-    bool ok = std::fwrite(frame.data(), 1, frame.size(), joined) == frame.size() && std::fseek(file, 0, SEEK_SET) == 0 &&
-              CopyFrames(file, joined, audio);
-    if (!ok) {
+    KelResult r = Written(joined, frame.data(), frame.size());
+    if (r == kResOk) r = std::fseek(file, 0, SEEK_SET) == 0 ? CopyFrames(file, joined, audio) : kResHostIo;
+    if (r != kResOk) {
         std::fclose(joined);
-        return kResHostIo;
+        return r;
     }
     // The header: the audio frames' own, without checksum or padding, at the chosen bit rate.
     frame[0] = first[0];
@@ -158,10 +168,11 @@ KelResult PutInfoFrameFirst(std::FILE*& file, const InfoFrameFacts& facts) {
     StoreBe32(lame + kMusicLengthAt, total);
     StoreBe16(lame + kMusicCrcAt, audio.crc);
     PutTagCrc(frame.data(), lame);
-    if (std::fseek(joined, 0, SEEK_SET) != 0 || std::fwrite(frame.data(), 1, frame.size(), joined) != frame.size() ||
-        std::fflush(joined) != 0) {
+    r = std::fseek(joined, 0, SEEK_SET) == 0 ? Written(joined, frame.data(), frame.size()) : kResHostIo;
+    if (r == kResOk && std::fflush(joined) != 0) r = kResHostIo;
+    if (r != kResOk) {
         std::fclose(joined);
-        return kResHostIo;
+        return r;
     }
     std::fclose(file);
     file = joined;

@@ -71,6 +71,7 @@ package_zip_check() {
   printf '#!/bin/sh\nWINEPREFIX=%q WINEDEBUG=-all exec wine %q "$@"\n' "$prefix" "$dir/qrb.exe" > "$program"
   chmod +x "$program"
   local status=0 expected
+  package_zip_readme_check "$dir" || status=1
   expected="$(WINEPREFIX="$prefix" WINEDEBUG=-all winepath -w "$dir/qrb.dll" | tr -d '\r')"
   "$program" module --json | tr -d '\r' | grep -qF "\"module\": \"${expected//\\/\\\\}\"" ||
     { package_problem "the zip's qrb.exe does not load the zip's qrb.dll ($expected)"; status=1; }
@@ -82,5 +83,23 @@ package_zip_check() {
      --gtest_filter='ToolParity.*' --gtest_brief=1) || { package_problem "the zip's qrb.exe gives other results"; status=1; }
   WINEPREFIX="$prefix" wineserver -w || true
   rm -rf "$folder"
+  return $status
+}
+
+# The zip's README.txt is the short one for Windows users, every line ended
+# by CR LF; the developer's README.md stays out; the licence texts are in.
+package_zip_readme_check() {
+  local dir="$1" readme="$1/README.txt" status=0
+  [ -f "$readme" ] || { package_problem "the zip holds no README.txt"; return 1; }
+  [ -e "$dir/README.md" ] && { package_problem "the zip holds the developer's README.md"; status=1; }
+  local lines crlf
+  lines="$(wc -l < "$readme")"
+  crlf="$(grep -c $'\r$' "$readme" || true)"
+  [ "$lines" -gt 0 ] && [ "$lines" = "$crlf" ] && [ "$(tail -c 2 "$readme" | od -An -tx1 | tr -d ' ')" = 0d0a ] ||
+    { package_problem "README.txt has lines not ended by CR LF ($crlf of $lines)"; status=1; }
+  grep -qF 'for %f in (*.wav) do qrb encode "%f" -o "%~nf.qrb"' "$readme" ||
+    { package_problem "README.txt has no cmd recipe"; status=1; }
+  grep -qF 'ForEach-Object -Parallel' "$readme" || { package_problem "README.txt has no PowerShell recipe"; status=1; }
+  [ -n "$(find "$dir/licenses" -type f 2>/dev/null | head -1)" ] || { package_problem "the zip holds no licence texts"; status=1; }
   return $status
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hostkit/core/host_results.h"
+#include "hostkit/core/temporary_file.h"
 #include "hostkit/mpeg/mpeg_info_frame.h"
 
 namespace {
@@ -36,7 +37,7 @@ Bytes Frames(const std::uint8_t* header, std::size_t count, std::size_t frameByt
 }
 
 std::FILE* TempFileWith(const Bytes& bytes) {
-    std::FILE* f = std::tmpfile();
+    std::FILE* f = hostkit::OpenTemporaryFile();
     EXPECT_NE(f, nullptr);
     if (!bytes.empty()) {
         EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());

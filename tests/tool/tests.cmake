@@ -38,9 +38,10 @@ if(TARGET qrb_cli AND NOT CMAKE_CROSSCOMPILING)
                              QRB_TEST_MPEG="${CMAKE_SOURCE_DIR}/tests/data/mpeg"
                              QRB_TOOL_SCRATCH="${CMAKE_BINARY_DIR}/tool-scratch")
   add_dependencies(qrb_tool_tests qrb_cli qrb_make_sound qrb)
-  # The comparison with another build's program belongs to those runs only.
+  # The comparison with another build's program, and the console break of the
+  # Windows build's test program, belong to those runs only.
   gtest_discover_tests(qrb_tool_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin DISCOVERY_TIMEOUT 60
-                       TEST_FILTER "-ToolParity.*" PROPERTIES LABELS tool)
+                       TEST_FILTER "-ToolParity.*:ConsoleBreak.*" PROPERTIES LABELS tool)
 
   # The same tests against a Windows build's qrb.exe under wine (label
   # tool-windows; scripts/test runs them in its windows part). Listed when
@@ -49,19 +50,29 @@ if(TARGET qrb_cli AND NOT CMAKE_CROSSCOMPILING)
   if(QRB_WINDOWS_TOOL_DIR)
     find_program(QRB_TOOL_WINE wine REQUIRED)
     set(QRB_WINDOWS_TOOL_PREFIX "${QRB_WINDOWS_TOOL_DIR}/../wineprefix" CACHE PATH "wine prefix of those tests")
-    configure_file(${CMAKE_CURRENT_LIST_DIR}/qrb-windows.in ${CMAKE_BINARY_DIR}/qrb-windows @ONLY
-                   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-    # Left out there: POSIX signals (Windows has console events), reads cut
-    # short under a mapping (Windows reads plainly), POSIX file modes, and the
-    # system's words for a full disk, a file size limit and a read-only file
-    # system, which wine reports as other errors; links, FIFOs, devices and
-    # owners of POSIX's own, a lock taken with flock, a descriptor limit set
-    # with prlimit, the bash completion, which is no part of the zip, and a
-    # name of 255 bytes, whose path is longer than the ANSI calls reach.
+    # qrb.exe, and qrb-break.exe, its test build that ends itself through
+    # its console handler (tests/windows/break_trigger.cpp).
+    foreach(script qrb-windows:qrb.exe qrb-windows-break:qrb-break.exe)
+      string(REPLACE ":" ";" script "${script}")
+      list(GET script 0 QRB_WINDOWS_SCRIPT)
+      list(GET script 1 QRB_WINDOWS_PROGRAM)
+      set(QRB_WINDOWS_EXE "${QRB_WINDOWS_TOOL_DIR}/${QRB_WINDOWS_PROGRAM}")
+      # The same file as wine's drive Z: names it, for cmd.
+      string(REPLACE "/" "\\" QRB_WINDOWS_EXE_SYSTEM "Z:${QRB_WINDOWS_EXE}")
+      configure_file(${CMAKE_CURRENT_LIST_DIR}/qrb-windows.in ${CMAKE_BINARY_DIR}/${QRB_WINDOWS_SCRIPT} @ONLY
+                     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                                      WORLD_EXECUTE)
+    endforeach()
+    # Left out there: POSIX signals (Windows has console events; the console
+    # break has tests of its own), reads cut short under a mapping (Windows
+    # reads plainly), POSIX file modes; links, FIFOs, devices and owners of
+    # POSIX's own, a lock taken with flock, a descriptor limit set with
+    # prlimit, the bash completion, which is no part of the zip, and a name of
+    # 255 bytes, whose path is longer than the ANSI calls reach.
     set(QRB_POSIX_ONLY_TOOL_TESTS Interrupts.* LargeFiles.AnInputCutShortWhileReadEndsInOneLine
-        ReplaceOutput.AReplacedTargetKeepsItsPermissions WriteFailures.OnAFullDisk WriteFailures.UnderAFileSizeLimit
-        WriteFailures.InAReadOnlyFolder PosixOutputs.* CommitAsOne.* OneWriter.AnEditHeldUpPastItsWaitGivesUpAndChangesNothing
-        InputClaims.UsedUpDescriptorsAreSaidAsSuch Completion.* StreamOutputs.ATargetOfTheLongestNameIsWritten)
+        ReplaceOutput.AReplacedTargetKeepsItsPermissions PosixOutputs.* CommitAsOne.*
+        OneWriter.AnEditHeldUpPastItsWaitGivesUpAndChangesNothing InputClaims.UsedUpDescriptorsAreSaidAsSuch
+        Completion.* StreamOutputs.ATargetOfTheLongestNameIsWritten)
     list(JOIN QRB_POSIX_ONLY_TOOL_TESTS ":" QRB_POSIX_ONLY_FILTER)
     gtest_discover_tests(qrb_tool_tests TEST_PREFIX "windows." WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
                          DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST TEST_FILTER "-${QRB_POSIX_ONLY_FILTER}"

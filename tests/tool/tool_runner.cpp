@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -43,30 +44,45 @@ std::string Slurp(const std::string& path) {
 
 namespace {
 
-RunResult Spawn(const std::string& program, const std::vector<std::string>& args, const posix_spawnattr_t* attributes,
-                const std::function<bool(pid_t)>& meanwhile) {
+// A program started, with the files its output goes to.
+struct Started {
+    pid_t pid = 0;
+    bool running = false;
+    std::string outPath, errPath;
+};
+
+Started Start(const std::string& program, const std::vector<std::string>& args, const posix_spawnattr_t* attributes) {
     // Names of their own for each run: runs of one test may go side by side.
     static std::atomic<unsigned> runs{0};
     const std::string dir = ScratchDir(), run = std::to_string(runs++);
-    const std::string outPath = dir + "/.stdout" + run, errPath = dir + "/.stderr" + run;
+    Started started;
+    started.outPath = dir + "/.stdout" + run;
+    started.errPath = dir + "/.stderr" + run;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, started.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, started.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = 0;
-    RunResult result;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, attributes, argv.data(), environ);
-    if (spawned != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawned);
-        return result;
-    }
+    const int spawned = posix_spawn(&started.pid, program.c_str(), &actions, attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawned);
+        return started;
+    }
+    started.running = true;
+    return started;
+}
+
+// Waits for the program to end, calling meanwhile meanwhile, and collects
+// what it did.
+RunResult Finish(const Started& started, const std::string& program, const std::function<bool(pid_t)>& meanwhile) {
+    RunResult result;
+    if (!started.running) return result;
+    const pid_t pid = started.pid;
     int status = 0;
     bool acted = !meanwhile;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(TimeoutSeconds());
@@ -84,11 +100,27 @@ RunResult Spawn(const std::string& program, const std::vector<std::string>& args
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     }
     if (status != -1 && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    result.out = Slurp(outPath);
-    result.err = Slurp(errPath);
-    fs::remove(outPath);
-    fs::remove(errPath);
+    result.out = Slurp(started.outPath);
+    result.err = Slurp(started.errPath);
+    fs::remove(started.outPath);
+    fs::remove(started.errPath);
     return result;
+}
+
+RunResult Spawn(const std::string& program, const std::vector<std::string>& args, const posix_spawnattr_t* attributes,
+                const std::function<bool(pid_t)>& meanwhile) {
+    return Finish(Start(program, args, attributes), program, meanwhile);
+}
+
+// Another program's CR LF line ends (a Windows program's) as LF.
+void ReadLineEnds(RunResult& r) {
+    if (ProgramUnderTest() == QRB_PROGRAM) return;
+    for (std::string* text : {&r.out, &r.err}) {
+        std::string lf;
+        for (std::size_t i = 0; i < text->size(); ++i)
+            if (!((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n')) lf += (*text)[i];
+        *text = lf;
+    }
 }
 
 }  // namespace
@@ -126,12 +158,44 @@ const std::string& ProgramUnderTest() {
 
 RunResult RunQrb(const std::vector<std::string>& args, const std::function<bool()>& meanwhile) {
     RunResult r = Run(ProgramUnderTest(), args, meanwhile);
-    if (ProgramUnderTest() == QRB_PROGRAM) return r;
-    for (std::string* text : {&r.out, &r.err}) {
-        std::string lf;
-        for (std::size_t i = 0; i < text->size(); ++i)
-            if (!((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n')) lf += (*text)[i];
-        *text = lf;
+    ReadLineEnds(r);
+    return r;
+}
+
+std::vector<RunResult> RunQrbSideBySide(const std::vector<std::vector<std::string>>& runs) {
+    std::vector<Started> started;
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        started.push_back(Start(ProgramUnderTest(), runs[i], nullptr));
+    std::vector<RunResult> results;
+    for (const Started& s : started) {
+        results.push_back(Finish(s, ProgramUnderTest(), {}));
+        ReadLineEnds(results.back());
+    }
+    return results;
+}
+
+bool UnderWine() { return ProgramUnderTest() != QRB_PROGRAM; }
+
+std::string SystemPathOf(const std::string& path) {
+    if (!UnderWine()) return path;
+    // wine's drive Z: is the root of this machine's files.
+    std::string windows = "Z:" + path;
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    return windows;
+}
+
+RunResult RunQrbWithTemporaryFolder(const std::vector<std::string>& args, const std::string& folder) {
+    // wine hands its programs the prefix's TMP and TEMP, not this process's:
+    // the script that starts qrb.exe sets them from QRB_WINDOWS_TEMP.
+    const char* variable = UnderWine() ? "QRB_WINDOWS_TEMP" : "TMPDIR";
+    const char* before = std::getenv(variable);
+    const std::string kept = before != nullptr ? before : "";
+    setenv(variable, SystemPathOf(folder).c_str(), 1);
+    RunResult r = RunQrb(args);
+    if (before != nullptr) {
+        setenv(variable, kept.c_str(), 1);
+    } else {
+        unsetenv(variable);
     }
     return r;
 }

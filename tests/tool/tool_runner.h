@@ -28,6 +28,17 @@ const std::string& ProgramUnderTest();
 // (a Windows program's) read as LF.
 RunResult RunQrb(const std::vector<std::string>& args, const std::function<bool()>& meanwhile = {});
 inline RunResult Qrb(const std::vector<std::string>& args) { return RunQrb(args); }
+// The program under test once for each list of arguments, all started
+// before any is waited for; their results in the same order.
+std::vector<RunResult> RunQrbSideBySide(const std::vector<std::vector<std::string>>& runs);
+// Runs the program under test with its temporary files in folder (TMPDIR,
+// or TMP and TEMP for the Windows build's).
+RunResult RunQrbWithTemporaryFolder(const std::vector<std::string>& args, const std::string& folder);
+// Whether the program under test is the Windows build's, run under wine.
+bool UnderWine();
+// A path of this machine as the program under test names it: under wine,
+// the same file on drive Z: with backslashes.
+std::string SystemPathOf(const std::string& path);
 // As Run, in a process group of its own and with the signals a terminal sends
 // handled as by default, as a shell with job control starts a command, so
 // that SIGINT is not ignored; meanwhile gets the group's id, to signal it.

@@ -1,7 +1,9 @@
 // Every writing command on a full disk, under a file size limit, in a
 // read-only folder and into a folder that does not exist: it exits 1 with one
 // line naming the output and what happened, leaves no partial output, and
-// leaves an existing target byte for byte as it was.
+// leaves an existing target byte for byte as it was. Under wine, the Windows
+// build hears of a file size limit as a device's failure and of a read-only
+// file system as a denied access, and says so.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,7 +121,7 @@ TEST_F(WriteFailures, UnderAFileSizeLimit) {
     const std::string folder = path("limited");
     fs::create_directories(folder);
     writeTargets(folder);
-    expectEveryCommandFails(folder, std::strerror(EFBIG), true, [](const Args& args) {
+    expectEveryCommandFails(folder, std::strerror(UnderWine() ? EIO : EFBIG), true, [](const Args& args) {
         qrbtest::FileSizeLimit limit(kRoomBytes);
         EXPECT_TRUE(limit.holds());
         return Qrb(args);
@@ -132,7 +134,7 @@ TEST_F(WriteFailures, InAReadOnlyFolder) {
     if (disk.mounted()) {
         writeTargets(folder);
         ASSERT_TRUE(disk.makeReadOnly());
-        expectEveryCommandFails(folder, std::strerror(EROFS), true);
+        expectEveryCommandFails(folder, std::strerror(UnderWine() ? EACCES : EROFS), true);
         return;
     }
     // Without a mount, the folder's permissions do it for anyone but root.

@@ -7,3 +7,30 @@ if(WIN32)
                    -P ${CMAKE_CURRENT_LIST_DIR}/check_dll.cmake)
   set_tests_properties(qrb_dll_image PROPERTIES LABELS windows)
 endif()
+
+# No program or library of the zip that the project builds may make its
+# temporary files through the C library (tmpfile, tmpnam, tempnam and their
+# variants), which on Windows puts them where a user may not write.
+if(WIN32 AND TARGET qrb_cli)
+  add_test(NAME qrb_no_c_temporary_files
+           COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${QRB_OBJDUMP}
+                   "-DIMAGES=$<TARGET_FILE:qrb_cli>;$<TARGET_FILE:qrb>;$<TARGET_FILE:qrbplot>"
+                   -P ${CMAKE_CURRENT_LIST_DIR}/check_imports.cmake)
+  set_tests_properties(qrb_no_c_temporary_files PROPERTIES LABELS windows)
+
+  # qrb-break.exe: qrb.exe with a thread that calls its console handler once
+  # the output is being written (break_trigger.cpp), for the tool's tests of
+  # Ctrl+C under wine.
+  find_package(CLI11 CONFIG REQUIRED)
+  find_package(nlohmann_json 3 REQUIRED)
+  get_target_property(QRB_BREAK_SOURCES qrb_cli SOURCES)
+  get_target_property(QRB_BREAK_DEFINITIONS qrb_cli COMPILE_DEFINITIONS)
+  get_target_property(QRB_BREAK_LIBRARIES qrb_cli LINK_LIBRARIES)
+  get_target_property(QRB_BREAK_SOURCE_DIR qrb_cli SOURCE_DIR)
+  list(TRANSFORM QRB_BREAK_SOURCES PREPEND ${QRB_BREAK_SOURCE_DIR}/ REGEX "^[^/]")
+  add_executable(qrb_break ${QRB_BREAK_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/break_trigger.cpp)
+  target_compile_definitions(qrb_break PRIVATE ${QRB_BREAK_DEFINITIONS})
+  target_link_libraries(qrb_break PRIVATE ${QRB_BREAK_LIBRARIES})
+  set_target_properties(qrb_break PROPERTIES OUTPUT_NAME qrb-break)
+  add_dependencies(qrb_break qrb qrbplot)
+endif()

@@ -10,6 +10,8 @@
 
 #include "file_identity.h"
 #include "hostkit/core/windows_error.h"
+#include "hostkit/core/windows_text.h"
+#include "hostkit/core/written_files.h"
 #include "output_guard.h"
 #include "platform.h"
 #include "tool_error.h"
@@ -23,9 +25,9 @@ constexpr char kLockMark[] = ".lock";
 constexpr unsigned kHighShift = 32;
 
 std::string LockPathOf(const std::string& path) {
-    const std::filesystem::path p(path);
+    const std::filesystem::path p = std::filesystem::u8path(path);
     const std::filesystem::path dir = p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
-    return (dir / ("." + p.filename().string() + kLockMark)).string();
+    return (dir / std::filesystem::u8path("." + p.filename().u8string() + kLockMark)).u8string();
 }
 
 // Whether the lock file at that name is still the one h has open: one that
@@ -45,7 +47,7 @@ EditLock::EditLock(const std::string& path, double waitSeconds) : path_(LockPath
     const auto until = Clock::now() + std::chrono::duration<double>(waitSeconds);
     bool said = false;
     for (;;) {
-        const HANDLE h = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE,
+        const HANDLE h = CreateFileW(hostkit::WideOf(path_).c_str(), GENERIC_READ | GENERIC_WRITE,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                      FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
@@ -59,6 +61,8 @@ EditLock::EditLock(const std::string& path, double waitSeconds) : path_(LockPath
             if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
                 if (StillNamed(h, path_)) {
                     handle_ = reinterpret_cast<std::intptr_t>(h);
+                    // Closed by the console handler before it removes the lock.
+                    hostkit::NoteWrittenFile(h);
                     guard_ = GuardOutput(path_);
                     return;
                 }
@@ -79,7 +83,7 @@ EditLock::~EditLock() {
     if (handle_ == -1) return;
     const HANDLE h = reinterpret_cast<HANDLE>(handle_);
     // Removed while still locked, so that no one finds it unlocked and keeps it.
-    DeleteFileA(path_.c_str());
+    DeleteFileW(hostkit::WideOf(path_).c_str());
     UnguardOutput(guard_);
     OVERLAPPED at{};
     UnlockFileEx(h, 0, 1, 0, &at);

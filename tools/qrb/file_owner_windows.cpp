@@ -10,8 +10,8 @@ namespace qrbtool {
 void KeepOwnerAndMode(const std::string& old, const std::string& fresh) {
     namespace fs = std::filesystem;
     std::error_code ignored;
-    const fs::file_status status = fs::status(old, ignored);
-    if (fs::is_regular_file(status)) fs::permissions(fresh, status.permissions(), ignored);
+    const fs::file_status status = fs::status(fs::u8path(old), ignored);
+    if (fs::is_regular_file(status)) fs::permissions(fs::u8path(fresh), status.permissions(), ignored);
 }
 
 }  // namespace qrbtool

@@ -26,15 +26,15 @@ namespace fs = std::filesystem;
 
 std::uint64_t CheckInputFile(const std::string& path) {
     std::error_code error;
-    const fs::file_status status = fs::status(path, error);
+    const fs::file_status status = fs::status(fs::u8path(path), error);
     if (error || !fs::exists(status)) throw ToolError(path, "no such file");
     if (fs::is_directory(status)) throw ToolError(path, "is a folder, not a file");
-    const std::uint64_t size = fs::file_size(path, error);
+    const std::uint64_t size = fs::file_size(fs::u8path(path), error);
     if (error) throw ToolError(path, "cannot read the file: " + error.message());
     if (size > kMaxAddressableFileBytes)
         throw ToolError(path, "the file is " + std::to_string(size) +
                                   " bytes long; the host's 32-bit stream positions reach only 4 GiB");
-    std::ifstream probe(path, std::ios::binary);
+    std::ifstream probe(fs::u8path(path), std::ios::binary);
     if (!probe)
         throw ToolError(path, DescriptorsExhausted() ? "cannot open the file: too many open files"
                                                      : "cannot open the file for reading");
@@ -42,7 +42,7 @@ std::uint64_t CheckInputFile(const std::string& path) {
 }
 
 HeaderView ReadHeaderOf(const std::string& path, std::uint64_t fileSize) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(fs::u8path(path), std::ios::binary);
     if (!in) throw ToolError(path, "cannot open the file for reading");
     // The fixed fields first, then as many anchor entries as the header
     // counts and the file holds, every one of them.
@@ -95,7 +95,7 @@ FrameWalk WalkFileRegion(const std::string& path, std::uint32_t offset, std::uin
 
 void NoteInfoFrame(const std::string& path, std::uint32_t dataOffset, FrameWalk& walk) {
     if (walk.frames == 0 || walk.firstFrameBytes == 0) return;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(fs::u8path(path), std::ios::binary);
     std::vector<std::uint8_t> frame(walk.firstFrameBytes);
     in.seekg(static_cast<std::streamoff>(dataOffset) + walk.firstOffset);
     in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()));

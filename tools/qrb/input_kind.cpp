@@ -1,6 +1,7 @@
 #include "input_kind.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -59,7 +60,7 @@ std::string Percent(std::uint64_t part, std::uint64_t whole) {
 }  // namespace
 
 std::string StartsLike(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
     std::vector<unsigned char> bytes(kProbeBytes);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
@@ -69,7 +70,7 @@ std::string StartsLike(const std::string& path) {
 }
 
 std::string SoundFileDetail(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
     unsigned char head[kFlacHeadBytes] = {};
     in.read(reinterpret_cast<char*>(head), sizeof(head));
     if (in.gcount() != static_cast<std::streamsize>(sizeof(head)) || std::memcmp(head, "fLaC", 4) != 0) return "";
@@ -107,7 +108,7 @@ void CheckMpegAudio(const std::string& path) {
 bool IsMp3File(const std::string& path) {
     // An MP3 starts with a tag or a frame's sync; a QRB file with its
     // header length, which is far less than that would be.
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
     unsigned char head[kId3Bytes] = {};
     in.read(reinterpret_cast<char*>(head), sizeof(head));
     const bool sync = head[0] == kSyncByte && (head[1] & kSyncMask) == kSyncMask;

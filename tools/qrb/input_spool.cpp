@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "hostkit/core/file_open.h"
 #include "output_target.h"
 #include "platform.h"
 #include "temporary_file.h"
@@ -20,7 +21,7 @@ constexpr char kSpoolPrefix[] = "qrb-stdin";
 struct Spool {
     std::string path;
     ~Spool() {
-        if (!path.empty()) std::remove(path.c_str());
+        if (!path.empty()) RemoveFile(path);
     }
 };
 
@@ -33,7 +34,7 @@ std::string MakeSpool() {
     const TemporaryFile copy = MakeTemporaryFile(kSpoolPrefix, "", kShownName);
     TheSpool().path = copy.path;
     ReadStandardInputAsBytes();
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(copy.path.c_str(), "wb"), std::fclose);
+    std::unique_ptr<std::FILE, hostkit::CFileCloser> out(hostkit::OpenCFile(copy.path, hostkit::FileMode::Create));
     if (!out) throw ToolError(kShownName, "cannot write the temporary copy " + copy.path + ": " + ErrorText(errno));
     bool readFailed = false;
     const int error = CopyAll(stdin, out.get(), readFailed);

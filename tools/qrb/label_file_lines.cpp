@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "hostkit/core/file_open.h"
 #include "tool_error.h"
 
 namespace qrbtool {
@@ -18,7 +19,7 @@ constexpr unsigned char kUtf16BeBom[] = {0xFE, 0xFF};
 }  // namespace
 
 LabelFileLines::LabelFileLines(const std::string& path, const LabelCodec* codePage)
-    : path_(path), codePage_(codePage), file_(std::fopen(path.c_str(), "rb"), std::fclose), buffer_(kReadBytes) {
+    : path_(path), codePage_(codePage), file_(hostkit::OpenCFile(path, hostkit::FileMode::Read), std::fclose), buffer_(kReadBytes) {
     if (!file_) throw ToolError(path, "cannot read the label file");
 }
 

@@ -10,6 +10,7 @@
 #include "hostkit/core/dict.h"
 #include "hostkit/core/host.h"
 #include "hostkit/core/host_results.h"
+#include "hostkit/core/temporary_file.h"
 #include "hostkit/mpeg/mpeg_bit_rates.h"
 #include "kel/ids.h"
 #include "kel/ref.h"
@@ -61,13 +62,17 @@ void ExportInto(OutputFile& out, const std::string& output, const std::string& i
         Check(writer->SetOptions(options.get()), output, "the writer does not take the options");
     }
     auto file = KelRef<hostkit::FileRef>::Adopt(new hostkit::FileRef(out.temporaryPath()));
+    hostkit::ForgetTemporaryFileFailure();
     const KelResult exported = writer->ExportToFile(file.get());
     // A file that could not take the bytes is the output's failure, not the
     // input's: the output itself, or the file the encoder keeps its data in
     // on the way to it.
     if (exported != kResOk && file->writeError() != 0) throw WriteFailure(output, file->writeError(), "");
-    if (const int error = hostkit::IoFailureError(exported))
-        throw ToolError(output, "cannot write the file: the encoder's temporary file: " + ErrorText(error), exported);
+    if (const int error = exported != kResOk ? hostkit::LastTemporaryFileFailure() : 0)
+        throw ToolError(output,
+                        "cannot write the file: the encoder's temporary file in " + hostkit::TemporaryFolder() + ": " +
+                            ErrorText(error),
+                        exported);
     Check(exported, input, "cannot export the sound");
 }
 

@@ -15,8 +15,8 @@ namespace {
 
 std::string Spelled(const std::string& path) {
     std::error_code error;
-    const fs::path full = fs::weakly_canonical(fs::absolute(path, error), error);
-    return error ? fs::path(path).lexically_normal().string() : full.string();
+    const fs::path full = fs::weakly_canonical(fs::absolute(fs::u8path(path), error), error);
+    return error ? fs::u8path(path).lexically_normal().u8string() : full.u8string();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "file_owner.h"
+#include "hostkit/core/file_open.h"
 #include "output_guard.h"
 #include "platform.h"
 #include "temporary_file.h"
@@ -33,8 +34,8 @@ constexpr char kSpoolPrefix[] = "qrb-spool";
 // Keeps the extension: some writers choose the file kind by it.
 std::string PartialName(const fs::path& target) {
     const std::string pid = std::to_string(ProcessId());
-    const std::string ext = target.extension().string();
-    const std::string name = "." + target.stem().string() + kPartMark + pid + ext;
+    const std::string ext = target.extension().u8string();
+    const std::string name = "." + target.stem().u8string() + kPartMark + pid + ext;
     if (name.size() <= kMaxNameBytes) return name;
     // Numbered: one command may write several targets of long names.
     static unsigned shortNames = 0;
@@ -54,21 +55,22 @@ void HoldStepForTests() {
 
 OutputFile::OutputFile(std::string target) : target_(std::move(target)), where_(ResolveOutputTarget(target_)) {
     if (where_.stream) return;
-    const fs::path path(where_.path);
+    // The names are UTF-8 on every system.
+    const fs::path path = fs::u8path(where_.path);
     const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    folder_ = dir.string();
-    temporary_ = (dir / PartialName(path)).string();
+    folder_ = dir.u8string();
+    temporary_ = (dir / fs::u8path(PartialName(path))).u8string();
     guard_ = MakeGuardedNewFile(temporary_, target_);
 }
 
 OutputFile::~OutputFile() {
     if (committed_) return;
-    if (!temporary_.empty()) std::remove(temporary_.c_str());
+    if (!temporary_.empty()) RemoveFile(temporary_);
     UnguardOutput(guard_);
 }
 
 void OutputFile::makeSpool() {
-    const TemporaryFile spool = MakeTemporaryFile(kSpoolPrefix, fs::path(target_).extension().string(), target_);
+    const TemporaryFile spool = MakeTemporaryFile(kSpoolPrefix, fs::u8path(target_).extension().u8string(), target_);
     temporary_ = spool.path;
     guard_ = spool.guard;
 }
@@ -80,7 +82,7 @@ const std::string& OutputFile::temporaryPath() {
 
 std::FILE* OutputFile::openForWriting() {
     if (!where_.stream) {
-        std::FILE* file = std::fopen(temporary_.c_str(), "wb");
+        std::FILE* file = hostkit::OpenCFile(temporary_, hostkit::FileMode::Create);
         if (file == nullptr) throw WriteFailure(target_, errno, "cannot create the file");
         return file;
     }
@@ -97,7 +99,7 @@ void OutputFile::prepare() {
         int error = 0;
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(OpenStreamTarget(where_, error), std::fclose);
         if (!out) throw WriteFailure(target_, error, "cannot open it for writing");
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(temporary_.c_str(), "rb"), std::fclose);
+        std::unique_ptr<std::FILE, hostkit::CFileCloser> in(hostkit::OpenCFile(temporary_, hostkit::FileMode::Read));
         if (!in) throw WriteFailure(target_, errno, "cannot read what was written for it");
         bool readFailed = false;
         const int copied = CopyAll(in.get(), out.get(), readFailed);
@@ -114,7 +116,7 @@ void OutputFile::prepare() {
 int OutputFile::place() {
     if (where_.stream) {
         // The spool has done its work.
-        if (!temporary_.empty()) std::remove(temporary_.c_str());
+        if (!temporary_.empty()) RemoveFile(temporary_);
     } else {
         const int error = ReplaceFile(temporary_, where_.path);
         if (error != 0) return error;

@@ -9,7 +9,6 @@ namespace qrbtool {
 
 namespace {
 
-constexpr std::size_t kMaxGuardedPath = 4096;
 // Outputs and spooled files of one command at once.
 constexpr int kGuardSlots = 64;
 constexpr int kSignalExitBase = 128;
@@ -36,9 +35,9 @@ void UnguardOutput(int slot) {
     if (slot >= 0 && slot < kGuardSlots) gInUse[slot] = 0;
 }
 
-void RemoveGuardedOutputs(void (*remove)(const char* path)) {
+void VisitGuardedOutputs(void (*visit)(const char* path)) {
     for (int slot = 0; slot < kGuardSlots; ++slot)
-        if (gInUse[slot] != 0) remove(gOutputs[slot]);
+        if (gInUse[slot] != 0) visit(gOutputs[slot]);
 }
 
 void NoteOutputsInPlace() { gInPlace = 1; }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "hostkit/core/windows_text.h"
 #include "tool_error.h"
 
 namespace qrbtool {
@@ -45,7 +46,7 @@ OutputTarget ResolveOutputTarget(const std::string& given) {
         return target;
     }
     std::error_code error;
-    const fs::path path(given);
+    const fs::path path = fs::u8path(given);
     if (fs::is_directory(path, error)) throw ToolError(given, "is a folder, not a file");
     const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
     if (!fs::is_directory(dir, error)) throw ToolError(given, "its folder does not exist");
@@ -53,7 +54,7 @@ OutputTarget ResolveOutputTarget(const std::string& given) {
 }
 
 std::FILE* OpenStreamTarget(const OutputTarget& target, int& error) {
-    const int fd = target.standardOutput ? _dup(_fileno(stdout)) : _open(target.path.c_str(), _O_WRONLY | _O_BINARY);
+    const int fd = target.standardOutput ? _dup(_fileno(stdout)) : _wopen(hostkit::WideOf(target.path).c_str(), _O_WRONLY | _O_BINARY);
     if (fd < 0) {
         error = errno;
         return nullptr;

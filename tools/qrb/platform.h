@@ -22,12 +22,16 @@ void HoldEndingSignals();
 void ReleaseEndingSignals();
 
 // Each returns 0, or the system's error number.
-// Makes path a new empty file; fails when the name is taken.
+// Makes path a new empty file; fails when the name is taken. On Windows it
+// stays open, shared, until RemoveFile or ReplaceFile, so that the console
+// handler's delete is pending until the process ends.
 int CreateNewFile(const std::string& path);
 // Writes what the system holds of the file, or of the folder's entries, to
 // the disk.
 int SyncFile(const std::string& path);
 int SyncFolder(const std::string& path);
+// Removes the file at path.
+int RemoveFile(const std::string& path);
 // Puts from in the place of to in one step: whoever looks finds the old
 // file or the new one, even after a crash.
 int ReplaceFile(const std::string& from, const std::string& to);

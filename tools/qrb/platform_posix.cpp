@@ -99,6 +99,8 @@ int CreateNewFile(const std::string& path) {
 
 int SyncFile(const std::string& path) { return SyncPath(path, O_RDONLY); }
 
+int RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0 ? 0 : errno; }
+
 int SyncFolder(const std::string& path) { return SyncPath(path, O_RDONLY | O_DIRECTORY); }
 
 int ReplaceFile(const std::string& from, const std::string& to) {

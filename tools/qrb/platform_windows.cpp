@@ -3,19 +3,23 @@
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <shellapi.h>
 
+#include "console_events.h"
 #include "hostkit/core/windows_error.h"
+#include "hostkit/core/windows_text.h"
+#include "hostkit/core/written_files.h"
 #include "output_guard.h"
 // The system's own ReplaceFile is a macro that would rename this seam's.
 #undef ReplaceFile
@@ -24,7 +28,9 @@ namespace qrbtool {
 
 namespace {
 
-constexpr int kNewFileMode = _S_IREAD | _S_IWRITE;
+// Every handle on a partial output lets others delete it, so that the
+// console handler can remove it while another thread writes it.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Console events as the C run-time names them as signals: Ctrl+C is SIGINT,
 // Ctrl+Break SIGBREAK; a closed console, a logoff or a shutdown ends qrb as
@@ -37,38 +43,98 @@ int SignalOf(DWORD event) {
     }
 }
 
-// Set while the outputs are put in place; the console's thread waits.
-volatile LONG gHeld = 0;
-constexpr DWORD kHeldPollMs = 5;
+int LastError() { return hostkit::ErrorNumberOfWindowsError(GetLastError()); }
 
-// Runs on a thread of its own that the console starts. The output may still
-// be open in the main thread; files the host kit opened let it go even so.
-BOOL WINAPI OnConsoleEvent(DWORD event) {
-    while (gHeld != 0) Sleep(kHeldPollMs);
-    RemoveGuardedOutputs([](const char* path) { DeleteFileA(path); });
-    _exit(EndingExitCode(SignalOf(event)));
+HANDLE OpenShared(const std::string& path, DWORD access, DWORD disposition) {
+    HANDLE handle = CreateFileW(hostkit::WideOf(path).c_str(), access, kShareAll, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE && (access & GENERIC_WRITE) != 0) hostkit::NoteWrittenFile(handle);
+    return handle;
+}
+
+// Held while the outputs are put in place (HoldEndingSignals), or while one
+// is outside such a commit, and by the console handler from its start: the
+// handler either removes the partial outputs before the renames, or finds
+// them renamed and whole (wine, unlike Windows, would let a file it was
+// told to delete be renamed and kept).
+SRWLOCK gReplacing = SRWLOCK_INIT;
+// Whether the main thread holds gReplacing for a commit; only it reads this.
+bool gCommitting = false;
+
+// The partial outputs, each held open from its making until it is put in
+// place or removed: the console handler's delete then leaves it pending
+// until the process ends, and meanwhile no writer can make it anew under
+// its name.
+struct HeldOutput {
+    std::string path;
+    HANDLE handle;
+};
+std::vector<HeldOutput> gHeldOutputs;
+
+void LetGoOfOutput(const std::string& path) {
+    for (auto it = gHeldOutputs.begin(); it != gHeldOutputs.end(); ++it) {
+        if (it->path != path) continue;
+        CloseHandle(it->handle);
+        gHeldOutputs.erase(it);
+        return;
+    }
+}
+
+void RemoveWide(const char* path) {
+    wchar_t wide[kMaxGuardedPath];
+    if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, kMaxGuardedPath) > 0) DeleteFileW(wide);
 }
 
 }  // namespace
 
-void InstallSignalHandlers() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+// Runs on a thread of its own that the console starts, while the main thread
+// may be writing the outputs. Every handle on an output shares deleting, and
+// one is held from the start, so that no writer can make it anew once it is
+// gone; the handler closes them all and removes every guarded output. The
+// process ends at once, without the C run-time's clean-up, which the main
+// thread may hold locks of.
+BOOL WINAPI EndOnConsoleEvent(DWORD event) {
+    AcquireSRWLockExclusive(&gReplacing);
+    // Every handle on the outputs (the held ones too) closed first, so that
+    // they go at once.
+    hostkit::CloseWrittenFiles();
+    RemoveGuardedOutputs(RemoveWide);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(EndingExitCode(SignalOf(event))));
+    return TRUE;
+}
 
-void HoldEndingSignals() { InterlockedExchange(&gHeld, 1); }
+void InstallSignalHandlers() { SetConsoleCtrlHandler(EndOnConsoleEvent, TRUE); }
 
-void ReleaseEndingSignals() { InterlockedExchange(&gHeld, 0); }
+void HoldEndingSignals() {
+    AcquireSRWLockExclusive(&gReplacing);
+    gCommitting = true;
+}
+
+void ReleaseEndingSignals() {
+    if (!gCommitting) return;
+    gCommitting = false;
+    ReleaseSRWLockExclusive(&gReplacing);
+}
 
 int CreateNewFile(const std::string& path) {
-    const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, kNewFileMode);
-    if (fd < 0) return errno;
-    return _close(fd) == 0 ? 0 : errno;
+    HANDLE handle = OpenShared(path, GENERIC_WRITE, CREATE_NEW);
+    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    LetGoOfOutput(path);
+    gHeldOutputs.push_back(HeldOutput{path, handle});
+    return 0;
 }
 
 int SyncFile(const std::string& path) {
-    const int fd = _open(path.c_str(), _O_RDWR | _O_BINARY);
-    if (fd < 0) return errno;
-    const int error = _commit(fd) == 0 ? 0 : errno;
-    const int closed = _close(fd);
-    return error != 0 ? error : closed == 0 ? 0 : errno;
+    HANDLE handle = OpenShared(path, GENERIC_WRITE, OPEN_EXISTING);
+    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    const int error = FlushFileBuffers(handle) ? 0 : LastError();
+    const int closed = CloseHandle(handle) ? 0 : LastError();
+    return error != 0 ? error : closed;
+}
+
+int RemoveFile(const std::string& path) {
+    LetGoOfOutput(path);
+    return DeleteFileW(hostkit::WideOf(path).c_str()) ? 0 : LastError();
 }
 
 // A folder's entries cannot be flushed here; ReplaceFile writes the rename
@@ -76,8 +142,13 @@ int SyncFile(const std::string& path) {
 int SyncFolder(const std::string&) { return 0; }
 
 int ReplaceFile(const std::string& from, const std::string& to) {
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
-    return hostkit::ErrorNumberOfWindowsError(GetLastError());
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    const bool alone = !gCommitting;
+    if (alone) AcquireSRWLockExclusive(&gReplacing);
+    LetGoOfOutput(from);
+    const int error = MoveFileExW(hostkit::WideOf(from).c_str(), hostkit::WideOf(to).c_str(), flags) ? 0 : LastError();
+    if (alone) ReleaseSRWLockExclusive(&gReplacing);
+    return error;
 }
 
 std::string ErrorText(int error) { return std::strerror(error); }
@@ -100,13 +171,7 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
         return std::vector<std::string>(argv, argv + argc);
     }
     std::vector<std::string> args;
-    for (int i = 0; i < count; ++i) {
-        const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string arg(bytes > 0 ? static_cast<std::size_t>(bytes) : 1u, '\0');
-        if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, &arg[0], bytes, nullptr, nullptr);
-        arg.resize(arg.size() - 1);  // the terminating NUL
-        args.push_back(arg);
-    }
+    for (int i = 0; i < count; ++i) args.push_back(hostkit::Utf8Of(wide[i], wcslen(wide[i])));
     LocalFree(wide);
     return args;
 }

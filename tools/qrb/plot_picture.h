@@ -32,7 +32,10 @@ struct PlotPicture {
     const PlotAnchor* anchors;
     std::size_t anchorCount;
     bool svg;
-    const char* path;  // the image file to write
+    // Where the image's bytes go, in order: the tool writes them to a file
+    // it opened itself; false when they could not be written.
+    bool (*write)(void* closure, const unsigned char* data, unsigned int length);
+    void* closure;
 };
 
 // Results of the renderer.

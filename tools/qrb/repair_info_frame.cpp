@@ -1,6 +1,7 @@
 #include "repair_info_frame.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "hostkit/mpeg/mpeg_info_frame.h"
@@ -23,7 +24,7 @@ RepairedInfoFrame RepairInfoFrame(const std::string& path, const FrameRun& first
                                   std::uint32_t dataBytes, const FrameLoss& loss) {
     RepairedInfoFrame out;
     std::vector<std::uint8_t> frame(kept.firstFrameBytes);
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
     in.seekg(first.fileOffset);
     in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
     if (in.gcount() != static_cast<std::streamsize>(frame.size())) throw ToolError(path, "cannot read the file");

@@ -27,9 +27,9 @@ void SetModulePath(const std::string& path) { ModulePath() = path; }
 std::string ToolLibraryFolder() {
     namespace fs = std::filesystem;
     const std::string here = hostkit::ProgramFolder();
-    if (fs::exists(here + hostkit::kModuleFileName)) return here;
-    const fs::path installed = (fs::path(here) / QRB_INSTALLED_LIBRARY_FOLDER).lexically_normal();
-    if (fs::exists(installed / hostkit::kModuleFileName)) return installed.string();
+    if (fs::exists(fs::u8path(here + hostkit::kModuleFileName))) return here;
+    const fs::path installed = (fs::u8path(here) / QRB_INSTALLED_LIBRARY_FOLDER).lexically_normal();
+    if (fs::exists(installed / hostkit::kModuleFileName)) return installed.u8string();
     return here;
 }
 

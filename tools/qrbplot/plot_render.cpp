@@ -168,20 +168,29 @@ void Draw(cairo_t* cr, const PlotPicture& w, std::vector<DrawnText>& drawn) {
     }
 }
 
-// The SVG cairo wrote, with the text layer before its end, into the file.
+// cairo's stream writer over the tool's own.
+cairo_status_t WriteTo(void* picture, const unsigned char* data, unsigned int length) {
+    const auto* p = static_cast<const PlotPicture*>(picture);
+    return p->write(p->closure, data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// The SVG cairo wrote, with the text layer before its end, through the
+// tool's writer.
 int WriteSvg(const PlotPicture& p, std::string svg, const std::vector<DrawnText>& drawn, char* reason,
              std::size_t reasonBytes) {
     const auto end = svg.rfind("</svg>");
     if (end != std::string::npos) svg.insert(end, SvgTextLayer(drawn));
-    errno = 0;
-    std::FILE* f = std::fopen(p.path, "wb");
-    bool written = f != nullptr && std::fwrite(svg.data(), 1, svg.size(), f) == svg.size();
-    if (f != nullptr && std::fclose(f) != 0) written = false;
-    if (!written) PutReason(reason, reasonBytes, errno != 0 ? std::strerror(errno) : "the file could not be written");
-    return written ? kPlotOk : kPlotCannotWrite;
+    const cairo_status_t status = WriteTo(const_cast<PlotPicture*>(&p), reinterpret_cast<const unsigned char*>(svg.data()),
+                                          static_cast<unsigned int>(svg.size()));
+    if (status != CAIRO_STATUS_SUCCESS) {
+        PutReason(reason, reasonBytes, cairo_status_to_string(status));
+        return kPlotCannotWrite;
+    }
+    return kPlotOk;
 }
 
 int Render(const PlotPicture& p, char* reason, std::size_t reasonBytes) {
+    void* picture = const_cast<PlotPicture*>(&p);
     std::string svg;
     cairo_surface_t* surface =
         p.svg ? cairo_svg_surface_create_for_stream(AppendToString, &svg, p.width, p.height)
@@ -206,7 +215,7 @@ int Render(const PlotPicture& p, char* reason, std::size_t reasonBytes) {
         cairo_surface_finish(surface);
         status = cairo_surface_status(surface);
     } else {
-        status = cairo_surface_write_to_png(surface, p.path);
+        status = cairo_surface_write_to_png_stream(surface, WriteTo, picture);
     }
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS) {

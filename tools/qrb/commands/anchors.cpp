@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hostkit/core/bytes_and_units.h"
+#include "hostkit/core/file_open.h"
 #include "module/format/qrb_layout.h"
 #include "qrb/anchor_choice.h"
 #include "qrb/anchor_files.h"
@@ -319,8 +320,8 @@ void Print(const std::string& file, const SoundFormatRecord& d, const SoundEdit&
 
 void WriteText(OutputFile& out, const std::string& path, const std::string& text) {
     std::FILE* f = out.openForWriting();
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !written) throw ToolError(path, "cannot write the file");
+    const int error = hostkit::WriteToCFile(f, text.data(), text.size());
+    if (std::fclose(f) != 0 || error != 0) throw WriteFailure(path, error != 0 ? error : errno, "cannot write the file");
 }
 
 std::string BaseName(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hostkit/core/file_open.h"
 #include "qrb/commands/command.h"
 #include "qrb/input_file.h"
 #include "qrb/input_spool.h"
@@ -37,7 +38,8 @@ void RunExtract(const std::string& named, const std::string& output) {
         std::uint32_t got = 0;
         const KelResult r = data->Read(buffer.data(), want, &got);
         if (got != want) Check(r != kResOk ? r : kResEndOfData, input, "cannot read the data; qrb verify says what is wrong with it");
-        if (std::fwrite(buffer.data(), 1, got, file) != got) throw WriteFailure(output, errno, "cannot write the file");
+        const int error = hostkit::WriteToCFile(file, buffer.data(), got);
+        if (error != 0) throw WriteFailure(output, error, "cannot write the file");
         done += got;
     }
     if (std::fclose(closer.release()) != 0) throw WriteFailure(output, errno, "cannot write the file");

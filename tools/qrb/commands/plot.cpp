@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "hostkit/codec/player.h"
+#include "hostkit/core/file_open.h"
 #include "hostkit/core/host.h"
 #include "hostkit/core/shared_library.h"
 #include "kel/ref.h"
@@ -71,23 +73,37 @@ Waveform Decode(const std::string& input, ImportedSound& sound, int width, const
     return w;
 }
 
-// Loads the renderer from the tool's library folder and draws the picture with it.
-void Render(const std::string& output, const PlotPicture& picture) {
+// The image file the renderer's bytes go to, and the system's error number
+// of a write that failed.
+struct ImageFile {
+    std::FILE* file;
+    int error;
+};
+
+bool WriteImageBytes(void* closure, const unsigned char* data, unsigned int length) {
+    auto* image = static_cast<ImageFile*>(closure);
+    image->error = hostkit::WriteToCFile(image->file, data, length);
+    return image->error == 0;
+}
+
+// Loads the renderer from the tool's library folder and draws the picture
+// with it into image.
+void Render(const std::string& output, PlotPicture& picture, ImageFile& image) {
     const std::string library = ToolLibraryFolder() + kPlotLibraryName;
     std::string why;
     void* handle = hostkit::OpenSharedLibrary(library, &why);
     if (handle == nullptr)
         throw ToolError(library, "cannot load the plot renderer: " + LoadFailureReason(library, why));
     std::unique_ptr<void, void (*)(void*)> closer(handle, hostkit::CloseSharedLibrary);
+    picture.write = WriteImageBytes;
+    picture.closure = &image;
     const auto render = reinterpret_cast<PlotRenderFunction>(hostkit::FindLibrarySymbol(handle, kPlotRenderSymbol));
     if (render == nullptr) throw ToolError(library, "the plot renderer has no entry point");
     char reason[kReasonBytes] = {};
-    // cairo leaves the system's error number of a failed write.
-    errno = 0;
     const int result = render(&picture, reason, sizeof(reason));
     if (result == kPlotCannotMake)
         throw ToolError(output, std::string("cannot draw the image whole: ") + reason);
-    if (result != kPlotOk) throw WriteFailure(output, errno, std::string("cannot write the image: ") + reason);
+    if (result != kPlotOk) throw WriteFailure(output, image.error, std::string("cannot write the image: ") + reason);
 }
 
 void RunPlot(const std::string& named, const std::string& output, int width, const LabelCodec& codec,
@@ -95,7 +111,7 @@ void RunPlot(const std::string& named, const std::string& output, int width, con
     CheckOutputs({named}, {output});
     const std::string input = InputPath(named);
     const std::string extension = [&] {
-        std::string e = std::filesystem::path(output).extension().string();
+        std::string e = std::filesystem::u8path(output).extension().u8string();
         for (char& ch : e) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         return e;
     }();
@@ -129,8 +145,11 @@ void RunPlot(const std::string& named, const std::string& output, int width, con
     picture.anchors = marks.data();
     picture.anchorCount = marks.size();
     picture.svg = svg;
-    picture.path = out.temporaryPath().c_str();
-    Render(output, picture);
+    std::FILE* file = out.openForWriting();
+    std::unique_ptr<std::FILE, hostkit::CFileCloser> closer(file);
+    ImageFile image{file, 0};
+    Render(output, picture, image);
+    if (std::fclose(closer.release()) != 0) throw WriteFailure(output, errno, "cannot write the file");
     out.commit();
 }
 
