@@ -15,6 +15,7 @@ namespace {
 using Args = std::vector<std::string>;
 
 constexpr int kInterruptedExit = 130;  // 128 + SIGINT
+constexpr int kAttempts = 3;
 
 struct Inputs {
     std::string wav, mp3, qrb;
@@ -61,12 +62,26 @@ TEST_F(ConsoleBreak, EachWritingCommandLeavesTheTargetAsItWasAndNothingBesideIt)
             std::string(c.name) == "anchors" ? ReadFileBytes(in.qrb) : std::vector<std::uint8_t>(3000, 0x6F);
         WriteFileBytes(target, old);
         const std::vector<std::string> before = FilesIn(dir_);
-        setenv("QRB_BREAK_AT_BYTES", c.atBytes, 1);
-        const RunResult r = qrbtooltest::Run(program, c.args(in, target));
-        unsetenv("QRB_BREAK_AT_BYTES");
-        EXPECT_EQ(r.exitCode, kInterruptedExit) << r.err;
-        EXPECT_EQ(FilesIn(dir_), before) << "something was left beside the target";
-        EXPECT_EQ(ReadFileBytes(target), old) << "the target changed";
+        // A break that a loaded machine delivers only once the outputs are
+        // in place finds the command done: exit 0 with the new target whole.
+        // That is a right outcome too, but the break itself must be seen, so
+        // such a run is tried again, a few times at most.
+        bool interrupted = false;
+        for (int attempt = 0; attempt < kAttempts && !interrupted; ++attempt) {
+            WriteFileBytes(target, old);
+            setenv("QRB_BREAK_AT_BYTES", c.atBytes, 1);
+            const RunResult r = qrbtooltest::Run(program, c.args(in, target));
+            unsetenv("QRB_BREAK_AT_BYTES");
+            EXPECT_EQ(FilesIn(dir_), before) << "something was left beside the target";
+            if (r.exitCode == 0) {
+                EXPECT_NE(ReadFileBytes(target), old) << "done, but the target is the old one";
+                continue;
+            }
+            interrupted = true;
+            EXPECT_EQ(r.exitCode, kInterruptedExit) << r.err;
+            EXPECT_EQ(ReadFileBytes(target), old) << "the target changed";
+        }
+        EXPECT_TRUE(interrupted) << "the break never came while the command wrote";
     }
 }
 
