@@ -53,10 +53,12 @@ TEST_F(FileNames, EveryCommandReadsAndWritesFilesOfSuchNames) {
         std::string output;
     } cases[] = {
         {"decode", qrb, path(kJapaneseWav).insert(path(kJapaneseWav).size() - 4, " decoded")},
-        {"encode", wav, path("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.qrb")},
+        {"encode", wav, path(kJapaneseQrb)},
         {"plot", qrb, path("Gr\xC3\xBC\xC3\x9F" "e caf\xC3\xA9.png")},
         {"plot", qrb, path("Gr\xC3\xBC\xC3\x9F" "e caf\xC3\xA9.svg")},
         {"extract", qrb, path("Gr\xC3\xBC\xC3\x9F" "e caf\xC3\xA9.mp3")},
+        {"wrap", path("Gr\xC3\xBC\xC3\x9F" "e caf\xC3\xA9.mp3"), path("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E wrapped.qrb")},
+        {"repair", qrb, path("Gr\xC3\xBC\xC3\x9F" "e caf\xC3\xA9 repaired.qrb")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command + (" " + c.output));
@@ -65,6 +67,13 @@ TEST_F(FileNames, EveryCommandReadsAndWritesFilesOfSuchNames) {
         EXPECT_TRUE(fs::is_regular_file(fs::u8path(c.output)));
         EXPECT_GT(fs::file_size(fs::u8path(c.output)), 0u);
     }
+    EXPECT_EQ((r = Qrb({"verify", qrb})).exitCode, 0) << r.out;
+    // A CUE sheet of such a name, written and read back.
+    const std::string sheet = path("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.cue");
+    ASSERT_EQ((r = Qrb({"anchors", qrb, "--export", sheet})).exitCode, 0) << r.err;
+    const std::string imported = path("Gr\xC3\xBC\xC3\x9F" "e caf\xC3\xA9 imported.qrb");
+    ASSERT_EQ((r = Qrb({"anchors", qrb, "--clear", "--import", sheet, "-o", imported})).exitCode, 0) << r.err;
+    EXPECT_EQ(infoJson(imported)["anchors"], j["anchors"]);
     EXPECT_EQ(ReadFileBytes(qrb), encoded);
     const WavFile decoded = ReadWav(cases[0].output);
     // Decode writes the labels as UTF-8, decoded from the code page.
