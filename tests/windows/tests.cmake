@@ -34,11 +34,11 @@ if(WIN32 AND TARGET qrb_cli)
   set_target_properties(qrb_break PROPERTIES OUTPUT_NAME qrb-break)
   add_dependencies(qrb_break qrb qrbplot)
 
-  # qrb-ansi.exe: qrb.exe linked again from its own objects without its
-  # manifest, so that its ANSI calls take the system's code page, as on
-  # Windows before 10 (1903), which honours no UTF-8 code page there (wine
-  # does): the tool's tests of file names beyond ASCII show under wine that
-  # every name reaches the system through the wide calls.
+  # qrb-ansi.exe: qrb.exe linked again from its objects without its manifest,
+  # so that its ANSI calls take the system's code page (Windows-1252 in the
+  # wine prefix), as on Windows before 10 (1903), which does not honour the
+  # manifest's UTF-8: the tool's tests of file names beyond ASCII show under
+  # wine that every name reaches the system through the wide calls.
   add_executable(qrb_ansi $<FILTER:$<TARGET_OBJECTS:qrb_cli>,EXCLUDE,\\.rc\\.>)
   target_link_libraries(qrb_ansi PRIVATE ${QRB_TOOL_LIBRARIES})
   get_target_property(QRB_ANSI_LINK_OPTIONS qrb_cli LINK_OPTIONS)
