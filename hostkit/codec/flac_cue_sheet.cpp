@@ -115,8 +115,13 @@ std::string ChainError(FLAC__Metadata_Chain* chain) {
 
 bool ReadFlacCueSheet(const std::string& path, FlacCueSheet& sheet) {
     sheet = FlacCueSheet{};
+    // Read through a stream opened here, so that the name reaches the system
+    // as every other file's does (through the wide calls on Windows), not as
+    // libFLAC would convert it.
+    std::unique_ptr<std::FILE, CFileCloser> file(OpenCFile(path, FileMode::Read));
     Chain chain(FLAC__metadata_chain_new());
-    if (!chain || !FLAC__metadata_chain_read(chain.get(), path.c_str())) return false;
+    if (!file || !chain || !FLAC__metadata_chain_read_with_callbacks(chain.get(), file.get(), kStreamCalls))
+        return false;
     Iterator it(FLAC__metadata_iterator_new());
     if (!it) return false;
     FLAC__metadata_iterator_init(it.get(), chain.get());

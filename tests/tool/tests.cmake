@@ -50,9 +50,10 @@ if(TARGET qrb_cli AND NOT CMAKE_CROSSCOMPILING)
   if(QRB_WINDOWS_TOOL_DIR)
     find_program(QRB_TOOL_WINE wine REQUIRED)
     set(QRB_WINDOWS_TOOL_PREFIX "${QRB_WINDOWS_TOOL_DIR}/../wineprefix" CACHE PATH "wine prefix of those tests")
-    # qrb.exe, and qrb-break.exe, its test build that ends itself through
-    # its console handler (tests/windows/break_trigger.cpp).
-    foreach(script qrb-windows:qrb.exe qrb-windows-break:qrb-break.exe)
+    # qrb.exe, qrb-break.exe, its test build that ends itself through its
+    # console handler (tests/windows/break_trigger.cpp), and qrb-ansi.exe,
+    # the same program without its manifest's UTF-8 code page.
+    foreach(script qrb-windows:qrb.exe qrb-windows-break:qrb-break.exe qrb-windows-ansi:qrb-ansi.exe)
       string(REPLACE ":" ";" script "${script}")
       list(GET script 0 QRB_WINDOWS_SCRIPT)
       list(GET script 1 QRB_WINDOWS_PROGRAM)
@@ -77,5 +78,9 @@ if(TARGET qrb_cli AND NOT CMAKE_CROSSCOMPILING)
     gtest_discover_tests(qrb_tool_tests TEST_PREFIX "windows." WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
                          DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST TEST_FILTER "-${QRB_POSIX_ONLY_FILTER}"
                          PROPERTIES LABELS tool-windows ENVIRONMENT "QRB_TOOL_PROGRAM=${CMAKE_BINARY_DIR}/qrb-windows")
+    # The tests of names beyond ASCII once more, where the ANSI calls would lose them.
+    gtest_discover_tests(qrb_tool_tests TEST_PREFIX "windows-ansi." WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+                         DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST TEST_FILTER "FileNames.*"
+                         PROPERTIES LABELS tool-windows ENVIRONMENT "QRB_TOOL_PROGRAM=${CMAKE_BINARY_DIR}/qrb-windows-ansi")
   endif()
 endif()

@@ -205,9 +205,11 @@ std::string ScratchDir() {
     std::string name = test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "none";
     for (char& c : name)
         if (c == '/') c = '_';
-    // A program other than this build's works in folders of its own, so that
-    // both runs of a test can go side by side.
-    const std::string runs = ProgramUnderTest() == QRB_PROGRAM ? "/" : "/other-program/";
+    // A program other than this build's works in folders of its own, one per
+    // program, so that every run of a test can go side by side.
+    const std::string runs = ProgramUnderTest() == QRB_PROGRAM
+                                 ? "/"
+                                 : "/other-program/" + fs::path(ProgramUnderTest()).filename().string() + "/";
     const std::string dir = std::string(QRB_TOOL_SCRATCH) + runs + name;
     // Each test starts in an empty folder, whatever an earlier run left there.
     static std::string cleared;

@@ -1,6 +1,7 @@
 #include "anchor_table_recovery.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "module/format/big_endian.h"
@@ -33,7 +34,7 @@ bool IsLabel(const char* label) {
 std::optional<std::vector<AnchorView>> RecoverAnchorTable(const std::string& path, std::uint64_t firstFrame,
                                                           double soundMs) {
     if (firstFrame < kQrbAnchorTableOffset) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
     std::uint8_t countBytes[kQrbWord32Bytes];
     in.seekg(static_cast<std::streamoff>(kQrbAnchorCountOffset));
     in.read(reinterpret_cast<char*>(countBytes), sizeof(countBytes));

@@ -1,6 +1,7 @@
 #include "data_tags.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace qrbtool {
@@ -47,7 +48,7 @@ std::uint64_t Id3v2Size(const std::uint8_t* h) {
 DataTags FindDataTags(const std::string& path, std::uint64_t dataOffset, std::uint64_t dataSize,
                       std::uint64_t leading, std::uint64_t trailing) {
     DataTags tags;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
     if (!in) return tags;
     std::uint8_t head[kId3v2HeaderBytes];
     if (leading >= kId3v2HeaderBytes && ReadAt(in, dataOffset, head, sizeof(head))) {

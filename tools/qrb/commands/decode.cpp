@@ -116,7 +116,7 @@ void RunDecode(const std::string& named, const std::string& output, double start
     hostkit::SoundFileWriter::Kind kind{};
     // A stream without an extension (standard output, /dev/null) takes a WAV.
     if (!hostkit::SoundFileWriter::KindOf(output, kind) && out.isStream() &&
-        !std::filesystem::path(output).has_extension())
+        !std::filesystem::u8path(output).has_extension())
         kind = hostkit::SoundFileWriter::Kind::Wav;
     else if (!hostkit::SoundFileWriter::KindOf(output, kind))
         throw ToolError(output, "the extension names no sound file kind (use .wav, .aiff or .flac)");
