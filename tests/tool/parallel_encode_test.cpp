@@ -2,7 +2,6 @@
 // side by side: --jobs N writes the file --jobs 1 writes, byte for byte, and
 // its frames are those lame makes of mpg123 -w's decode of the same frames.
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tool_fixture.h"
@@ -10,15 +9,6 @@
 namespace qrbtooltest {
 
 namespace {
-
-// Two, three, this machine's processors, and more parts than the sound has frames.
-std::vector<std::string> EncodeJobCounts() {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::string> jobs{"2", "3"};
-    if (cores > 3) jobs.push_back(std::to_string(cores));
-    jobs.push_back("1000");
-    return jobs;
-}
 
 // The bytes of an MPEG-1 Layer III frame at 128 kbit/s and 44100 Hz whose header is at p.
 std::size_t FrameBytes128k(const std::uint8_t* p) { return 417 + ((p[2] >> 1) & 1); }
@@ -62,7 +52,7 @@ TEST_F(ParallelEncode, AQrbFileEncodedInPartsIsTheOnePassFileAndLamesFramesOfMpg
         const std::string tag = c.tag;
         const std::vector<std::uint8_t> one = encodeBytes(qrb, tag + "_1.qrb", "1");
         ASSERT_FALSE(one.empty());
-        for (const std::string& jobs : EncodeJobCounts())
+        for (const std::string& jobs : PartJobCounts())
             EXPECT_TRUE(encodeBytes(qrb, tag + "_n.qrb", jobs) == one) << "--jobs " << jobs;
 
         // lame's own encode of mpg123's decode: the same frames but for the
