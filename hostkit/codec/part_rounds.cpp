@@ -21,9 +21,10 @@ constexpr std::uint64_t kTailFrames = 2;
 constexpr std::uint64_t kMinParts = 2;
 // The one MPEG version whose restarts give the one pass's samples. Data of
 // MPEG-2 and MPEG-2.5 restarted after priming was seen to differ from the
-// one pass in single frames far after the restart (in conformance streams
-// and in LAME's own at low rates, where the bit reservoir reaches back over
-// many frames), so it is decoded in one pass.
+// one pass by one unit in single samples far after the restart (in
+// conformance streams and in LAME's own at low rates); the differences go
+// with the frame restarted at, not with the priming, which more frames do
+// not cure. So it is decoded in one pass.
 constexpr int kRestartsExactly = 1;
 
 }  // namespace
