@@ -325,6 +325,44 @@ TEST_F(DecodingStreamTest, InPartsGivesTheOnePassBytesAndSeeksExactly) {
     host().setDecodeJobs(1, 0);
 }
 
+// The module's import in decode mode, with the host's decoding stream in
+// parts: the sound and description of the one pass, to either receptor.
+TEST_F(DecodingStreamTest, AnImportInDecodeModeInPartsGivesTheOnePassSound) {
+    for (const char* vector : {kLameVector, "vectors/l1-fl1.bit", "vectors/l3-he_44khz.bit"}) {
+        SCOPED_TRACE(vector);
+        ImportQrbSpec spec;
+        spec.data = qrbtest::ReadFileBytes(qrbtest::DataPath(vector));
+        spec.anchors = {{500, "half"}};
+        const std::string path = qrbtest::ScratchFile("parts.qrb", qrbtest::BuildImportQrb(spec));
+        for (const bool buffer : {false, true}) {
+            SCOPED_TRACE(buffer ? "buffer" : "stream");
+            hostkit::ReceivedSound sounds[2];
+            for (const unsigned jobs : {1u, 3u}) {
+                host().setDecodeJobs(jobs, 0);
+                ImportRun run(module(), path);
+                hostkit::ReceivedSound& sound = sounds[jobs == 1 ? 0 : 1];
+                if (buffer) {
+                    BufferSoundReceptor receptor(ReceptorMode::Decode, true, 3001);
+                    ASSERT_EQ(run.import(static_cast<IKelReceptorSoundBuffer*>(&receptor),
+                                         IKelReceptorSoundBuffer::kIid),
+                              kResOk);
+                    sound = receptor.received();
+                } else {
+                    StreamSoundReceptor receptor(ReceptorMode::Decode, true, 3001);
+                    ASSERT_EQ(run.import(static_cast<IKelReceptorSoundStream*>(&receptor),
+                                         IKelReceptorSoundStream::kIid),
+                              kResOk);
+                    sound = receptor.received();
+                }
+            }
+            ASSERT_FALSE(sounds[0].bytes.empty());
+            EXPECT_TRUE(sounds[1].bytes == sounds[0].bytes);
+            EXPECT_EQ(std::memcmp(&sounds[1].description, &sounds[0].description, sizeof(SoundFormatRecord)), 0);
+        }
+    }
+    host().setDecodeJobs(1, 0);
+}
+
 struct DecodeFault {
     const char* op;
     std::uint64_t nth;
