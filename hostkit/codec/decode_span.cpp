@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "decoder_component.h"
 #include "hostkit/core/dict.h"
 #include "kel/decoder.h"
 #include "kel/ids.h"
@@ -49,7 +48,7 @@ StartPlan PlanStart(const PlaybackTimeline& t, std::uint64_t frameBytes, std::ui
     return plan;
 }
 
-KelResult DecodeSpan(IKelSoundDecompress* decompressor, std::uint64_t skip, std::uint64_t length,
+KelResult DecodeSpan(const DecodeStep& decode, std::uint64_t skip, std::uint64_t length,
                      std::vector<std::uint8_t>& block, const PcmSink& sink, std::uint64_t& delivered) {
     if (block.empty()) block.resize(1);
     std::uint64_t left = length;
@@ -58,7 +57,7 @@ KelResult DecodeSpan(IKelSoundDecompress* decompressor, std::uint64_t skip, std:
     for (;;) {
         DecoderOutputBuffer out{block.data(), static_cast<std::uint32_t>(block.size())};
         std::uint32_t count = 0;
-        const KelResult r = decompressor->Decompress(&out, &count);
+        const KelResult r = decode(&out, &count);
         if (r != kResOk && r != kResEndOfData) return r;
         if (count > out.capacity) count = out.capacity;
         // A decoder that keeps succeeding with nothing has nothing more to give.

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "decoder_component.h"
 #include "hostkit/core/loader.h"
 #include "hostkit/mpeg/playback_timeline.h"
 #include "kel/module_interfaces.h"
@@ -30,12 +32,16 @@ KelResult MakeDecompressor(LoadedModule& module, const SoundFormatRecord& format
 
 StartPlan PlanStart(const PlaybackTimeline& t, std::uint64_t frameBytes, std::uint64_t start);
 
-// Decodes with a decompressor that stands where decoding starts: drops the
+// One decode call of a decoder that stands where decoding starts: up to
+// out->capacity bytes, counted in *count.
+using DecodeStep = std::function<KelResult(DecoderOutputBuffer* out, std::uint32_t* count)>;
+
+// Decodes with a decoder that stands where decoding starts: drops the
 // first `skip` bytes, hands on the next `length` (UINT64_MAX: all up to the
 // data's end) in pieces of at most block.size() bytes, and counts them in
 // delivered. The data's end before the skip is over is kResEndOfData; before
 // `length` bytes, the end of the sound.
-KelResult DecodeSpan(IKelSoundDecompress* decompressor, std::uint64_t skip, std::uint64_t length,
+KelResult DecodeSpan(const DecodeStep& decode, std::uint64_t skip, std::uint64_t length,
                      std::vector<std::uint8_t>& block, const PcmSink& sink, std::uint64_t& delivered);
 
 }  // namespace hostkit

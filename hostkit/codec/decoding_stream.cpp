@@ -1,12 +1,15 @@
 // The host's decoding stream for QRB data: 16-bit PCM decoded on the fly
-// from the MPEG frames of a data stream. A first pass decodes the whole data
-// once, with a small buffer, to learn the decoded size before any byte is
-// handed out; nothing of the sound is held in memory.
+// from the MPEG frames of a data stream. Data that the host's decode jobs
+// decode in parts is decoded so (decoding_stream_parts.h); otherwise a first
+// pass decodes the whole data once, with a small buffer, to learn the decoded
+// size before any byte is handed out. Nothing of the sound is held in memory
+// but the parts of one round.
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "codec_hooks.h"
+#include "decoding_stream_parts.h"
 #include "hostkit/core/faults.h"
 #include "hostkit/core/host_results.h"
 #include "hostkit/core/sized_stream.h"
@@ -23,7 +26,6 @@ namespace {
 constexpr std::size_t kPassBufferBytes = 16384;
 constexpr std::int32_t kPcmBits = 16;
 constexpr std::int32_t kPcmBytesPerSample = 2;
-constexpr std::uint64_t kMaxStreamBytes = 0xFFFFFFFFu;
 
 // Decodes source from the start to its end and counts the bytes.
 KelResult MeasureDecodedSize(HostStream* source, DecodeNotes& notes, std::uint32_t& size, long& rate, int& channels) {
@@ -147,9 +149,19 @@ KelResult OpenMpegDecodingStream(Host& host, const KelGuid* compressionType, con
     // The output may be the input's own record: read it before writing.
     const SoundFormatRecord source = *input;
     std::uint32_t size = 0;
+    bool parted = false;
+    PlaybackTimeline timeline;
+    KelRef<HostStream> partedStream;
+    KelResult r = OpenPartedDecodingStream(host, dataStream, parted, size, timeline, partedStream);
+    if (r != kResOk) return r;
+    if (parted) {
+        *output = DecodedDescription(source, size, timeline.sampleRate, static_cast<int>(timeline.channels));
+        *stream = partedStream.detach();
+        return kResOk;
+    }
     long rate = 0;
     int channels = 0;
-    const KelResult r = MeasureDecodedSize(dataStream, host.decodeNotes(), size, rate, channels);
+    r = MeasureDecodedSize(dataStream, host.decodeNotes(), size, rate, channels);
     if (r != kResOk) return r;
     // Data without a single frame is an empty sound in the file's own terms.
     if (rate == 0) {

@@ -14,8 +14,6 @@
 // that stream, never the module's shared counts.
 #pragma once
 
-#include <cstdint>
-
 #include "hostkit/core/loader.h"
 #include "hostkit/mpeg/playback_timeline.h"
 #include "kel/module_interfaces.h"
@@ -23,13 +21,9 @@
 
 namespace hostkit {
 
-// Decoded bytes in one part.
-inline constexpr std::uint64_t kPartBytes = 2u << 20;
-
 // Plays the sound in parts when options.jobs is above 1, the span holds
 // options.minPartedBytes and two parts, and the data is MPEG-1 frames of one
-// kind throughout (MPEG-2 and 2.5, free format, a change of format or bytes
-// outside frames leave it to the one pass):
+// kind throughout (PlanParts in part_rounds.h):
 // inParts then says so and the result is the play's. `decompressor` is one
 // begun on nothing yet, of the module, for the sound's format.
 KelResult PlayInParts(LoadedModule& module, IKelSoundDecompress* decompressor, HostStream* dataStream,

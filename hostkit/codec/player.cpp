@@ -50,7 +50,10 @@ KelResult Decode(IKelSoundDecompress* decompressor, HostStream* stream, const Pl
         skip += inFrame;
     }
     std::vector<std::uint8_t> block(options.blockBytes > 0 ? options.blockBytes : 1);
-    return DecodeSpan(decompressor, skip, span.stop - span.start, block, sink, report.bytesDelivered);
+    const DecodeStep decode = [decompressor](DecoderOutputBuffer* out, std::uint32_t* count) {
+        return decompressor->Decompress(out, count);
+    };
+    return DecodeSpan(decode, skip, span.stop - span.start, block, sink, report.bytesDelivered);
 }
 
 }  // namespace

@@ -80,6 +80,16 @@ public:
     // a format change that stopped them), for the host's user to report.
     DecodeNotes& decodeNotes() { return decodeNotes_; }
 
+    // Decoders side by side for the host's decoding stream (an import's decode
+    // mode): above 1, data that may be decoded in parts is, where it holds at
+    // least minPartedBytes of decoded sound. One pass by default.
+    void setDecodeJobs(unsigned jobs, std::uint64_t minPartedBytes) {
+        decodeJobs_ = jobs;
+        minPartedBytes_ = minPartedBytes;
+    }
+    unsigned decodeJobs() const { return decodeJobs_; }
+    std::uint64_t minPartedBytes() const { return minPartedBytes_; }
+
     // Files that hold the components the host knows, for HostSupportFiles.
     void setComponentFile(const KelGuid& classId, const std::string& path);
     bool componentFile(const KelGuid& classId, std::string& path) const;
@@ -100,6 +110,8 @@ private:
     Registry registry_;
     std::unique_ptr<CodecHooks> codecs_;
     DecodeNotes decodeNotes_;
+    unsigned decodeJobs_ = 1;
+    std::uint64_t minPartedBytes_ = 0;
     std::vector<std::pair<KelGuid, std::string>> componentFiles_;
     std::uint32_t handleLimit_ = 0xFFFFFFFFu;
     std::atomic<std::size_t> liveHandles_{0};

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <mpg123.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "hostkit/core/faults.h"
+#include "hostkit/core/live_objects.h"
 #include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
 #include "kel/ref.h"
@@ -238,6 +242,125 @@ TEST_F(DecodingStreamTest, DataWithoutFramesIsAnEmptySound) {
         EXPECT_EQ(stream->Read(&byte, 1, &got), kResEndOfData);
         EXPECT_EQ(got, 0u);
     }
+}
+
+// Live decoder components of the host's own: a decoding stream in parts holds
+// one for each part of a round; the one pass holds none.
+std::size_t LiveDecoderComponents() {
+    std::size_t n = 0;
+    for (const std::string& line : hostkit::LiveObjects::instance().describe())
+        if (line.rfind("DecoderComponent ", 0) == 0) ++n;
+    return n;
+}
+
+// The bytes from the stream's position to its end, read in pieces of an odd size.
+std::vector<std::uint8_t> ReadToEnd(HostStream* stream) {
+    std::vector<std::uint8_t> all;
+    std::vector<std::uint8_t> piece(7777);
+    for (;;) {
+        std::uint32_t got = 0;
+        const KelResult r = stream->Read(piece.data(), static_cast<std::uint32_t>(piece.size()), &got);
+        all.insert(all.end(), piece.begin(), piece.begin() + got);
+        if (r != kResOk) {
+            EXPECT_EQ(r, kResEndOfData);
+            return all;
+        }
+    }
+}
+
+// The decoding stream in parts against the one pass: the same description,
+// the same bytes read in order, and the same bytes after every seek, back,
+// forward inside a part, across parts and to the end. MPEG-1 data of one
+// kind throughout decodes in parts, other data in one pass.
+TEST_F(DecodingStreamTest, InPartsGivesTheOnePassBytesAndSeeksExactly) {
+    const struct {
+        const char* file;
+        bool parted;
+    } cases[] = {
+        {"vectors/l1-fl1.bit", true},
+        {"vectors/l2-fl10.bit", true},
+        {"vectors/l3-he_44khz.bit", true},
+        {"vectors/l3-nonstandard-sin1k0db_lame_vbrtag.bit", true},
+        {"mpeg/m1_44100_mono.mp3", true},
+        {"vectors/M2L3_noise.bit", false},
+        {"vectors/l3-he_free.bit", false},
+        {"mpeg/m25_12000_joint_lametag.mp3", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::vector<std::uint8_t> data = qrbtest::ReadDataFile(c.file);
+        ASSERT_FALSE(data.empty());
+        host().setDecodeJobs(1, 0);
+        SoundFormatRecord one{};
+        auto onePass = KelRef<HostStream>::Adopt(open(data, one));
+        ASSERT_TRUE(onePass);
+        const std::vector<std::uint8_t> expected = ReadToEnd(onePass.get());
+        onePass.reset();
+        ASSERT_EQ(expected.size(), one.dataSize);
+        ASSERT_GT(expected.size(), 20000u);
+        for (unsigned jobs : {2u, 3u, 64u}) {
+            SCOPED_TRACE(jobs);
+            host().setDecodeJobs(jobs, 0);
+            SoundFormatRecord out{};
+            auto stream = KelRef<HostStream>::Adopt(open(data, out));
+            ASSERT_TRUE(stream);
+            EXPECT_EQ(LiveDecoderComponents() > 0, c.parted);
+            EXPECT_EQ(std::memcmp(&out, &one, sizeof(out)), 0) << "the description of the one pass";
+            EXPECT_TRUE(ReadToEnd(stream.get()) == expected);
+            const auto end = static_cast<std::uint32_t>(expected.size());
+            std::vector<std::uint8_t> piece(1000);
+            for (std::uint32_t position : {5000u, 0u, end / 2, end / 2 + 1001, end / 2 + 9000, 12345u, 3u,
+                                           end - 1000, 1u, end}) {
+                SCOPED_TRACE(position);
+                ASSERT_EQ(stream->SetPosition(position), kResOk);
+                std::uint32_t got = 0;
+                const std::uint32_t want = std::min<std::uint32_t>(1000, end - position);
+                const KelResult r = stream->Read(piece.data(), 1000, &got);
+                EXPECT_EQ(r, want < 1000 ? kResEndOfData : kResOk);
+                ASSERT_EQ(got, want);
+                EXPECT_TRUE(std::equal(piece.begin(), piece.begin() + got, expected.begin() + position));
+            }
+        }
+    }
+    host().setDecodeJobs(1, 0);
+}
+
+// The module's import in decode mode, with the host's decoding stream in
+// parts: the sound and description of the one pass, to either receptor.
+TEST_F(DecodingStreamTest, AnImportInDecodeModeInPartsGivesTheOnePassSound) {
+    for (const char* vector : {kLameVector, "vectors/l1-fl1.bit", "vectors/l3-he_44khz.bit"}) {
+        SCOPED_TRACE(vector);
+        ImportQrbSpec spec;
+        spec.data = qrbtest::ReadFileBytes(qrbtest::DataPath(vector));
+        spec.anchors = {{500, "half"}};
+        const std::string path = qrbtest::ScratchFile("parts.qrb", qrbtest::BuildImportQrb(spec));
+        for (const bool buffer : {false, true}) {
+            SCOPED_TRACE(buffer ? "buffer" : "stream");
+            hostkit::ReceivedSound sounds[2];
+            for (const unsigned jobs : {1u, 3u}) {
+                host().setDecodeJobs(jobs, 0);
+                ImportRun run(module(), path);
+                hostkit::ReceivedSound& sound = sounds[jobs == 1 ? 0 : 1];
+                if (buffer) {
+                    BufferSoundReceptor receptor(ReceptorMode::Decode, true, 3001);
+                    ASSERT_EQ(run.import(static_cast<IKelReceptorSoundBuffer*>(&receptor),
+                                         IKelReceptorSoundBuffer::kIid),
+                              kResOk);
+                    sound = receptor.received();
+                } else {
+                    StreamSoundReceptor receptor(ReceptorMode::Decode, true, 3001);
+                    ASSERT_EQ(run.import(static_cast<IKelReceptorSoundStream*>(&receptor),
+                                         IKelReceptorSoundStream::kIid),
+                              kResOk);
+                    sound = receptor.received();
+                }
+            }
+            ASSERT_FALSE(sounds[0].bytes.empty());
+            EXPECT_TRUE(sounds[1].bytes == sounds[0].bytes);
+            EXPECT_EQ(std::memcmp(&sounds[1].description, &sounds[0].description, sizeof(SoundFormatRecord)), 0);
+        }
+    }
+    host().setDecodeJobs(1, 0);
 }
 
 struct DecodeFault {

@@ -9,6 +9,8 @@
 #include "hostkit/core/memory_stream.h"
 #include "kel/ids.h"
 #include "kel/module_interfaces.h"
+#include "kel/ref.h"
+#include "kel/sound_services.h"
 #include "sweep.h"
 #include "tests/support/qrb_builder_import.h"
 #include "tests/support/session_fixture.h"
@@ -280,6 +282,72 @@ TEST(PartPlayerSweep, EveryFailureOfEveryPartStopsPlaybackWithItsCodeAndReleases
         const Outcome out = PlayMono(session, bytes, 44100, 78 * 1152, options, &report);
         if (out.result == kResOk && hostkit::Faults::instance().injected() == 0) {
             EXPECT_EQ(report.parts, kPartsJobs) << "the fault-free run decodes in parts";
+        }
+        return out;
+    };
+    s.expect = PartPlayerExpect;
+    s.checkOutput = ExpectPlayedPrefix;
+    qrbfault::Sweep(s);
+}
+
+// The host's decoding stream in parts (an import's decode mode with decode
+// jobs): the timeline's probe, the walk over the frames, the last part
+// decoded for the sound's length, then each round's data read and decoded by
+// the host's decoder components, read in order and after seeks back and
+// forth. MPEG-1 at 44100 Hz, mono: 78 frames, in three parts.
+Outcome ReadDecodingStream(hostkit::HostSession& session, const std::vector<std::uint8_t>& bytes) {
+    Outcome out;
+    session.host().setDecodeJobs(kPartsJobs, 0);
+    KelRef<SoundServices> services;
+    out.result = services.createFrom(session.host().callback(), kSoundServicesClassId);
+    if (out.result != kResOk) return out;
+    auto source = KelRef<hostkit::MemoryStream>::Adopt(new hostkit::MemoryStream(bytes));
+    SoundFormatRecord input{};
+    input.sampleType = kAgentClassId;
+    input.sampleRate = 44100;
+    input.channels = 1;
+    input.compressionType = kDecompressorClassId;
+    SoundFormatRecord described{};
+    HostStream* opened = nullptr;
+    out.result = services->OpenDecodingStream(&input.compressionType, &input, source.get(), 0, &described, &opened);
+    auto stream = KelRef<HostStream>::Adopt(opened);
+    if (out.result != kResOk) return out;
+    // From a position to the end, in pieces.
+    const auto readFrom = [&stream](std::uint32_t position, std::vector<std::uint8_t>& bytes) {
+        KelResult r = stream->SetPosition(position);
+        std::vector<std::uint8_t> piece(5000);
+        while (r == kResOk) {
+            std::uint32_t got = 0;
+            r = stream->Read(piece.data(), static_cast<std::uint32_t>(piece.size()), &got);
+            bytes.insert(bytes.end(), piece.begin(), piece.begin() + got);
+        }
+        return r == kResEndOfData ? kResOk : r;
+    };
+    // In order from the start; then from the middle and from near the start
+    // again, which must give what the read in order gave there.
+    out.result = readFrom(0, out.output);
+    for (const std::size_t position : {out.output.size() / 2, std::size_t{100}}) {
+        if (out.result != kResOk) return out;
+        std::vector<std::uint8_t> again;
+        out.result = readFrom(static_cast<std::uint32_t>(position), again);
+        const std::size_t held = out.output.size() - std::min(position, out.output.size());
+        EXPECT_TRUE(std::equal(again.begin(), again.begin() + std::min(again.size(), held),
+                               out.output.begin() + static_cast<std::ptrdiff_t>(out.output.size() - held)))
+            << "a seek's bytes that differ from those read in order";
+    }
+    return out;
+}
+
+TEST(DecodingStreamSweep, EveryFailureOfEveryPartEndsTheReadWithItsCodeAndReleasesEverything) {
+    const std::vector<std::uint8_t> bytes = DataFile("mpeg/m1_44100_mono.mp3");
+    ASSERT_FALSE(bytes.empty());
+    Scenario s;
+    s.name = "decoding stream in parts";
+    s.codecs = true;
+    s.run = [bytes](hostkit::HostSession& session) {
+        const Outcome out = ReadDecodingStream(session, bytes);
+        if (out.result == kResOk && hostkit::Faults::instance().injected() == 0) {
+            EXPECT_EQ(out.output.size(), 78u * 1152 * 2) << "the fault-free run reads the whole sound";
         }
         return out;
     };

@@ -5,7 +5,6 @@
 // from starts, and against mpg123 -w.
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tool_fixture.h"
@@ -15,16 +14,6 @@ namespace qrbtooltest {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The jobs a decode in parts is tried with: two, three, this machine's
-// processors, and more parts than any short stream has frames.
-std::vector<std::string> JobCounts() {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::string> jobs{"2", "3"};
-    if (cores > 3) jobs.push_back(std::to_string(cores));
-    jobs.push_back("256");
-    return jobs;
-}
 
 class ParallelDecode : public ToolTest {
 protected:
@@ -43,7 +32,7 @@ protected:
         one.insert(one.end(), {"--jobs", "1"});
         const std::vector<std::uint8_t> expected = decodeBytes(qrb, name + "_1.wav", one);
         ASSERT_FALSE(expected.empty()) << name;
-        for (const std::string& jobs : JobCounts()) {
+        for (const std::string& jobs : PartJobCounts()) {
             std::vector<std::string> args = extra;
             args.insert(args.end(), {"--jobs", jobs});
             EXPECT_TRUE(decodeBytes(qrb, name + "_n.wav", args) == expected) << name << " with --jobs " << jobs;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tool_runner.h"
@@ -156,6 +157,16 @@ inline long FirstDifference(const std::vector<std::int16_t>& a, const std::vecto
     for (std::size_t i = 0; i < n; ++i)
         if (std::abs(int{a[i]} - int{b[i]}) > allowed) return static_cast<long>(i);
     return a.size() == b.size() ? -1 : static_cast<long>(n);
+}
+
+// The --jobs a decode in parts is tried with: two, three, this machine's
+// processors, and more parts than any short stream has frames.
+inline std::vector<std::string> PartJobCounts() {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::string> jobs{"2", "3"};
+    if (cores > 3) jobs.push_back(std::to_string(cores));
+    jobs.push_back("256");
+    return jobs;
 }
 
 }  // namespace qrbtooltest

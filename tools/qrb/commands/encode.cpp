@@ -13,6 +13,7 @@
 #include "kel/module_interfaces.h"
 #include "kel/ref.h"
 #include "qrb/commands/command.h"
+#include "qrb/commands/jobs_option.h"
 #include "qrb/file_rules.h"
 #include "qrb/input_file.h"
 #include "qrb/input_kind.h"
@@ -85,10 +86,13 @@ bool IsQrbFile(const std::string& path, std::uint64_t size) {
     return header.complete && !header.oldGeneration && header.tagMatches;
 }
 
-// A QRB file decoded by the module's reader, its anchors and loop points kept
-// at their times.
+// A QRB file decoded by the module's reader (the host's decoding stream, in
+// parts as --jobs says), its anchors and loop points kept at their times.
 void EncodeQrb(const std::string& input, std::uint64_t size, const std::string& output, const ExportSettings& settings,
-               Progress& progress) {
+               const JobsChoice& jobs, Progress& progress) {
+    hostkit::PlayOptions decoding;
+    ApplyJobs(jobs, decoding);
+    Session().host().setDecodeJobs(decoding.jobs, decoding.minPartedBytes);
     const HeaderView header = ReadHeaderOf(input, size);
     ForgetPassedOver();
     ImportedSound sound(input, hostkit::ReceptorMode::Decode);
@@ -101,13 +105,13 @@ void EncodeQrb(const std::string& input, std::uint64_t size, const std::string& 
 }
 
 void RunEncode(const std::string& named, const std::string& output, const ExportSettings& settings,
-               const SourceLabels& labels) {
+               const JobsChoice& jobs, const SourceLabels& labels) {
     CheckOutputs({named}, {output});
     const std::string input = InputPath(named);
     const std::uint64_t size = CheckInputFile(input);
     if (IsQrbFile(input, size)) {
         Progress progress("encoding", 0);
-        EncodeQrb(input, size, output, settings, progress);
+        EncodeQrb(input, size, output, settings, jobs, progress);
         progress.finish();
         return;
     }
@@ -134,6 +138,7 @@ struct EncodeArguments {
     bool mix = false;
     std::string encoding = kDefaultLabelEncoding;
     std::string sourceEncoding;
+    JobsChoice jobs;
 };
 
 }  // namespace
@@ -152,6 +157,7 @@ void AddEncodeOptions(CLI::App& cmd) {
     cmd.add_option("--source-label-encoding", a.sourceEncoding,
                    "The encoding of the sound file's labels (default: UTF-8 where they are valid UTF-8, the code "
                    "page of --label-encoding where not)");
+    AddJobsOption(cmd, a.jobs);
 }
 
 void RunEncodeCommand(const CLI::App& cmd) {
@@ -164,7 +170,7 @@ void RunEncodeCommand(const CLI::App& cmd) {
     std::unique_ptr<LabelCodec> sourceCodec;
     if (cmd.count("--source-label-encoding") > 0) sourceCodec = LabelCodecFor("--source-label-encoding", a.sourceEncoding);
     LabelIntake intake(*codec, a.input);
-    RunEncode(a.input, a.output, settings, SourceLabels{intake, sourceCodec.get()});
+    RunEncode(a.input, a.output, settings, a.jobs, SourceLabels{intake, sourceCodec.get()});
 }
 
 }  // namespace qrbtool
