@@ -1,16 +1,16 @@
 // Every host object and block the host kit hands out is counted here, so a
 // test can end by checking that everything was released. Objects that live
 // as long as the host itself (its allocator, callback, registry) are pinned
-// and not counted as strays. The list is safe to change from several threads.
+// and not counted as strays. The list is safe to change from several threads;
+// adding and removing cost the same however many objects are alive.
 #pragma once
 
 #include <cstddef>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "host_lock.h"
+#include "pointer_table.h"
 
 namespace hostkit {
 
@@ -20,6 +20,7 @@ public:
 
     void add(const void* object, const char* kind);
     void remove(const void* object);
+    // Pins an object that is alive (others are left as they are).
     void pin(const void* object);
     std::size_t count() const;
     // Objects alive that are not pinned.
@@ -28,9 +29,12 @@ public:
     std::vector<std::string> describe() const;
 
 private:
+    struct Live {
+        const char* kind = nullptr;
+        bool pinned = false;
+    };
     mutable HostLock lock_;
-    std::map<const void*, const char*> objects_;
-    std::set<const void*> pinned_;
+    PointerTable<Live> objects_;
 };
 
 }  // namespace hostkit

@@ -61,7 +61,7 @@ TEST_F(HostDictTest, RequestsAnEntryCannotAnswerAreRefusedWithTheirCodes) {
     std::uint32_t count = 0;
     ASSERT_EQ(dict->Count(&count), kResOk);
     EXPECT_EQ(count, 3u);
-    EXPECT_EQ(dict->find("other"), nullptr);
+    EXPECT_FALSE(dict->find("other").has_value());
     dict->Release();
 }
 
@@ -121,8 +121,8 @@ TEST_F(HostDictTest, AnObjectEntryHoldsItsObjectUntilReplacedOrTheDictionaryGoes
     ASSERT_EQ(dict->Put(kDictTypeInterface, &pointer, kDictInterfaceSize, "object"), kResOk);
     EXPECT_EQ(first->refCount(), 1u);
     EXPECT_EQ(second->refCount(), 2u);
-    ASSERT_EQ(dict->entries().size(), 2u);
-    EXPECT_EQ(dict->entries()[0]->key, "object");
+    ASSERT_EQ(dict->entryCount(), 2u);
+    EXPECT_EQ(dict->entryAt(0).key, "object");
     // A null object may stand in an entry too.
     pointer = nullptr;
     ASSERT_EQ(dict->Put(kDictTypeInterface, &pointer, kDictInterfaceSize, "object"), kResOk);
