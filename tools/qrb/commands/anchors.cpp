@@ -17,6 +17,7 @@
 #include "module/format/qrb_layout.h"
 #include "qrb/anchor_choice.h"
 #include "qrb/anchor_files.h"
+#include "qrb/anchor_listing.h"
 #include "qrb/commands/command.h"
 #include "qrb/commands/start_time.h"
 #include "qrb/edit_lock.h"
@@ -159,8 +160,11 @@ public:
            const LabelCodec* fileCodePage)
         : file_(file), soundMs_(SoundMs(d.frameCount, d.sampleRate)), edit_(std::move(edit)), intake_(intake),
           codec_(intake.codec()), fileCodePage_(fileCodePage) {
-        // Anchors are kept in time order, those of one time as they stand.
-        std::stable_sort(edit_.anchors.begin(), edit_.anchors.end(),
+        // Anchors are kept in time order, those of one time as they stand
+        // (as a file the tool wrote has them already).
+        if (!std::is_sorted(edit_.anchors.begin(), edit_.anchors.end(),
+                            [](const EditAnchor& a, const EditAnchor& b) { return a.timeMs < b.timeMs; }))
+            std::stable_sort(edit_.anchors.begin(), edit_.anchors.end(),
                          [](const EditAnchor& a, const EditAnchor& b) { return a.timeMs < b.timeMs; });
     }
 
@@ -293,6 +297,10 @@ std::string LoopText(const LoopPoints& loop) {
 
 void Print(const std::string& file, const SoundFormatRecord& d, const SoundEdit& edit, const LabelCodec& codec,
            bool json) {
+    const AnchorList anchors{edit.anchors.size(), [&](std::size_t i) {
+                                 const EditAnchor& a = edit.anchors[i];
+                                 return ListedAnchor{a.timeMs, ImportedFrame(a.timeMs, d.sampleRate), codec.text(a.label)};
+                             }};
     if (json) {
         nlohmann::ordered_json j;
         j["file"] = file;
@@ -302,20 +310,14 @@ void Print(const std::string& file, const SoundFormatRecord& d, const SoundEdit&
         j["labelEncoding"] = codec.encoding();
         j["loopStartMs"] = edit.loop.startMs;
         j["loopEndMs"] = edit.loop.endMs;
-        nlohmann::ordered_json list = nlohmann::ordered_json::array();
-        for (const EditAnchor& a : edit.anchors)
-            list.push_back({{"timeMs", a.timeMs}, {"frame", ImportedFrame(a.timeMs, d.sampleRate)},
-                            {"label", codec.text(a.label)}});
-        j["anchors"] = list;
-        std::cout << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+        WriteObjectWithAnchors(std::cout, j, anchors, nlohmann::ordered_json::object());
+        std::cout << "\n}\n";
         return;
     }
     std::cout << file << "\n";
     std::printf("  %-8s %s\n", "loop", LoopText(edit.loop).c_str());
     std::printf("  %-8s %zu\n", "anchors", edit.anchors.size());
-    for (const EditAnchor& a : edit.anchors)
-        std::printf("    %8" PRIu32 " ms  frame %-9d \"%s\"\n", a.timeMs, ImportedFrame(a.timeMs, d.sampleRate),
-                    PrintableText(codec.text(a.label)).c_str());
+    PrintAnchorLines(anchors);
 }
 
 void WriteText(OutputFile& out, const std::string& path, const std::string& text) {
