@@ -19,8 +19,9 @@ public:
     std::uint8_t* take(std::size_t n);
 
 private:
-    // Enough for an anchor's entries (its frame and its label, with their keys).
-    static constexpr std::size_t kInlineBytes = 96;
+    // Enough for an anchor's entries: its frame and a label of the 32 bytes
+    // a file keeps, with their keys.
+    static constexpr std::size_t kInlineBytes = 72;
 
     struct Block {
         std::unique_ptr<Block> previous;

@@ -35,12 +35,13 @@ bool KnownType(std::uint32_t type) {
            type == kDictTypeGuidList || type == kDictTypeText;
 }
 
-// FNV-1a: keys are short.
+// The keys of an anchor list are the numbers 1, 2, 3 ...: a hash that
+// keeps numbers that follow each other near each other in the index keeps
+// the index's reads and writes near each other too.
 std::uint32_t KeyHash(std::string_view key) {
-    constexpr std::uint32_t kOffsetBasis = 2166136261u;
-    constexpr std::uint32_t kPrime = 16777619u;
-    std::uint32_t hash = kOffsetBasis;
-    for (const char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * kPrime;
+    constexpr std::uint32_t kMultiplier = 31;
+    std::uint32_t hash = 0;
+    for (const char c : key) hash = hash * kMultiplier + static_cast<unsigned char>(c);
     return hash;
 }
 
@@ -48,29 +49,35 @@ std::uint32_t KeyHash(std::string_view key) {
 
 Dict::~Dict() {
     for (const Slot& slot : slots_)
-        if (slot.object != nullptr) slot.object->Release();
+        if (slot.type == kDictTypeInterface && slot.object != nullptr) slot.object->Release();
 }
 
-std::size_t Dict::placeOf(std::string_view key, std::uint32_t hash) const {
-    const auto same = [&](const Slot& s) {
-        return s.hash == hash && s.keyBytes == key.size() && std::memcmp(s.key, key.data(), key.size()) == 0;
+std::size_t Dict::placeOf(std::string_view key) const {
+    // The key GetEntry handed out last, handed back (as a writer walks the
+    // list): that entry, without a search.
+    if (enumerated_ < slots_.size() && slots_[enumerated_].key == key.data()) return enumerated_;
+    const auto same = [&key](const Slot& s) {
+        return s.keyBytes == key.size() && std::memcmp(s.key, key.data(), key.size()) == 0;
     };
     if (index_ == nullptr) {
         std::size_t i = 0;
         while (i < slots_.size() && !same(slots_[i])) ++i;
         return i;
     }
+    const std::uint32_t hash = KeyHash(key);
     const std::size_t mask = indexCapacity_ - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const std::uint32_t place = index_[at];
         if (place == 0) return slots_.size();
-        if (same(slots_[place - 1])) return place - 1;
+        if (slots_[place - 1].hash == hash && same(slots_[place - 1])) return place - 1;
     }
 }
 
 void Dict::indexSlot(std::size_t place) {
+    Slot& slot = slots_[place];
+    slot.hash = KeyHash(std::string_view(slot.key, slot.keyBytes));
     const std::size_t mask = indexCapacity_ - 1;
-    std::size_t at = slots_[place].hash & mask;
+    std::size_t at = slot.hash & mask;
     while (index_[at] != 0) at = (at + 1) & mask;
     index_[at] = static_cast<std::uint32_t>(place + 1);
 }
@@ -83,12 +90,13 @@ void Dict::rebuildIndex(std::size_t capacity) {
 
 Dict::Entry Dict::entryAt(std::size_t i) const {
     const Slot& s = slots_[i];
+    if (s.type == kDictTypeInterface) return Entry{std::string_view(s.key, s.keyBytes), s.type, {}, s.object};
     return Entry{std::string_view(s.key, s.keyBytes), s.type,
-                 std::string_view(reinterpret_cast<const char*>(s.value), s.valueBytes), s.object};
+                 std::string_view(reinterpret_cast<const char*>(s.value), s.valueBytes), nullptr};
 }
 
 std::optional<Dict::Entry> Dict::find(std::string_view key) const {
-    const std::size_t at = placeOf(key, KeyHash(key));
+    const std::size_t at = placeOf(key);
     if (at == slots_.size()) return std::nullopt;
     return entryAt(at);
 }
@@ -96,8 +104,7 @@ std::optional<Dict::Entry> Dict::find(std::string_view key) const {
 KelResult Dict::Get(std::uint32_t type, void* buffer, std::uint32_t size, const char* key) {
     if (FaultHit("HostDict::Get")) return FaultCode();
     if (key == nullptr || buffer == nullptr) return kResBadParameter;
-    const std::string_view name(key);
-    const std::size_t at = placeOf(name, KeyHash(name));
+    const std::size_t at = placeOf(key);
     if (at == slots_.size()) return kResHostNotFound;
     const Slot& entry = slots_[at];
     if (entry.type != type) return kResHostWrongType;
@@ -138,30 +145,46 @@ KelResult Dict::Put(std::uint32_t type, const void* data, std::uint32_t size, co
         byteCount = size;
     }
     const std::string_view name(key);
-    const std::uint32_t hash = KeyHash(name);
-    const std::size_t at = placeOf(name, hash);
+    const std::size_t at = placeOf(name);
     // The new object is held before an old one is let go: it may be the same.
     if (object != nullptr) object->AddRef();
     if (at < slots_.size()) {
         Slot& existing = slots_[at];
-        if (existing.object != nullptr) existing.object->Release();
+        if (existing.type == kDictTypeInterface) {
+            if (existing.object != nullptr) existing.object->Release();
+            existing.value = nullptr;
+            existing.room = 0;
+        }
+        existing.type = type;
+        if (type == kDictTypeInterface) {
+            existing.object = object;
+            existing.valueBytes = 0;
+            return kResOk;
+        }
         if (byteCount > existing.room) {
             existing.value = arena_.take(byteCount);
             existing.room = byteCount;
         }
         if (byteCount > 0) std::memcpy(existing.value, bytes, byteCount);
         existing.valueBytes = byteCount;
-        existing.type = type;
-        existing.object = object;
         return kResOk;
     }
+    Slot slot{};
     auto* keyCopy = reinterpret_cast<char*>(arena_.take(name.size() + 1));
     std::memcpy(keyCopy, name.data(), name.size());
     keyCopy[name.size()] = '\0';
-    std::uint8_t* value = byteCount > 0 ? arena_.take(byteCount) : nullptr;
-    if (byteCount > 0) std::memcpy(value, bytes, byteCount);
-    slots_.push_back(Slot{keyCopy, value, static_cast<std::uint32_t>(name.size()), byteCount, byteCount, type, hash,
-                          object});
+    slot.key = keyCopy;
+    slot.keyBytes = static_cast<std::uint32_t>(name.size());
+    slot.type = type;
+    if (type == kDictTypeInterface) {
+        slot.object = object;
+    } else if (byteCount > 0) {
+        slot.value = arena_.take(byteCount);
+        std::memcpy(slot.value, bytes, byteCount);
+        slot.valueBytes = byteCount;
+        slot.room = byteCount;
+    }
+    slots_.push_back(slot);
     if (slots_.size() == kIndexedFrom) {
         rebuildIndex(kFirstIndexCapacity);
     } else if (index_ != nullptr) {
@@ -182,6 +205,7 @@ KelResult Dict::GetEntry(std::uint32_t index, std::uint32_t* type, std::uint32_t
     if (index >= slots_.size()) return kResIndexOutOfRange;
     *type = slots_[index].type;
     *key = slots_[index].key;
+    enumerated_ = index;
     return kResOk;
 }
 

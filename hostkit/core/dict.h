@@ -5,6 +5,7 @@
 // built and read in time linear in the number of its entries.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,21 +51,25 @@ public:
     IKelUnknown* getObject(std::string_view key) const;
 
 private:
-    // One entry: its key (NUL-ended) and value bytes in the arena.
+    // One entry: its key (NUL-ended) and value bytes in the arena, or its
+    // object.
     struct Slot {
         const char* key;
-        std::uint8_t* value;
+        union {
+            std::uint8_t* value;
+            IKelUnknown* object;
+        };
         std::uint32_t keyBytes;
         std::uint32_t valueBytes;
         std::uint32_t room;  // the value bytes the arena holds for it
         std::uint32_t type;
-        std::uint32_t hash;
-        IKelUnknown* object;
+        std::uint32_t hash;  // once the dictionary keeps its index
     };
-    static constexpr std::size_t kInlineSlots = 4;
+    // An anchor's frame and label.
+    static constexpr std::size_t kInlineSlots = 2;
 
     // The place of the key's entry, or slots_.size() when there is none.
-    std::size_t placeOf(std::string_view key, std::uint32_t hash) const;
+    std::size_t placeOf(std::string_view key) const;
     void indexSlot(std::size_t place);
     void rebuildIndex(std::size_t capacity);
 
@@ -74,6 +79,8 @@ private:
     // once there are many.
     std::unique_ptr<std::uint32_t[]> index_;
     std::size_t indexCapacity_ = 0;  // a power of two
+    // The entry whose key GetEntry handed out last.
+    std::size_t enumerated_ = SIZE_MAX;
 };
 
 }  // namespace hostkit

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace hostkit {
 
@@ -12,12 +13,12 @@ LiveObjects& LiveObjects::instance() {
 
 void LiveObjects::add(const void* object, const char* kind) {
     HostLockHold hold(lock_);
-    objects_.put(object, Live{kind, false});
+    objects_.put(object, kind);
 }
 
 void LiveObjects::pin(const void* object) {
     HostLockHold hold(lock_);
-    if (Live* live = objects_.find(object)) live->pinned = true;
+    if (std::find(pinned_.begin(), pinned_.end(), object) == pinned_.end()) pinned_.push_back(object);
 }
 
 std::size_t LiveObjects::count() const {
@@ -28,20 +29,23 @@ std::size_t LiveObjects::count() const {
 void LiveObjects::remove(const void* object) {
     HostLockHold hold(lock_);
     objects_.erase(object);
+    const auto pinned = std::find(pinned_.begin(), pinned_.end(), object);
+    if (pinned != pinned_.end()) pinned_.erase(pinned);
 }
 
 std::size_t LiveObjects::strays() const {
     HostLockHold hold(lock_);
-    std::size_t n = 0;
-    objects_.forEach([&n](const void*, const Live& live) { n += live.pinned ? 0 : 1; });
+    std::size_t n = objects_.size();
+    for (const void* object : pinned_)
+        if (objects_.contains(object)) --n;
     return n;
 }
 
 std::vector<std::string> LiveObjects::describe() const {
     HostLockHold hold(lock_);
     std::vector<std::pair<const void*, const char*>> strays;
-    objects_.forEach([&strays](const void* object, const Live& live) {
-        if (!live.pinned) strays.emplace_back(object, live.kind);
+    objects_.forEach([this, &strays](const void* object, const char* kind) {
+        if (std::find(pinned_.begin(), pinned_.end(), object) == pinned_.end()) strays.emplace_back(object, kind);
     });
     // In the order of their addresses, as a map would list them.
     std::sort(strays.begin(), strays.end());

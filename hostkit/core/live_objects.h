@@ -20,7 +20,6 @@ public:
 
     void add(const void* object, const char* kind);
     void remove(const void* object);
-    // Pins an object that is alive (others are left as they are).
     void pin(const void* object);
     std::size_t count() const;
     // Objects alive that are not pinned.
@@ -29,12 +28,11 @@ public:
     std::vector<std::string> describe() const;
 
 private:
-    struct Live {
-        const char* kind = nullptr;
-        bool pinned = false;
-    };
     mutable HostLock lock_;
-    PointerTable<Live> objects_;
+    // Each live object's kind.
+    PointerTable<const char*> objects_;
+    // The few pinned among them.
+    std::vector<const void*> pinned_;
 };
 
 }  // namespace hostkit

@@ -31,6 +31,8 @@ public:
         return at == capacity_ ? nullptr : &slots_[at].value;
     }
 
+    bool contains(const void* key) const { return placeOf(key) != capacity_; }
+
     // Removes key; false when it was not there. The entries after it in its
     // run move back, so that no search stops early at the hole.
     bool erase(const void* key) {
@@ -77,13 +79,14 @@ private:
     }
 
     std::size_t home(const void* key) const {
-        // Fibonacci hashing of the address (its low bits are alignment): the
-        // product's top bits.
+        // Blocks made one after another lie near each other, and so do their
+        // slots; the higher bits folded in spread blocks far apart.
         const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
-        return static_cast<std::size_t>((bits * kGoldenRatio) >> shift_);
+        return static_cast<std::size_t>((bits >> kAlignmentBits) ^ (bits >> kFoldBits) ^ (bits >> (2 * kFoldBits))) &
+               (capacity_ - 1);
     }
-    static constexpr std::uint64_t kGoldenRatio = 0x9E3779B97F4A7C15ull;
-    static constexpr unsigned kWordBits = 64;
+    static constexpr unsigned kAlignmentBits = 4;
+    static constexpr unsigned kFoldBits = 20;
 
     void grow() {
         const std::size_t capacity = capacity_ == 0 ? kFirstCapacity : capacity_ * 2;
@@ -91,8 +94,6 @@ private:
         const std::size_t oldCapacity = capacity_;
         slots_.reset(new Slot[capacity]);
         capacity_ = capacity;
-        shift_ = kWordBits;
-        for (std::size_t c = capacity; c > 1; c >>= 1) --shift_;
         size_ = 0;
         for (std::size_t i = 0; i < oldCapacity; ++i)
             if (old[i].key != nullptr) put(old[i].key, old[i].value);
@@ -101,7 +102,6 @@ private:
     std::unique_ptr<Slot[]> slots_;
     std::size_t capacity_ = 0;  // a power of two
     std::size_t size_ = 0;
-    unsigned shift_ = kWordBits;  // the word's bits less the capacity's
 };
 
 }  // namespace hostkit

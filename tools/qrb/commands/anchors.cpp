@@ -355,10 +355,13 @@ void RunAnchors(const CLI::App& cmd, const Options& o) {
     if (inPlace && (changes || o.outputGiven)) lock = std::make_unique<EditLock>(o.file, waitSeconds);
     const std::string file = InputPath(o.file);
     const std::uint64_t size = CheckInputFile(file);
-    const HeaderView header = ReadHeaderOf(file, size);
+    // The raw header gives the stored times; it goes before the file is
+    // written, so that a table of many anchors is not held twice meanwhile.
+    auto header = std::make_unique<HeaderView>(ReadHeaderOf(file, size));
     ImportedSound sound(file);
     const SoundFormatRecord d = sound.description();
-    Editor editor(file, d, StoredEdit(header, sound), intake, o.encodingNamed ? codec.get() : nullptr);
+    Editor editor(file, d, StoredEdit(*header, sound), intake, o.encodingNamed ? codec.get() : nullptr);
+    header.reset();
     for (const Edit& e : edits) editor.apply(e, BaseName(ShownName(file)), o.byteOrderMark);
     intake.report();
 
