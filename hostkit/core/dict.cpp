@@ -35,14 +35,18 @@ bool KnownType(std::uint32_t type) {
            type == kDictTypeGuidList || type == kDictTypeText;
 }
 
-// The keys of an anchor list are the numbers 1, 2, 3 ...: a hash that
-// keeps numbers that follow each other near each other in the index keeps
-// the index's reads and writes near each other too.
+// Keys are short: eight bytes at a time, each word mixed in by a multiply.
 std::uint32_t KeyHash(std::string_view key) {
-    constexpr std::uint32_t kMultiplier = 31;
-    std::uint32_t hash = 0;
-    for (const char c : key) hash = hash * kMultiplier + static_cast<unsigned char>(c);
-    return hash;
+    constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
+    constexpr unsigned kHighHalf = 32;
+    std::uint64_t hash = key.size();
+    for (std::size_t at = 0; at < key.size(); at += sizeof(std::uint64_t)) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, key.data() + at, std::min(sizeof(word), key.size() - at));
+        hash = (hash ^ word) * kMix;
+        hash ^= hash >> kHighHalf;
+    }
+    return static_cast<std::uint32_t>(hash);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "anchor_listing.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -19,13 +20,27 @@ constexpr char kLineLead[] = "    ";
 constexpr std::size_t kTimeWidth = 8;
 constexpr std::size_t kFrameWidth = 9;
 
-void AppendNumber(std::string& out, std::int64_t value, std::size_t width, bool left) {
+// The number's digits in a field of `width`, to its right or its left.
+char* PutNumber(char* out, std::int64_t value, std::size_t width, bool left) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
     const auto n = static_cast<std::size_t>(end - digits);
-    if (!left && n < width) out.append(width - n, ' ');
-    out.append(digits, n);
-    if (left && n < width) out.append(width - n, ' ');
+    const std::size_t pad = n < width ? width - n : 0;
+    if (!left) out = std::fill_n(out, pad, ' ');
+    out = std::copy(digits, end, out);
+    if (left) out = std::fill_n(out, pad, ' ');
+    return out;
+}
+
+// Whether a label shows as it is (printable ASCII, no backslash).
+bool ShowsAsItIs(const std::string& label) {
+    constexpr unsigned char kFirstPrintable = 0x20;
+    constexpr unsigned char kDelete = 0x7F;
+    for (const char c : label) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < kFirstPrintable || b >= kDelete || c == '\\') return false;
+    }
+    return true;
 }
 
 std::string Dumped(const ordered_json& j) { return j.dump(kJsonIndent, ' ', false, ordered_json::error_handler_t::replace); }
@@ -42,15 +57,20 @@ std::string Members(const ordered_json& object) {
 }  // namespace
 
 void PrintAnchorLines(const AnchorList& anchors) {
+    static constexpr char kTimeToFrame[] = " ms  frame ";
     std::string piece;
     for (std::size_t i = 0; i < anchors.count; ++i) {
         const ListedAnchor a = anchors.at(i);
-        piece += kLineLead;
-        AppendNumber(piece, a.timeMs, kTimeWidth, false);
-        piece += " ms  frame ";
-        AppendNumber(piece, a.frame, kFrameWidth, true);
-        piece += " \"";
-        piece += PrintableText(a.label);
+        char lead[64];
+        char* end = std::copy(kLineLead, kLineLead + sizeof(kLineLead) - 1, lead);
+        end = PutNumber(end, a.timeMs, kTimeWidth, false);
+        end = std::copy(kTimeToFrame, kTimeToFrame + sizeof(kTimeToFrame) - 1, end);
+        end = PutNumber(end, a.frame, kFrameWidth, true);
+        *end++ = ' ';
+        *end++ = '"';
+        piece.append(lead, end);
+        if (ShowsAsItIs(a.label)) piece += a.label;
+        else piece += PrintableText(a.label);
         piece += "\"\n";
         if (piece.size() >= kPrintPieceBytes || i + 1 == anchors.count) {
             std::fwrite(piece.data(), 1, piece.size(), stdout);
