@@ -35,18 +35,15 @@ bool KnownType(std::uint32_t type) {
            type == kDictTypeGuidList || type == kDictTypeText;
 }
 
-// Keys are short: eight bytes at a time, each word mixed in by a multiply.
+// The keys of an anchor list are the numbers 1, 2, 3 ...: a hash that keeps
+// numbers that follow each other near each other keeps the index's reads
+// and writes near each other too. The index holds each hash, so that a
+// search passes the entries of other keys without reading them.
 std::uint32_t KeyHash(std::string_view key) {
-    constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
-    constexpr unsigned kHighHalf = 32;
-    std::uint64_t hash = key.size();
-    for (std::size_t at = 0; at < key.size(); at += sizeof(std::uint64_t)) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, key.data() + at, std::min(sizeof(word), key.size() - at));
-        hash = (hash ^ word) * kMix;
-        hash ^= hash >> kHighHalf;
-    }
-    return static_cast<std::uint32_t>(hash);
+    constexpr std::uint32_t kMultiplier = 31;
+    std::uint32_t hash = 0;
+    for (const char c : key) hash = hash * kMultiplier + static_cast<unsigned char>(c);
+    return hash;
 }
 
 }  // namespace
@@ -71,23 +68,23 @@ std::size_t Dict::placeOf(std::string_view key) const {
     const std::uint32_t hash = KeyHash(key);
     const std::size_t mask = indexCapacity_ - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-        const std::uint32_t place = index_[at];
-        if (place == 0) return slots_.size();
-        if (slots_[place - 1].hash == hash && same(slots_[place - 1])) return place - 1;
+        const IndexEntry& entry = index_[at];
+        if (entry.place == 0) return slots_.size();
+        if (entry.hash == hash && same(slots_[entry.place - 1])) return entry.place - 1;
     }
 }
 
 void Dict::indexSlot(std::size_t place) {
-    Slot& slot = slots_[place];
-    slot.hash = KeyHash(std::string_view(slot.key, slot.keyBytes));
+    const Slot& slot = slots_[place];
+    const std::uint32_t hash = KeyHash(std::string_view(slot.key, slot.keyBytes));
     const std::size_t mask = indexCapacity_ - 1;
-    std::size_t at = slot.hash & mask;
-    while (index_[at] != 0) at = (at + 1) & mask;
-    index_[at] = static_cast<std::uint32_t>(place + 1);
+    std::size_t at = hash & mask;
+    while (index_[at].place != 0) at = (at + 1) & mask;
+    index_[at] = IndexEntry{static_cast<std::uint32_t>(place + 1), hash};
 }
 
 void Dict::rebuildIndex(std::size_t capacity) {
-    index_.reset(new std::uint32_t[capacity]());
+    index_.reset(new IndexEntry[capacity]());
     indexCapacity_ = capacity;
     for (std::size_t i = 0; i < slots_.size(); ++i) indexSlot(i);
 }

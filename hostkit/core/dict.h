@@ -63,7 +63,11 @@ private:
         std::uint32_t valueBytes;
         std::uint32_t room;  // the value bytes the arena holds for it
         std::uint32_t type;
-        std::uint32_t hash;  // once the dictionary keeps its index
+    };
+    // A place in slots_ plus one (0: empty) and the hash of its key.
+    struct IndexEntry {
+        std::uint32_t place;
+        std::uint32_t hash;
     };
     // An anchor's frame and label.
     static constexpr std::size_t kInlineSlots = 2;
@@ -75,9 +79,8 @@ private:
 
     InlineList<Slot, kInlineSlots> slots_;
     ByteArena arena_;
-    // Open addressing over the places of slots_ (each plus one; 0 is empty),
-    // once there are many.
-    std::unique_ptr<std::uint32_t[]> index_;
+    // Open addressing over the places of slots_, once there are many.
+    std::unique_ptr<IndexEntry[]> index_;
     std::size_t indexCapacity_ = 0;  // a power of two
     // The entry whose key GetEntry handed out last.
     std::size_t enumerated_ = SIZE_MAX;
