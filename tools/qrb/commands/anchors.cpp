@@ -236,6 +236,8 @@ public:
     }
 
     const SoundEdit& edit() const { return edit_; }
+    // The edit's anchors, moved out: the editor has none after.
+    std::vector<EditAnchor> takeAnchors() { return std::move(edit_.anchors); }
     bool changed() const { return changed_; }
     struct PendingExport {
         std::string path;
@@ -295,10 +297,10 @@ std::string LoopText(const LoopPoints& loop) {
     return "start " + std::to_string(loop.startMs) + " ms, end " + std::to_string(loop.endMs) + " ms";
 }
 
-void Print(const std::string& file, const SoundFormatRecord& d, const SoundEdit& edit, const LabelCodec& codec,
-           bool json) {
-    const AnchorList anchors{edit.anchors.size(), [&](std::size_t i) {
-                                 const EditAnchor& a = edit.anchors[i];
+void Print(const std::string& file, const SoundFormatRecord& d, const std::vector<EditAnchor>& list,
+           const LoopPoints& loop, const LabelCodec& codec, bool json) {
+    const AnchorList anchors{list.size(), [&](std::size_t i) {
+                                 const EditAnchor& a = list[i];
                                  return ListedAnchor{a.timeMs, ImportedFrame(a.timeMs, d.sampleRate), codec.text(a.label)};
                              }};
     if (json) {
@@ -308,15 +310,15 @@ void Print(const std::string& file, const SoundFormatRecord& d, const SoundEdit&
         j["frameCount"] = d.frameCount;
         j["durationMs"] = static_cast<std::uint64_t>(SoundMs(d.frameCount, d.sampleRate));
         j["labelEncoding"] = codec.encoding();
-        j["loopStartMs"] = edit.loop.startMs;
-        j["loopEndMs"] = edit.loop.endMs;
+        j["loopStartMs"] = loop.startMs;
+        j["loopEndMs"] = loop.endMs;
         WriteObjectWithAnchors(std::cout, j, anchors, nlohmann::ordered_json::object());
         std::cout << "\n}\n";
         return;
     }
     std::cout << file << "\n";
-    std::printf("  %-8s %s\n", "loop", LoopText(edit.loop).c_str());
-    std::printf("  %-8s %zu\n", "anchors", edit.anchors.size());
+    std::printf("  %-8s %s\n", "loop", LoopText(loop).c_str());
+    std::printf("  %-8s %zu\n", "anchors", list.size());
     PrintAnchorLines(anchors);
 }
 
@@ -369,13 +371,16 @@ void RunAnchors(const CLI::App& cmd, const Options& o) {
     const bool write = editor.changed() || !inPlace;
     const std::string target = inPlace ? o.file : o.output;
     std::unique_ptr<OutputFile> qrb;
+    const LoopPoints loop = editor.edit().loop;
+    // The anchors go to the source and come back for the listing, moved, not copied.
+    std::vector<EditAnchor> written;
     if (write) {
         qrb = std::make_unique<OutputFile>(target);
         SoundFormatRecord description = d;
-        SetLoopPoints(description, editor.edit().loop);
-        ExportInto(*qrb, target, file,
-                   KelRef<IKelReader>::Adopt(new HeldSoundSource(description, sound.data(), editor.edit().anchors)),
-                   ExportSettings{});
+        SetLoopPoints(description, loop);
+        auto source = KelRef<HeldSoundSource>::Adopt(new HeldSoundSource(description, sound.data(), editor.takeAnchors()));
+        ExportInto(*qrb, target, file, KelRef<IKelReader>::Share(source.get()), ExportSettings{});
+        written = source->takeAnchors();
     }
     std::vector<std::unique_ptr<OutputFile>> files;
     for (const auto& x : editor.exports()) {
@@ -390,7 +395,9 @@ void RunAnchors(const CLI::App& cmd, const Options& o) {
     for (auto& f : files) all.push_back(f.get());
     CommitOutputs(all);
     // Standard output carries nothing but the file when it carries the file.
-    if (!write || !IsStandardOutput(target)) Print(write ? target : ShownName(file), d, editor.edit(), *codec, o.json);
+    if (!write || !IsStandardOutput(target))
+        Print(write ? target : ShownName(file), d, write ? written : editor.edit().anchors, loop, *codec,
+              o.json);
 }
 
 }  // namespace
