@@ -20,9 +20,6 @@ public:
     InlineList& operator=(const InlineList&) = delete;
 
     std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    // Whether the items have left the list itself for a block.
-    bool spilled() const { return heap_ != nullptr; }
     T* begin() { return data(); }
     T* end() { return data() + size_; }
     const T* begin() const { return data(); }
