@@ -51,7 +51,9 @@ TEST(PointerTableTest, AgreesWithAMapThroughPutsAndRemovalsInAnyOrder) {
             const int* value = table.find(key);
             const auto at = expected.find(key);
             ASSERT_EQ(value != nullptr, at != expected.end());
-            if (value != nullptr) EXPECT_EQ(*value, at->second);
+            if (value != nullptr) {
+                EXPECT_EQ(*value, at->second);
+            }
         }
     }
     std::size_t visited = 0;
