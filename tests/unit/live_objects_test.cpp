@@ -20,13 +20,19 @@ using hostkit::LiveObjects;
 using hostkit::PointerTable;
 
 // Addresses far apart by powers of two (which meet in one place of a table
-// that takes their low bits) and close together (blocks made in a row).
+// that takes their low bits) and close together (blocks made in a row), on
+// 32-bit and 64-bit pointers alike; each group has its own offset, so that
+// no address stands twice.
 std::vector<const void*> Addresses() {
+    constexpr unsigned kPointerBits = sizeof(void*) * 8;
+    constexpr std::uintptr_t kBase = std::uintptr_t{1} << (kPointerBits - 4);
+    constexpr std::uintptr_t kPerGroup = 3000;
     std::vector<const void*> addresses;
-    constexpr std::uintptr_t kBase = 0x7f0000000000;
-    for (std::uintptr_t i = 1; i <= 3000; ++i) addresses.push_back(reinterpret_cast<const void*>(kBase + i * 16));
-    for (std::uintptr_t i = 1; i <= 3000; ++i) addresses.push_back(reinterpret_cast<const void*>(kBase + (i << 20)));
-    for (std::uintptr_t i = 1; i <= 3000; ++i) addresses.push_back(reinterpret_cast<const void*>(kBase + (i << 36)));
+    for (std::uintptr_t i = 1; i <= kPerGroup; ++i) {
+        addresses.push_back(reinterpret_cast<const void*>(kBase + i * 16));
+        addresses.push_back(reinterpret_cast<const void*>(kBase + 8 + (i << 20)));
+        addresses.push_back(reinterpret_cast<const void*>(kBase + 4 + (i << (kPointerBits - 12))));
+    }
     return addresses;
 }
 
