@@ -1,6 +1,8 @@
 #include "live_objects.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace hostkit {
 
@@ -11,12 +13,12 @@ LiveObjects& LiveObjects::instance() {
 
 void LiveObjects::add(const void* object, const char* kind) {
     HostLockHold hold(lock_);
-    objects_[object] = kind;
+    objects_.put(object, kind);
 }
 
 void LiveObjects::pin(const void* object) {
     HostLockHold hold(lock_);
-    pinned_.insert(object);
+    if (std::find(pinned_.begin(), pinned_.end(), object) == pinned_.end()) pinned_.push_back(object);
 }
 
 std::size_t LiveObjects::count() const {
@@ -27,24 +29,30 @@ std::size_t LiveObjects::count() const {
 void LiveObjects::remove(const void* object) {
     HostLockHold hold(lock_);
     objects_.erase(object);
-    pinned_.erase(object);
+    const auto pinned = std::find(pinned_.begin(), pinned_.end(), object);
+    if (pinned != pinned_.end()) pinned_.erase(pinned);
 }
 
 std::size_t LiveObjects::strays() const {
     HostLockHold hold(lock_);
-    std::size_t n = 0;
-    for (const auto& entry : objects_)
-        if (pinned_.count(entry.first) == 0) ++n;
+    std::size_t n = objects_.size();
+    for (const void* object : pinned_)
+        if (objects_.contains(object)) --n;
     return n;
 }
 
 std::vector<std::string> LiveObjects::describe() const {
     HostLockHold hold(lock_);
+    std::vector<std::pair<const void*, const char*>> strays;
+    objects_.forEach([this, &strays](const void* object, const char* kind) {
+        if (std::find(pinned_.begin(), pinned_.end(), object) == pinned_.end()) strays.emplace_back(object, kind);
+    });
+    // In the order of their addresses, as a map would list them.
+    std::sort(strays.begin(), strays.end());
     std::vector<std::string> lines;
-    for (const auto& entry : objects_) {
-        if (pinned_.count(entry.first) != 0) continue;
+    for (const auto& stray : strays) {
         char line[96];
-        std::snprintf(line, sizeof(line), "%s at %p", entry.second, entry.first);
+        std::snprintf(line, sizeof(line), "%s at %p", stray.second, stray.first);
         lines.emplace_back(line);
     }
     return lines;

@@ -1,16 +1,16 @@
 // Every host object and block the host kit hands out is counted here, so a
 // test can end by checking that everything was released. Objects that live
 // as long as the host itself (its allocator, callback, registry) are pinned
-// and not counted as strays. The list is safe to change from several threads.
+// and not counted as strays. The list is safe to change from several threads;
+// adding and removing cost the same however many objects are alive.
 #pragma once
 
 #include <cstddef>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "host_lock.h"
+#include "pointer_table.h"
 
 namespace hostkit {
 
@@ -29,8 +29,10 @@ public:
 
 private:
     mutable HostLock lock_;
-    std::map<const void*, const char*> objects_;
-    std::set<const void*> pinned_;
+    // Each live object's kind.
+    PointerTable<const char*> objects_;
+    // The few pinned among them.
+    std::vector<const void*> pinned_;
 };
 
 }  // namespace hostkit

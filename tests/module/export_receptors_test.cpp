@@ -26,7 +26,7 @@ protected:
         EXPECT_EQ(sound->GetReceived(nullptr, nullptr, &list), kResOk);
         EXPECT_NE(list, nullptr);
         if (list == nullptr) return 0;
-        const std::size_t entries = hostkit::AsHostObject<Dict>(list)->entries().size();
+        const std::size_t entries = hostkit::AsHostObject<Dict>(list)->entryCount();
         list->Release();
         return entries;
     }
@@ -151,11 +151,11 @@ TEST_F(ReceptorTest, AnchorsReachTheAttachedSoundReceptorKeyedByOrdinal) {
     ASSERT_EQ(sound->GetReceived(nullptr, nullptr, &list), kResOk);
     auto* dict = hostkit::AsHostObject<Dict>(list);
     ASSERT_NE(dict, nullptr);
-    ASSERT_EQ(dict->entries().size(), 11u);
+    ASSERT_EQ(dict->entryCount(), 11u);
     for (std::size_t i = 0; i < put.size(); ++i) {
-        EXPECT_EQ(dict->entries()[i]->key, std::to_string(i + 1));
-        EXPECT_EQ(dict->entries()[i]->type, kDictTypeInterface);
-        EXPECT_EQ(dict->entries()[i]->object, static_cast<IKelUnknown*>(put[i]));
+        EXPECT_EQ(dict->entryAt(i).key, std::to_string(i + 1));
+        EXPECT_EQ(dict->entryAt(i).type, kDictTypeInterface);
+        EXPECT_EQ(dict->entryAt(i).object, static_cast<IKelUnknown*>(put[i]));
         // The list holds its own reference, the receptor none.
         EXPECT_EQ(put[i]->refCount(), 2u);
     }
@@ -165,8 +165,8 @@ TEST_F(ReceptorTest, AnchorsReachTheAttachedSoundReceptorKeyedByOrdinal) {
     EXPECT_EQ(anchors->BeginAnchors(nullptr, nullptr), kResOk);
     EXPECT_EQ(anchors->PutAnchor(a), kResOk);
     ASSERT_EQ(sound->GetReceived(nullptr, nullptr, &list), kResOk);
-    EXPECT_EQ(hostkit::AsHostObject<Dict>(list)->entries().size(), 1u);
-    EXPECT_EQ(hostkit::AsHostObject<Dict>(list)->entries()[0]->key, "1");
+    EXPECT_EQ(hostkit::AsHostObject<Dict>(list)->entryCount(), 1u);
+    EXPECT_EQ(hostkit::AsHostObject<Dict>(list)->entryAt(0).key, "1");
     list->Release();
     for (Dict* d : put) d->Release();
     a->Release();

@@ -102,13 +102,14 @@ void ExpectRegistry(hostkit::Host& host, const std::vector<Entry>& expected) {
         SCOPED_TRACE("entry " + std::to_string(i));
         EXPECT_EQ(items[i].classId, expected[i].classId);
         EXPECT_EQ(items[i].iid, expected[i].iid);
-        const auto& values = items[i].dict->entries();
-        ASSERT_EQ(values.size(), expected[i].values.size()) << "values written";
-        for (std::size_t j = 0; j < values.size(); ++j) {
+        const hostkit::Dict& values = *items[i].dict;
+        ASSERT_EQ(values.entryCount(), expected[i].values.size()) << "values written";
+        for (std::size_t j = 0; j < values.entryCount(); ++j) {
             SCOPED_TRACE(expected[i].values[j].key);
-            EXPECT_EQ(values[j]->key, expected[i].values[j].key);
-            EXPECT_EQ(values[j]->type, expected[i].values[j].type);
-            EXPECT_EQ(values[j]->bytes, expected[i].values[j].bytes);
+            const hostkit::Dict::Entry value = values.entryAt(j);
+            EXPECT_EQ(value.key, expected[i].values[j].key);
+            EXPECT_EQ(value.type, expected[i].values[j].type);
+            EXPECT_EQ(std::vector<std::uint8_t>(value.bytes.begin(), value.bytes.end()), expected[i].values[j].bytes);
         }
     }
 }

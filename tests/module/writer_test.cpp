@@ -91,8 +91,8 @@ TEST_F(ExportTest, DefaultOptionsAreFiveEntriesInOrder) {
     auto* dict = hostkit::AsHostObject<Dict>(first);
     ASSERT_NE(dict, nullptr);
     const char* keys[] = {"NumCompressors", "ListCompressors", "PrefCompressor", "PrefFrameRate", "PrefBitsSample"};
-    ASSERT_EQ(dict->entries().size(), 5u);
-    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(dict->entries()[i]->key, keys[i]);
+    ASSERT_EQ(dict->entryCount(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(dict->entryAt(i).key, keys[i]);
     std::int32_t value = 0;
     EXPECT_TRUE(dict->getInt("NumCompressors", value));
     EXPECT_EQ(value, 1);
@@ -117,7 +117,7 @@ TEST_F(ExportTest, OptionsAreTheWritersOwnDictionary) {
     ASSERT_EQ(writer->GetOptions(&a), kResOk);
     ASSERT_EQ(writer->GetOptions(&b), kResOk);
     EXPECT_EQ(a, b);
-    EXPECT_EQ(hostkit::AsHostObject<Dict>(a)->entries().size(), 5u);
+    EXPECT_EQ(hostkit::AsHostObject<Dict>(a)->entryCount(), 5u);
     b->Release();
     // Null is refused and the options stay.
     EXPECT_EQ(writer->SetOptions(nullptr), kResBadParameter);

@@ -102,14 +102,14 @@ public:
                 out.push_back(anchor);
                 continue;
             }
-            anchor.entries = dict->entries().size();
+            anchor.entries = dict->entryCount();
             EXPECT_TRUE(dict->getInt("Anchor_FrameStart", anchor.frame));
             EXPECT_TRUE(dict->getText("Anchor_Label", anchor.label));
-            if (const auto* e = dict->find("Anchor_FrameStart")) {
+            if (const auto e = dict->find("Anchor_FrameStart")) {
                 anchor.frameType = e->type;
                 anchor.frameBytes = e->bytes.size();
             }
-            if (const auto* e = dict->find("Anchor_Label")) anchor.labelType = e->type;
+            if (const auto e = dict->find("Anchor_Label")) anchor.labelType = e->type;
             out.push_back(anchor);
         }
         return out;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "hostkit/core/dict.h"
 #include "hostkit/core/host_results.h"
@@ -61,7 +62,7 @@ TEST_F(HostDictTest, RequestsAnEntryCannotAnswerAreRefusedWithTheirCodes) {
     std::uint32_t count = 0;
     ASSERT_EQ(dict->Count(&count), kResOk);
     EXPECT_EQ(count, 3u);
-    EXPECT_EQ(dict->find("other"), nullptr);
+    EXPECT_FALSE(dict->find("other").has_value());
     dict->Release();
 }
 
@@ -121,8 +122,8 @@ TEST_F(HostDictTest, AnObjectEntryHoldsItsObjectUntilReplacedOrTheDictionaryGoes
     ASSERT_EQ(dict->Put(kDictTypeInterface, &pointer, kDictInterfaceSize, "object"), kResOk);
     EXPECT_EQ(first->refCount(), 1u);
     EXPECT_EQ(second->refCount(), 2u);
-    ASSERT_EQ(dict->entries().size(), 2u);
-    EXPECT_EQ(dict->entries()[0]->key, "object");
+    ASSERT_EQ(dict->entryCount(), 2u);
+    EXPECT_EQ(dict->entryAt(0).key, "object");
     // A null object may stand in an entry too.
     pointer = nullptr;
     ASSERT_EQ(dict->Put(kDictTypeInterface, &pointer, kDictInterfaceSize, "object"), kResOk);
@@ -134,6 +135,66 @@ TEST_F(HostDictTest, AnObjectEntryHoldsItsObjectUntilReplacedOrTheDictionaryGoes
     EXPECT_EQ(first->refCount(), 1u) << "the dictionary kept a reference";
     first->Release();
     second->Release();
+}
+
+// A dictionary holds its first entries and bytes in itself and the rest in
+// blocks it takes as it grows: keys handed out stay good and keep their
+// text, values replaced by longer or shorter ones or by objects come back
+// as last put, and objects are let go whatever the entry became.
+TEST_F(HostDictTest, EntriesPastWhatTheDictionaryHoldsInItselfKeepTheirKeysAndValues) {
+    auto* dict = new Dict();
+    auto* object = new hostkit::MemoryStream();
+    std::vector<const char*> keys;
+    std::vector<std::string> texts;
+    constexpr int kEntries = 40;
+    for (int i = 0; i < kEntries; ++i) {
+        // Keys and values of every length up to more than the first room.
+        const std::string key = "key-" + std::string(static_cast<std::size_t>(i * 3), 'k') + std::to_string(i);
+        texts.push_back(std::string(static_cast<std::size_t>(i * 7 % 90), 'v') + std::to_string(i));
+        ASSERT_EQ(dict->Put(kDictTypeText, texts.back().c_str(), 0, key.c_str()), kResOk);
+        std::uint32_t type = 0;
+        const char* at = nullptr;
+        ASSERT_EQ(dict->GetEntry(static_cast<std::uint32_t>(i), &type, 0, &at), kResOk);
+        keys.push_back(at);
+    }
+    // Entry 1 becomes an object, then text again; entry 2 grows, entry 3 shrinks.
+    IKelUnknown* pointer = object;
+    ASSERT_EQ(dict->Put(kDictTypeInterface, &pointer, kDictInterfaceSize, keys[1]), kResOk);
+    EXPECT_EQ(object->refCount(), 2u);
+    texts[1] = "text again";
+    ASSERT_EQ(dict->Put(kDictTypeText, texts[1].c_str(), 0, keys[1]), kResOk);
+    EXPECT_EQ(object->refCount(), 1u) << "the object outlived its entry";
+    texts[2] = std::string(200, 'g');
+    ASSERT_EQ(dict->Put(kDictTypeText, texts[2].c_str(), 0, keys[2]), kResOk);
+    texts[3] = "s";
+    ASSERT_EQ(dict->Put(kDictTypeText, texts[3].c_str(), 0, keys[3]), kResOk);
+    // The last entry holds the object when the dictionary goes.
+    ASSERT_EQ(dict->Put(kDictTypeInterface, &pointer, kDictInterfaceSize, "last"), kResOk);
+
+    std::uint32_t count = 0;
+    ASSERT_EQ(dict->Count(&count), kResOk);
+    ASSERT_EQ(count, static_cast<std::uint32_t>(kEntries + 1));
+    for (int i = 0; i < kEntries; ++i) {
+        SCOPED_TRACE(i);
+        std::uint32_t type = 0;
+        const char* at = nullptr;
+        ASSERT_EQ(dict->GetEntry(static_cast<std::uint32_t>(i), &type, 0, &at), kResOk);
+        EXPECT_EQ(at, keys[static_cast<std::size_t>(i)]) << "the key moved";
+        EXPECT_EQ(std::string(at).substr(0, 4), "key-");
+        EXPECT_EQ(type, static_cast<std::uint32_t>(kDictTypeText));
+        // Found by the key handed out and by a copy of its text alike.
+        char value[256];
+        ASSERT_EQ(dict->Get(kDictTypeText, value, sizeof(value), at), kResOk);
+        EXPECT_EQ(std::string(value), texts[static_cast<std::size_t>(i)]);
+        const std::string copy(at);
+        std::string got;
+        ASSERT_TRUE(dict->getText(copy, got));
+        EXPECT_EQ(got, texts[static_cast<std::size_t>(i)]);
+    }
+    EXPECT_EQ(dict->getObject("last"), object);
+    dict->Release();
+    EXPECT_EQ(object->refCount(), 1u) << "the dictionary kept a reference";
+    object->Release();
 }
 
 // A list of many entries, as an anchor list is: every key is found at any

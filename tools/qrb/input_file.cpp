@@ -140,8 +140,9 @@ void ImportedSound::release() {
     reader_.reset();
 }
 
-std::vector<hostkit::ReceivedAnchor> ImportedSound::anchors() const {
-    if (receptor_->anchorReceptor() == nullptr) return {};
+const std::vector<hostkit::ReceivedAnchor>& ImportedSound::anchors() const {
+    static const std::vector<hostkit::ReceivedAnchor> kNone;
+    if (receptor_->anchorReceptor() == nullptr) return kNone;
     return receptor_->anchorReceptor()->anchors();
 }
 

@@ -47,7 +47,8 @@ public:
     ImportedSound& operator=(const ImportedSound&) = delete;
 
     const SoundFormatRecord& description() const { return receptor_->received().description; }
-    std::vector<hostkit::ReceivedAnchor> anchors() const;
+    // The anchors the reader delivered (until release()).
+    const std::vector<hostkit::ReceivedAnchor>& anchors() const;
     // The data stream the reader handed over (the data bytes alone, or the
     // decoded samples).
     HostStream* data() const { return receptor_->keptStream(); }

@@ -75,7 +75,22 @@ LabelCodec::LabelCodec(const std::string& encoding) : encoding_(encoding), conve
 
 LabelCodec::~LabelCodec() = default;
 
+namespace {
+
+// Bytes that every code page for labels has as ASCII's own (the
+// constructor checked it): a label of them alone is its own text.
+bool AsciiOwn(const std::string& bytes) {
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == 0 || b >= kFirstC1 || c == '\\' || c == '~') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string LabelCodec::text(const std::string& bytes) const {
+    if (AsciiOwn(bytes)) return bytes;
     std::string out;
     converters_->decode.convert(bytes, out, [&bytes](std::size_t at, std::string& o) -> std::size_t {
         const auto b = static_cast<unsigned char>(bytes[at]);
@@ -149,6 +164,13 @@ std::size_t ControlCharacterAt(const std::string& text) {
 std::string PrintableText(const std::string& text) {
     constexpr unsigned kFirstPrintable = 0x20;
     constexpr unsigned kDelete = 0x7F;
+    // Most labels are printable ASCII throughout, and stay as they are.
+    bool plain = true;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        plain = plain && b >= kFirstPrintable && b < kDelete && c != '\\';
+    }
+    if (plain) return text;
     std::string out;
     const auto escape = [&out](unsigned char c) {
         char escaped[8];

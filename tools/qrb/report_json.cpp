@@ -50,9 +50,7 @@ nlohmann::ordered_json MpegJson(const FrameWalk& w) {
     return m;
 }
 
-nlohmann::ordered_json InfoJson(const std::string& path, const HeaderView& h, const SoundFormatRecord& d,
-                                const std::vector<hostkit::ReceivedAnchor>& anchors, const FrameWalk& walk,
-                                const LabelCodec& labels) {
+nlohmann::ordered_json InfoJson(const std::string& path, const HeaderView& h, const SoundFormatRecord& d) {
     nlohmann::ordered_json j;
     j["file"] = path;
     j["version"] = h.version;
@@ -69,18 +67,20 @@ nlohmann::ordered_json InfoJson(const std::string& path, const HeaderView& h, co
     j["channels"] = d.channels;
     j["codecClassId"] = h.oldGeneration ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(hostkit::GuidText(h.codecClassId));
     j["notice"] = h.oldGeneration ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(h.notice);
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (std::size_t i = 0; i < anchors.size(); ++i) {
-        std::uint32_t timeMs = 0;
-        if (i < h.anchors.size())
-            timeMs = h.anchors[i].timeMs;
-        else if (d.sampleRate > 0)
-            timeMs = static_cast<std::uint32_t>(anchors[i].frame * hostkit::kMsPerSecondReal / d.sampleRate);
-        list.push_back({{"timeMs", timeMs}, {"frame", anchors[i].frame}, {"label", labels.text(anchors[i].label)}});
-    }
-    j["anchors"] = list;
-    j["mpeg"] = MpegJson(walk);
     return j;
+}
+
+AnchorList InfoAnchors(const HeaderView& h, const SoundFormatRecord& d,
+                       const std::vector<hostkit::ReceivedAnchor>& anchors, const LabelCodec& labels) {
+    const std::int32_t rate = d.sampleRate;
+    return AnchorList{anchors.size(), [&h, &anchors, &labels, rate](std::size_t i) {
+                          std::uint32_t timeMs = 0;
+                          if (i < h.anchors.size())
+                              timeMs = h.anchors[i].timeMs;
+                          else if (rate > 0)
+                              timeMs = static_cast<std::uint32_t>(anchors[i].frame * hostkit::kMsPerSecondReal / rate);
+                          return ListedAnchor{timeMs, anchors[i].frame, labels.text(anchors[i].label)};
+                      }};
 }
 
 }  // namespace qrbtool

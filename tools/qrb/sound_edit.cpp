@@ -1,5 +1,7 @@
 #include "sound_edit.h"
 
+#include <utility>
+
 #include "hostkit/core/bytes_and_units.h"
 #include "module/format/big_endian.h"
 #include "module/format/loop_words.h"
@@ -7,15 +9,11 @@
 
 namespace qrbtool {
 
-namespace {
-
-
-}  // namespace
-
 SoundEdit StoredEdit(const HeaderView& header, const ImportedSound& sound) {
     SoundEdit edit;
     const SoundFormatRecord& d = sound.description();
-    const std::vector<hostkit::ReceivedAnchor> anchors = sound.anchors();
+    const std::vector<hostkit::ReceivedAnchor>& anchors = sound.anchors();
+    edit.anchors.reserve(anchors.size());
     for (std::size_t i = 0; i < anchors.size(); ++i) {
         EditAnchor a;
         a.label = anchors[i].label;
@@ -27,7 +25,7 @@ SoundEdit StoredEdit(const HeaderView& header, const ImportedSound& sound) {
                                                  static_cast<std::uint32_t>(anchors[i].frame)) *
                                                  hostkit::kMsPerSecond / static_cast<std::uint64_t>(d.sampleRate))
                                            : 0);
-        edit.anchors.push_back(a);
+        edit.anchors.push_back(std::move(a));
     }
     edit.loop.startMs = d.savedLoopStartMs;
     edit.loop.endMs = d.savedLoopEndMs;
@@ -62,6 +60,7 @@ KelResult HeldSoundSource::openSound(SoundFormatRecord& description, KelRef<Host
     const KelResult r = data_->SetPosition(0);
     if (r != kResOk) return r;
     description = description_;
+    anchors.reserve(anchors_.size());
     for (const EditAnchor& a : anchors_)
         anchors.push_back(hostkit::SourceAnchor{FrameForMs(a.timeMs, description.sampleRate), a.label});
     stream.share(data_.get());

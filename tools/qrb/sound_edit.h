@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis.h"
@@ -53,6 +54,9 @@ class HeldSoundSource : public hostkit::SourceReader {
 public:
     HeldSoundSource(const SoundFormatRecord& description, HostStream* data, std::vector<EditAnchor> anchors);
     ~HeldSoundSource() override;
+
+    // The anchors, moved out once the sound was delivered.
+    std::vector<EditAnchor> takeAnchors() { return std::move(anchors_); }
 
 protected:
     KelResult openSound(SoundFormatRecord& description, KelRef<HostStream>& stream,

@@ -17,6 +17,7 @@
 #include "module/format/qrb_layout.h"
 #include "qrb/anchor_choice.h"
 #include "qrb/anchor_files.h"
+#include "qrb/anchor_listing.h"
 #include "qrb/commands/command.h"
 #include "qrb/commands/start_time.h"
 #include "qrb/edit_lock.h"
@@ -159,8 +160,11 @@ public:
            const LabelCodec* fileCodePage)
         : file_(file), soundMs_(SoundMs(d.frameCount, d.sampleRate)), edit_(std::move(edit)), intake_(intake),
           codec_(intake.codec()), fileCodePage_(fileCodePage) {
-        // Anchors are kept in time order, those of one time as they stand.
-        std::stable_sort(edit_.anchors.begin(), edit_.anchors.end(),
+        // Anchors are kept in time order, those of one time as they stand
+        // (as a file the tool wrote has them already).
+        if (!std::is_sorted(edit_.anchors.begin(), edit_.anchors.end(),
+                            [](const EditAnchor& a, const EditAnchor& b) { return a.timeMs < b.timeMs; }))
+            std::stable_sort(edit_.anchors.begin(), edit_.anchors.end(),
                          [](const EditAnchor& a, const EditAnchor& b) { return a.timeMs < b.timeMs; });
     }
 
@@ -232,6 +236,8 @@ public:
     }
 
     const SoundEdit& edit() const { return edit_; }
+    // The edit's anchors, moved out: the editor has none after.
+    std::vector<EditAnchor> takeAnchors() { return std::move(edit_.anchors); }
     bool changed() const { return changed_; }
     struct PendingExport {
         std::string path;
@@ -291,8 +297,12 @@ std::string LoopText(const LoopPoints& loop) {
     return "start " + std::to_string(loop.startMs) + " ms, end " + std::to_string(loop.endMs) + " ms";
 }
 
-void Print(const std::string& file, const SoundFormatRecord& d, const SoundEdit& edit, const LabelCodec& codec,
-           bool json) {
+void Print(const std::string& file, const SoundFormatRecord& d, const std::vector<EditAnchor>& list,
+           const LoopPoints& loop, const LabelCodec& codec, bool json) {
+    const AnchorList anchors{list.size(), [&](std::size_t i) {
+                                 const EditAnchor& a = list[i];
+                                 return ListedAnchor{a.timeMs, ImportedFrame(a.timeMs, d.sampleRate), codec.text(a.label)};
+                             }};
     if (json) {
         nlohmann::ordered_json j;
         j["file"] = file;
@@ -300,22 +310,16 @@ void Print(const std::string& file, const SoundFormatRecord& d, const SoundEdit&
         j["frameCount"] = d.frameCount;
         j["durationMs"] = static_cast<std::uint64_t>(SoundMs(d.frameCount, d.sampleRate));
         j["labelEncoding"] = codec.encoding();
-        j["loopStartMs"] = edit.loop.startMs;
-        j["loopEndMs"] = edit.loop.endMs;
-        nlohmann::ordered_json list = nlohmann::ordered_json::array();
-        for (const EditAnchor& a : edit.anchors)
-            list.push_back({{"timeMs", a.timeMs}, {"frame", ImportedFrame(a.timeMs, d.sampleRate)},
-                            {"label", codec.text(a.label)}});
-        j["anchors"] = list;
-        std::cout << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+        j["loopStartMs"] = loop.startMs;
+        j["loopEndMs"] = loop.endMs;
+        WriteObjectWithAnchors(std::cout, j, anchors, nlohmann::ordered_json::object());
+        std::cout << "\n}\n";
         return;
     }
     std::cout << file << "\n";
-    std::printf("  %-8s %s\n", "loop", LoopText(edit.loop).c_str());
-    std::printf("  %-8s %zu\n", "anchors", edit.anchors.size());
-    for (const EditAnchor& a : edit.anchors)
-        std::printf("    %8" PRIu32 " ms  frame %-9d \"%s\"\n", a.timeMs, ImportedFrame(a.timeMs, d.sampleRate),
-                    PrintableText(codec.text(a.label)).c_str());
+    std::printf("  %-8s %s\n", "loop", LoopText(loop).c_str());
+    std::printf("  %-8s %zu\n", "anchors", list.size());
+    PrintAnchorLines(anchors);
 }
 
 void WriteText(OutputFile& out, const std::string& path, const std::string& text) {
@@ -353,10 +357,13 @@ void RunAnchors(const CLI::App& cmd, const Options& o) {
     if (inPlace && (changes || o.outputGiven)) lock = std::make_unique<EditLock>(o.file, waitSeconds);
     const std::string file = InputPath(o.file);
     const std::uint64_t size = CheckInputFile(file);
-    const HeaderView header = ReadHeaderOf(file, size);
+    // The raw header gives the stored times; it goes before the file is
+    // written, so that a table of many anchors is not held twice meanwhile.
+    auto header = std::make_unique<HeaderView>(ReadHeaderOf(file, size));
     ImportedSound sound(file);
     const SoundFormatRecord d = sound.description();
-    Editor editor(file, d, StoredEdit(header, sound), intake, o.encodingNamed ? codec.get() : nullptr);
+    Editor editor(file, d, StoredEdit(*header, sound), intake, o.encodingNamed ? codec.get() : nullptr);
+    header.reset();
     for (const Edit& e : edits) editor.apply(e, BaseName(ShownName(file)), o.byteOrderMark);
     intake.report();
 
@@ -364,13 +371,16 @@ void RunAnchors(const CLI::App& cmd, const Options& o) {
     const bool write = editor.changed() || !inPlace;
     const std::string target = inPlace ? o.file : o.output;
     std::unique_ptr<OutputFile> qrb;
+    const LoopPoints loop = editor.edit().loop;
+    // The anchors go to the source and come back for the listing, moved, not copied.
+    std::vector<EditAnchor> written;
     if (write) {
         qrb = std::make_unique<OutputFile>(target);
         SoundFormatRecord description = d;
-        SetLoopPoints(description, editor.edit().loop);
-        ExportInto(*qrb, target, file,
-                   KelRef<IKelReader>::Adopt(new HeldSoundSource(description, sound.data(), editor.edit().anchors)),
-                   ExportSettings{});
+        SetLoopPoints(description, loop);
+        auto source = KelRef<HeldSoundSource>::Adopt(new HeldSoundSource(description, sound.data(), editor.takeAnchors()));
+        ExportInto(*qrb, target, file, KelRef<IKelReader>::Share(source.get()), ExportSettings{});
+        written = source->takeAnchors();
     }
     std::vector<std::unique_ptr<OutputFile>> files;
     for (const auto& x : editor.exports()) {
@@ -385,7 +395,9 @@ void RunAnchors(const CLI::App& cmd, const Options& o) {
     for (auto& f : files) all.push_back(f.get());
     CommitOutputs(all);
     // Standard output carries nothing but the file when it carries the file.
-    if (!write || !IsStandardOutput(target)) Print(write ? target : ShownName(file), d, editor.edit(), *codec, o.json);
+    if (!write || !IsStandardOutput(target))
+        Print(write ? target : ShownName(file), d, write ? written : editor.edit().anchors, loop, *codec,
+              o.json);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ std::string Seconds(double s) {
     return text;
 }
 
-void PrintText(const std::string& path, const ordered_json& j, const FrameWalk& w) {
+void PrintText(const std::string& path, const ordered_json& j, const AnchorList& anchors, const FrameWalk& w) {
     std::cout << path << "\n";
     const auto line = [](const char* name, const std::string& value) {
         std::printf("  %-15s %s\n", name, value.c_str());
@@ -57,10 +57,8 @@ void PrintText(const std::string& path, const ordered_json& j, const FrameWalk& 
     line("channels", std::to_string(j["channels"].get<int>()));
     line("codecClassId", j["codecClassId"].is_null() ? "none (old generation)" : j["codecClassId"].get<std::string>());
     line("notice", j["notice"].is_null() ? "none (old generation)" : "\"" + Printable(j["notice"].get<std::string>()) + "\"");
-    line("anchors", std::to_string(j["anchors"].size()));
-    for (const auto& a : j["anchors"])
-        std::printf("    %8u ms  frame %-9d \"%s\"\n", a["timeMs"].get<std::uint32_t>(), a["frame"].get<std::int32_t>(),
-                    PrintableText(a["label"].get<std::string>()).c_str());
+    line("anchors", std::to_string(anchors.count));
+    PrintAnchorLines(anchors);
     if (w.frames == 0) {
         line("mpeg", "no frames");
     } else {
@@ -100,11 +98,12 @@ bool InfoOne(const std::string& named, bool json, bool frames, const LabelCodec&
         const HeaderView header = ReadHeaderOf(path, size);
         ImportedSound sound(path);
         const FrameWalk walk = WalkFileRegion(path, ImportedDataOffset(header), sound.dataSize());
-        const ordered_json j = InfoJson(ShownName(path), header, sound.description(), sound.anchors(), walk, labels);
+        const ordered_json j = InfoJson(ShownName(path), header, sound.description());
+        const AnchorList anchors = InfoAnchors(header, sound.description(), sound.anchors(), labels);
         if (inArray) std::cout << (firstInArray ? "[\n" : ",\n");
         firstInArray = false;
         if (!json) {
-            PrintText(ShownName(path), j, walk);
+            PrintText(ShownName(path), j, anchors, walk);
             if (frames) {
                 std::printf("  frames (offset in the data, size):\n");
                 WalkFrames(sound.data(), sound.dataSize(),
@@ -113,14 +112,13 @@ bool InfoOne(const std::string& named, bool json, bool frames, const LabelCodec&
             std::fflush(stdout);
             return true;
         }
-        std::string text = j.dump(2, ' ', false, ordered_json::error_handler_t::replace);
+        // The anchors are written as they are listed, never held as JSON.
+        WriteObjectWithAnchors(std::cout, j, anchors, ordered_json{{"mpeg", MpegJson(walk)}});
         if (!frames) {
-            std::cout << text;
+            std::cout << "\n}";
             return true;
         }
-        text.erase(text.rfind('}'));
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        std::cout << text << ",\n  \"frames\": [";
+        std::cout << ",\n  \"frames\": [";
         bool first = true;
         WalkFrames(sound.data(), sound.dataSize(), [&first](const FrameInfo& f) {
             std::cout << (first ? "\n" : ",\n") << "    {\"offset\": " << f.offset << ", \"size\": " << f.size << "}";

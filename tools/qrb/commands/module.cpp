@@ -97,7 +97,10 @@ void RunModule(bool json) {
     ordered_json registry = ordered_json::array();
     for (const auto& item : session.host().registry().items()) {
         ordered_json values = ordered_json::object();
-        for (const auto& entry : item.dict->entries()) values[entry->key] = ValueJson(*entry);
+        for (std::size_t i = 0; i < item.dict->entryCount(); ++i) {
+            const hostkit::Dict::Entry entry = item.dict->entryAt(i);
+            values[std::string(entry.key)] = ValueJson(entry);
+        }
         registry.push_back({{"class", hostkit::GuidName(item.classId)},
                             {"interface", hostkit::GuidName(item.iid)},
                             {"values", values}});
