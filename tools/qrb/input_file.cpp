@@ -41,16 +41,18 @@ std::uint64_t CheckInputFile(const std::string& path) {
     return size;
 }
 
-HeaderView ReadHeaderOf(const std::string& path, std::uint64_t fileSize) {
+namespace {
+
+// The fixed fields, then, when withEntries, as many anchor entries as the
+// header counts and the file holds, every one of them.
+HeaderView ReadHeader(const std::string& path, std::uint64_t fileSize, bool withEntries) {
     std::ifstream in(fs::u8path(path), std::ios::binary);
     if (!in) throw ToolError(path, "cannot open the file for reading");
-    // The fixed fields first, then as many anchor entries as the header
-    // counts and the file holds, every one of them.
     const auto limit = static_cast<std::size_t>(fileSize);
     std::vector<std::uint8_t> bytes(std::min<std::size_t>(limit, kQrbAnchorTableOffset));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() == kQrbAnchorTableOffset && limit > bytes.size()) {
+    if (withEntries && bytes.size() == kQrbAnchorTableOffset && limit > bytes.size()) {
         QrbFileHeader fields{};
         DecodeQrbCommonFields(bytes.data(), fields);
         DecodeQrbGeneration3Fields(bytes.data(), fields);
@@ -65,6 +67,14 @@ HeaderView ReadHeaderOf(const std::string& path, std::uint64_t fileSize) {
         bytes.resize(had + static_cast<std::size_t>(in.gcount()));
     }
     return ReadHeaderView(bytes.data(), bytes.size(), fileSize);
+}
+
+}  // namespace
+
+HeaderView ReadHeaderOf(const std::string& path, std::uint64_t fileSize) { return ReadHeader(path, fileSize, true); }
+
+HeaderView ReadFixedHeaderOf(const std::string& path, std::uint64_t fileSize) {
+    return ReadHeader(path, fileSize, false);
 }
 
 std::uint32_t ImportedDataOffset(const HeaderView& header) {

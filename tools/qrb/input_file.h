@@ -22,6 +22,11 @@ std::uint64_t CheckInputFile(const std::string& path);
 // The raw header of a QRB file (after CheckInputFile).
 HeaderView ReadHeaderOf(const std::string& path, std::uint64_t fileSize);
 
+// Its fixed fields only, no anchor entry: enough to tell whether a file is a
+// QRB file without reading a table that another kind of file's bytes would
+// claim to hold.
+HeaderView ReadFixedHeaderOf(const std::string& path, std::uint64_t fileSize);
+
 // Where the module's reader has the data of a file with this header begin:
 // the header length and its own four bytes in the reader's 32-bit sums,
 // clamped to the file's end as the host clamps the data stream.

@@ -82,7 +82,7 @@ bool IsQrbFile(const std::string& path, std::uint64_t size) {
     std::string ext = path.size() >= 4 ? path.substr(path.size() - 4) : std::string();
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (ext == ".qrb") return true;
-    const HeaderView header = ReadHeaderOf(path, size);
+    const HeaderView header = ReadFixedHeaderOf(path, size);
     return header.complete && !header.oldGeneration && header.tagMatches;
 }
 
