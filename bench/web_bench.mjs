@@ -50,8 +50,9 @@ function timedNative(qrb, args) {
 }
 
 // The engine's decode of the ten minutes, from run() to its resolving with
-// the WAV, against the native qrb decode of the same file, in turn; the
-// engine's samples must be the native ones within one unit.
+// the WAV, against the native qrb decode of the same file in one pass
+// (--jobs 1: the engine has no threads, so both decode on one core), in turn;
+// the engine's samples must be the native ones within one unit.
 async function engineDecodeRow(browser, { site, qrb, ten, repeat, work }) {
   const page = await browser.newPage();
   try {
@@ -76,7 +77,7 @@ async function engineDecodeRow(browser, { site, qrb, ten, repeat, work }) {
       }, `${inputs}ten.qrb`);
       if (run.code !== 0 || !run.bytes) throw new Error(`the engine's decode failed: ${run.stderr.trim()}`);
       ours.push(run.ms);
-      theirs.push(timedNative(qrb, ['decode', ten, '-o', nativeWav]));
+      theirs.push(timedNative(qrb, ['decode', '--jobs', '1', ten, '-o', nativeWav]));
     }
     // The engine's last decode, out of the page, for the check.
     const text = await page.evaluate(() => {
