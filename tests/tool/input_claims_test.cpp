@@ -1,6 +1,6 @@
 // Inputs that are not what they claim, and the lines that say so: wrap of
 // data that holds no MPEG audio (an MP4, a program, text, random bytes), an
-// MP3 where a QRB file is read, a sound file libsndfile cannot read, an
+// MP3, a WAV or an MP4 where a QRB file is read, a sound file libsndfile cannot read, an
 // unknown command, and a table of descriptors used up.
 #include <filesystem>
 #include <random>
@@ -61,20 +61,34 @@ TEST_F(InputClaims, WrapRefusesDataWithoutMpegAudioAndSaysWhatItIs) {
     EXPECT_EQ(r.err, "qrb: " + path("song.m4a") + ": no MPEG audio frames in it (it starts like an MP4 file)\n");
 }
 
-TEST_F(InputClaims, AnMp3WhereAQrbFileIsReadSaysSoAndNamesWrap) {
+TEST_F(InputClaims, AnotherKindOfFileWhereAQrbFileIsReadSaysWhatItIs) {
     const std::string mp3 = path("song.mp3");
     fs::copy_file(vector("l3-si_huff.bit"), mp3, fs::copy_options::overwrite_existing);
-    const std::string said = "this is an MP3 file, not a QRB file; qrb wrap " + mp3 + " -o NAME.qrb makes a QRB file of it";
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"info", mp3}, {"decode", mp3, "-o", path("x.wav")}}) {
-        SCOPED_TRACE(args[0]);
-        const RunResult r = Qrb(args);
-        ExpectOneFailureLine(r, mp3);
-        EXPECT_EQ(r.err, "qrb: " + mp3 + ": " + said + "\n");
+    const std::string wav = makeSound("song.wav", {});
+    WriteFileBytes(path("song.m4a"), Mp4Like());
+    const struct {
+        std::string input;
+        std::string said;
+    } cases[] = {
+        {mp3, "this is an MP3 file, not a QRB file; qrb wrap " + mp3 + " -o NAME.qrb makes a QRB file of it"},
+        // Read as a header, its bytes would claim a table of millions of anchors.
+        {wav, "this is a WAV file (qrb encode takes it), not a QRB file"},
+        {path("song.m4a"), "this is an MP4 file, not a QRB file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"info", c.input},
+                                                     {"anchors", c.input},
+                                                     {"decode", c.input, "-o", path("x.wav")}}) {
+            SCOPED_TRACE(args[0]);
+            const RunResult r = Qrb(args);
+            ExpectOneFailureLine(r, c.input);
+            EXPECT_EQ(r.err, "qrb: " + c.input + ": " + c.said + "\n");
+        }
+        const RunResult r = Qrb({"verify", c.input});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, c.input + ": " + c.said + "\n");
     }
-    const RunResult r = Qrb({"verify", mp3});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, mp3 + ": " + said + "\n");
 }
 
 TEST_F(InputClaims, ASoundFileLibsndfileCannotReadIsSaidInItsWords) {

@@ -137,7 +137,8 @@ ImportedSound::ImportedSound(const std::string& path, hostkit::ReceptorMode mode
         release();
         if (exhausted) throw ToolError(path, "cannot open the file: too many open files", r);
         if (r == kResOutOfMemory) throw ToolError(path, "out of memory", r);
-        if (IsMp3File(path)) throw ToolError(path, Mp3NotQrbText(path));
+        const std::string other = NotQrbText(path);
+        if (!other.empty()) throw ToolError(path, other);
         throw ToolError(path, "the module cannot import the file; qrb verify says what is wrong with it", r);
     }
 }

@@ -32,8 +32,12 @@ struct Signature {
     const char* kind;
 };
 
-// Kinds of file by the bytes they start with.
+const char kQrbKind[] = "a QRB file";
+
+// Kinds of file by the bytes they start with; the QRB tag first, so that a
+// QRB file is never taken for another kind.
 static const Signature kSignatures[] = {
+    {36, "ZOTH", 4, kQrbKind},
     {4, "ftyp", 4, "an MP4 file"},
     {0, "\x7f" "ELF", 4, "an ELF program"},
     {0, "MZ", 2, "a Windows program"},
@@ -44,7 +48,6 @@ static const Signature kSignatures[] = {
     {0, "PK\x03\x04", 4, "a zip archive"},
     {0, "\x89PNG", 4, "a PNG image"},
     {0, "%PDF", 4, "a PDF document"},
-    {36, "ZOTH", 4, "a QRB file"},
 };
 
 bool IsText(const std::vector<unsigned char>& bytes) {
@@ -120,6 +123,13 @@ bool IsMp3File(const std::string& path) {
 std::string Mp3NotQrbText(const std::string& path) {
     const std::string shown = ShownName(path);
     return "this is an MP3 file, not a QRB file; qrb wrap " + shown + " -o NAME.qrb makes a QRB file of it";
+}
+
+std::string NotQrbText(const std::string& path) {
+    if (IsMp3File(path)) return Mp3NotQrbText(path);
+    const std::string like = StartsLike(path);
+    if (like.empty() || like == kQrbKind) return "";
+    return "this is " + like + ", not a QRB file";
 }
 
 }  // namespace qrbtool

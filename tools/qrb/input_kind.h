@@ -37,4 +37,10 @@ bool IsMp3File(const std::string& path);
 // The line for an MP3 given where a QRB file is read.
 std::string Mp3NotQrbText(const std::string& path);
 
+// The line for a file that is plainly not a QRB file, given where one is
+// read: an MP3 (and how to wrap it), or another kind of file its first
+// bytes name; "" otherwise (a file that carries the QRB tag, or that is like
+// nothing qrb knows, is for verify and repair to judge).
+std::string NotQrbText(const std::string& path);
+
 }  // namespace qrbtool

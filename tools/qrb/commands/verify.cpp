@@ -19,8 +19,10 @@ namespace {
 
 std::vector<std::string> Problems(const std::string& path) {
     const std::uint64_t size = CheckInputFile(path);
+    // Another kind of file is said as such, before its bytes are read as a header and a table.
+    const std::string other = NotQrbText(path);
+    if (!other.empty()) return {other};
     const HeaderView header = ReadHeaderOf(path, size);
-    if (IsMp3File(path)) return {Mp3NotQrbText(path)};
     FrameWalk walk;
     DataTags tags;
     const bool walked = header.complete && header.dataSize > 0;
