@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "frame_walk.h"
 #include "module/bitstream/mpeg_frame.h"
@@ -33,6 +34,8 @@ public:
             mixIn(h.mpegVersion, h.layer, rate, channels, h.bitrateKbps, h.bitrateKbps);
             mixInLater(h.bitrateKbps, h.bitrateKbps);
         }
+        if (frames_ == 0 || offset > end_) runs_.push_back(FrameInfo{offset, size});
+        else runs_.back().size += size;
         ++frames_;
         frameBytes_ += size;
         samplesPerChannel_ += h.samplesPerFrame;
@@ -53,6 +56,9 @@ public:
         }
         if (next.firstOffset_ > end_) ++gaps_;
         gaps_ += next.gaps_;
+        auto from = next.runs_.begin();
+        if (from->offset == end_) runs_.back().size += (from++)->size;
+        runs_.insert(runs_.end(), from, next.runs_.end());
         mixIn(next.version_, next.layer_, next.sampleRate_, next.channels_, next.minKbps_, next.maxKbps_);
         mixInLater(next.minKbps_, next.maxKbps_);
         frames_ += next.frames_;
@@ -71,6 +77,7 @@ public:
         w.frameBytes = frameBytes_;
         w.gaps = gaps_;
         w.samplesPerChannel = samplesPerChannel_;
+        w.runs = runs_;
         if (frames_ == 0) return;
         w.firstOffset = firstOffset_;
         w.leadingBytes = firstOffset_;
@@ -129,6 +136,7 @@ private:
     std::int32_t laterMinKbps_ = 0;
     std::int32_t laterMaxKbps_ = 0;
     std::uint64_t samplesPerChannel_ = 0;
+    std::vector<FrameInfo> runs_;
     std::uint64_t samples_[kMpegVersions][kMpegSampleRateIndexes] = {};
     std::int32_t rates_[kMpegVersions][kMpegSampleRateIndexes] = {};
 };

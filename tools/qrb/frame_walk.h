@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "hostkit/mpeg/info_frame_record.h"
 #include "kel/host_services.h"
@@ -24,6 +25,9 @@ struct FrameWalk {
     bool beyondReach = false;
 
     std::uint64_t frames = 0;
+    // The runs of adjoining whole frames, in order: bytes that are not
+    // frames lie between two runs.
+    std::vector<FrameInfo> runs;
     std::uint32_t firstOffset = 0;
     std::uint64_t frameBytes = 0;      // bytes inside whole frames
     std::uint64_t gaps = 0;            // runs of bytes between frames

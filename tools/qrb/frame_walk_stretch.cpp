@@ -128,8 +128,13 @@ void FinishWalk(FrameWalk& w, FrameTally& tally, HostStream* walked) {
     tally.finish(w);
     if (w.frames == 0) w.leadingBytes = w.lastFrameCut ? w.cutFrameOffset : w.examinedBytes;
     w.trailingBytes = w.frames > 0 ? w.examinedBytes - tally.end() : 0;
-    if (w.durationSeconds > 0.0)
-        w.averageBitRateKbps = static_cast<double>(w.frameBytes) * kBitsPerByte / w.durationSeconds / kBitsPerKilobit;
+    NoteAverageBitRate(w);
+}
+
+void NoteAverageBitRate(FrameWalk& w) {
+    w.averageBitRateKbps =
+        w.durationSeconds > 0.0 ? static_cast<double>(w.frameBytes) * kBitsPerByte / w.durationSeconds / kBitsPerKilobit
+                                : 0.0;
 }
 
 }  // namespace qrbtool

@@ -1,0 +1,260 @@
+#include "qrb/suspect_frame_search.h"
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+
+#include "hostkit/codec/mpg123_core.h"
+#include "hostkit/core/file_stream.h"
+#include "hostkit/mpeg/layer3_side_info.h"
+#include "hostkit/mpeg/mpeg_header.h"
+#include "hostkit/mpeg/playback_timeline.h"
+#include "kel/ref.h"
+#include "qrb/tool_error.h"
+
+namespace qrbtool {
+
+namespace {
+
+// What the listing reads of the data at once.
+constexpr std::uint32_t kListBlockBytes = 1024 * 1024;
+// Whole frames on each side of a candidate whose level it is held against.
+constexpr std::uint32_t kNeighbourFrames = 2;
+// A candidate decodes far louder than its neighbours when its RMS level is
+// this many times the loudest of theirs, or of the floor when they are
+// quieter: a click or the start of a burst, spread over the frame, stays well
+// below it; junk decodes near full scale.
+constexpr double kLouderFactor = 6.0;
+constexpr double kLevelFloorRms = 1000.0;
+constexpr std::size_t kSampleBytes = 2;
+
+struct ListedFrame {
+    std::uint32_t offset = 0;  // in the data
+    std::uint32_t size = 0;
+    std::uint32_t samples = 0;
+    std::int32_t sampleRate = 0;
+    bool candidate = false;
+    bool leftOut = false;
+};
+
+class DataReader {
+public:
+    DataReader(const std::string& path, std::uint64_t dataOffset)
+        : path_(path), base_(dataOffset),
+          file_(KelRef<hostkit::FileStream>::Adopt(new hostkit::FileStream(path, hostkit::FileStream::Mode::Read))) {
+        Check(file_->Open(hostkit::kOpenRead, 0), path, "cannot open the file for reading");
+    }
+    ~DataReader() { file_->Close(); }
+    DataReader(const DataReader&) = delete;
+    DataReader& operator=(const DataReader&) = delete;
+
+    // `count` bytes of the data from `at` into out.
+    void read(std::uint32_t at, std::uint8_t* out, std::uint32_t count) {
+        Check(file_->SetPosition(static_cast<std::uint32_t>(base_ + at)), path_, "cannot read the file");
+        std::uint32_t got = 0;
+        const KelResult r = file_->Read(out, count, &got);
+        if (got != count) Check(r == kResOk ? kResEndOfData : r, path_, "cannot read the file");
+    }
+    // At least `need` bytes of the data from `at`, of no more than `end`,
+    // read ahead in blocks.
+    const std::uint8_t* bytes(std::uint32_t at, std::uint32_t need, std::uint32_t end) {
+        if (at >= blockAt_ && at + need <= blockAt_ + block_.size()) return block_.data() + (at - blockAt_);
+        block_.resize(std::min(std::max(need, kListBlockBytes), end - at));
+        blockAt_ = at;
+        read(at, block_.data(), static_cast<std::uint32_t>(block_.size()));
+        return block_.data();
+    }
+
+private:
+    std::string path_;
+    std::uint64_t base_;
+    KelRef<hostkit::FileStream> file_;
+    std::vector<std::uint8_t> block_;
+    std::uint32_t blockAt_ = 0;
+};
+
+// The whole frames of the walk's runs, frame by frame, with the candidates
+// marked: side information that breaks a rule, and the frames on either side
+// of bytes that are not frames. The first and last frames of the data, and
+// an info frame, have no neighbours on one side and are no candidates.
+std::vector<ListedFrame> ListFrames(DataReader& data, const FrameWalk& walk) {
+    std::vector<ListedFrame> frames;
+    frames.reserve(static_cast<std::size_t>(walk.frames));
+    for (std::size_t k = 0; k < walk.runs.size(); ++k) {
+        const FrameInfo& run = walk.runs[k];
+        const std::uint32_t end = run.offset + run.size;
+        const std::size_t firstOfRun = frames.size();
+        for (std::uint32_t at = run.offset; end - at >= hostkit::kMpegHeaderBytes;) {
+            hostkit::MpegHeader h;
+            if (!hostkit::ParseMpegHeader(data.bytes(at, hostkit::kMpegHeaderBytes, end), h) || h.frameBytes == 0 ||
+                h.frameBytes > end - at)
+                break;
+            ListedFrame f{at, h.frameBytes, h.samplesPerFrame, h.sampleRate};
+            hostkit::Layer3SideInfo side;
+            if (h.layer == 3 && hostkit::ReadLayer3SideInfo(data.bytes(at, h.frameBytes, end), h.frameBytes, h, side)) {
+                // Held against a full reservoir: main_data_begin never reaches
+                // past one, and before it fills (at the data's start) a stream
+                // cut from a longer one reaches back past its first frame,
+                // which is no damage.
+                f.candidate = hostkit::CheckLayer3SideInfo(side, h, hostkit::Layer3ReservoirReach(h)) !=
+                              hostkit::SideInfoFault::kNone;
+                if (std::getenv("QRB_SUSPECT_DEBUG") && f.candidate) std::fprintf(stderr, "fault %d\n", (int)hostkit::CheckLayer3SideInfo(side, h, hostkit::Layer3ReservoirReach(h)));
+            }
+            frames.push_back(f);
+            at += h.frameBytes;
+        }
+        if (frames.size() == firstOfRun) continue;
+        if (k > 0) frames[firstOfRun].candidate = true;
+        if (k + 1 < walk.runs.size()) frames.back().candidate = true;
+    }
+    if (!frames.empty()) {
+        frames.front().candidate = false;
+        frames.back().candidate = false;
+    }
+    if (walk.info.present && frames.size() > 1) frames[1].candidate = false;
+    return frames;
+}
+
+// The bytes a decoder reads, from memory.
+struct MemoryInput {
+    const std::vector<std::uint8_t>* bytes = nullptr;
+    std::size_t at = 0;
+    static ssize_t Read(void* self, void* buffer, std::size_t count) {
+        MemoryInput* in = static_cast<MemoryInput*>(self);
+        const std::size_t n = std::min(count, in->bytes->size() - in->at);
+        std::memcpy(buffer, in->bytes->data() + in->at, n);
+        in->at += n;
+        return static_cast<ssize_t>(n);
+    }
+};
+
+// A frame's decoded level; `decoded` is false when the decoder gave no
+// samples for it.
+struct FrameLevel {
+    bool decoded = false;
+    bool silent = true;
+    double rms = 0.0;
+};
+
+// Decodes the frames of `window` (adjoining in the data as kept, in order)
+// and measures each one.
+std::vector<FrameLevel> DecodeWindow(DataReader& data, const std::vector<const ListedFrame*>& window) {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint64_t> starts;
+    for (const ListedFrame* f : window) {
+        starts.push_back(bytes.size());
+        bytes.resize(bytes.size() + f->size);
+        data.read(f->offset, bytes.data() + starts.back(), f->size);
+    }
+    std::vector<FrameLevel> levels(window.size());
+    hostkit::Mpg123Core core;
+    MemoryInput input{&bytes, 0};
+    if (core.openReader(&input, MemoryInput::Read, nullptr, bytes.size()) != kResOk) return levels;
+    // Everything decoded, then handed to the frames the decoder did not pass over.
+    std::vector<std::uint8_t> pcm;
+    std::vector<hostkit::SkippedStretch> skipped;
+    std::vector<std::uint8_t> piece(kListBlockBytes / 8);
+    for (;;) {
+        std::size_t done = 0;
+        const hostkit::Mpg123Core::Step step = core.read(piece.data(), piece.size(), done);
+        pcm.insert(pcm.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(done));
+        for (const hostkit::SkippedStretch& s : core.takeSkipped()) skipped.push_back(s);
+        if (step != hostkit::Mpg123Core::Step::Decoded) break;
+    }
+    const std::size_t channels = core.channels() > 0 ? static_cast<std::size_t>(core.channels()) : 1;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < window.size(); ++i) {
+        const std::uint64_t from = starts[i];
+        const std::uint64_t to = from + window[i]->size;
+        const bool passedOver = std::any_of(skipped.begin(), skipped.end(), [&](const hostkit::SkippedStretch& s) {
+            return s.offset < to && s.offset + s.size > from;
+        });
+        const std::size_t need = window[i]->samples * channels * kSampleBytes;
+        if (passedOver || pcm.size() - at < need) continue;
+        FrameLevel& l = levels[i];
+        l.decoded = true;
+        double sum = 0.0;
+        for (std::size_t k = 0; k < need; k += kSampleBytes) {
+            std::int16_t v = 0;
+            std::memcpy(&v, pcm.data() + at + k, kSampleBytes);
+            if (v != 0) l.silent = false;
+            sum += static_cast<double>(v) * v;
+        }
+        l.rms = std::sqrt(sum / static_cast<double>(need / kSampleBytes));
+        at += need;
+    }
+    return levels;
+}
+
+// The frames kept next to frames[i]: `count` of them in the direction
+// `step`, nearest first; fewer where the data ends.
+std::vector<std::size_t> KeptBeside(const std::vector<ListedFrame>& frames, std::size_t i, int step, std::size_t count,
+                                    std::size_t firstKept) {
+    std::vector<std::size_t> out;
+    for (std::ptrdiff_t k = static_cast<std::ptrdiff_t>(i) + step;
+         out.size() < count && k >= static_cast<std::ptrdiff_t>(firstKept) && k < static_cast<std::ptrdiff_t>(frames.size());
+         k += step)
+        if (!frames[static_cast<std::size_t>(k)].leftOut) out.push_back(static_cast<std::size_t>(k));
+    return out;
+}
+
+// Whether frames[c] is suspect, decoded with its neighbours in the data as
+// kept; `suspect` says why.
+bool Judge(DataReader& data, const std::vector<ListedFrame>& frames, std::size_t c, std::size_t firstKept,
+           SuspectFrame& suspect) {
+    std::vector<std::uint8_t> head(frames[c].size);
+    data.read(frames[c].offset, head.data(), frames[c].size);
+    const std::uint32_t priming = hostkit::TimelineOf(head.data(), frames[c].size).primingFrames;
+    const std::vector<std::size_t> before = KeptBeside(frames, c, -1, kNeighbourFrames + priming, firstKept);
+    const std::vector<std::size_t> after = KeptBeside(frames, c, 1, kNeighbourFrames, firstKept);
+    if (before.size() < kNeighbourFrames || after.size() < kNeighbourFrames) return false;
+    std::vector<const ListedFrame*> window;
+    for (auto k = before.rbegin(); k != before.rend(); ++k) window.push_back(&frames[*k]);
+    const std::size_t at = window.size();
+    window.push_back(&frames[c]);
+    for (const std::size_t k : after) window.push_back(&frames[k]);
+    const std::vector<FrameLevel> levels = DecodeWindow(data, window);
+
+    const FrameLevel& own = levels[at];
+    if (std::getenv("QRB_SUSPECT_DEBUG")) { std::fprintf(stderr, "cand %zu at %u:", c, frames[c].offset); for (auto& l : levels) std::fprintf(stderr, " %s%.0f", l.decoded ? (l.silent ? "z" : "") : "X", l.rms); std::fprintf(stderr, "\n"); }
+    double loudest = 0.0;
+    for (std::size_t k = at - kNeighbourFrames; k <= at + kNeighbourFrames; ++k)
+        if (k != at) loudest = std::max(loudest, levels[k].rms);
+    suspect = SuspectFrame{frames[c].offset, frames[c].size, frames[c].samples, frames[c].sampleRate};
+    // Nothing decoded for it, or silence straight after sound: after sound
+    // the synthesis filter's overlap leaves no frame silent unless libmpg123
+    // refused it and filled it with zeros.
+    const FrameLevel& previous = levels[at - 1];
+    if (!own.decoded || (own.silent && previous.decoded && !previous.silent)) {
+        suspect.refused = true;
+        return true;
+    }
+    suspect.louder = own.rms / std::max(loudest, kLevelFloorRms);
+    return suspect.louder >= kLouderFactor;
+}
+
+}  // namespace
+
+std::vector<SuspectFrame> FindSuspectFrames(const std::string& path, std::uint64_t dataOffset, const FrameWalk& walk) {
+    std::vector<SuspectFrame> suspects;
+    if (walk.frames == 0 || walk.runs.empty()) return suspects;
+    DataReader data(path, dataOffset);
+    std::vector<ListedFrame> frames = ListFrames(data, walk);
+    // An info frame is no sound: the decoder starts after it.
+    const std::size_t firstKept = walk.info.present ? 1 : 0;
+    for (std::size_t c = 0; c < frames.size(); ++c) {
+        if (std::getenv("QRB_SUSPECT_DEBUG") && frames[c].candidate) std::fprintf(stderr, "candidate %zu\n", c);
+        if (!frames[c].candidate) continue;
+        SuspectFrame s;
+        if (!Judge(data, frames, c, firstKept, s)) continue;
+        frames[c].leftOut = true;
+        suspects.push_back(s);
+    }
+    return suspects;
+}
+
+}  // namespace qrbtool
