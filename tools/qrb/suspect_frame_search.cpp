@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <cstdio>
-#include <cstdlib>
 
 #include "hostkit/codec/mpg123_core.h"
 #include "hostkit/core/file_stream.h"
@@ -37,7 +35,12 @@ struct ListedFrame {
     std::uint32_t size = 0;
     std::uint32_t samples = 0;
     std::int32_t sampleRate = 0;
+    // What one decoder decodes alike: a change of these ends its stream.
+    int version = 0;
+    int layer = 0;
+    int channels = 0;
     bool candidate = false;
+    bool sideInfoBroken = false;  // a rule every valid stream keeps is broken
     bool leftOut = false;
 };
 
@@ -93,16 +96,16 @@ std::vector<ListedFrame> ListFrames(DataReader& data, const FrameWalk& walk) {
             if (!hostkit::ParseMpegHeader(data.bytes(at, hostkit::kMpegHeaderBytes, end), h) || h.frameBytes == 0 ||
                 h.frameBytes > end - at)
                 break;
-            ListedFrame f{at, h.frameBytes, h.samplesPerFrame, h.sampleRate};
+            ListedFrame f{at, h.frameBytes, h.samplesPerFrame, h.sampleRate, h.version, h.layer, h.channels};
             hostkit::Layer3SideInfo side;
             if (h.layer == 3 && hostkit::ReadLayer3SideInfo(data.bytes(at, h.frameBytes, end), h.frameBytes, h, side)) {
                 // Held against a full reservoir: main_data_begin never reaches
                 // past one, and before it fills (at the data's start) a stream
                 // cut from a longer one reaches back past its first frame,
                 // which is no damage.
-                f.candidate = hostkit::CheckLayer3SideInfo(side, h, hostkit::Layer3ReservoirReach(h)) !=
-                              hostkit::SideInfoFault::kNone;
-                if (std::getenv("QRB_SUSPECT_DEBUG") && f.candidate) std::fprintf(stderr, "fault %d\n", (int)hostkit::CheckLayer3SideInfo(side, h, hostkit::Layer3ReservoirReach(h)));
+                f.sideInfoBroken = hostkit::CheckLayer3SideInfo(side, h, hostkit::Layer3ReservoirReach(h)) !=
+                                   hostkit::SideInfoFault::kNone;
+                f.candidate = f.sideInfoBroken;
             }
             frames.push_back(f);
             at += h.frameBytes;
@@ -190,15 +193,22 @@ std::vector<FrameLevel> DecodeWindow(DataReader& data, const std::vector<const L
     return levels;
 }
 
+bool SameFormat(const ListedFrame& a, const ListedFrame& b) {
+    return a.version == b.version && a.layer == b.layer && a.sampleRate == b.sampleRate && a.channels == b.channels;
+}
+
 // The frames kept next to frames[i]: `count` of them in the direction
-// `step`, nearest first; fewer where the data ends.
+// `step`, nearest first; fewer where the data or frames of its format end.
 std::vector<std::size_t> KeptBeside(const std::vector<ListedFrame>& frames, std::size_t i, int step, std::size_t count,
                                     std::size_t firstKept) {
     std::vector<std::size_t> out;
     for (std::ptrdiff_t k = static_cast<std::ptrdiff_t>(i) + step;
          out.size() < count && k >= static_cast<std::ptrdiff_t>(firstKept) && k < static_cast<std::ptrdiff_t>(frames.size());
-         k += step)
-        if (!frames[static_cast<std::size_t>(k)].leftOut) out.push_back(static_cast<std::size_t>(k));
+         k += step) {
+        const ListedFrame& f = frames[static_cast<std::size_t>(k)];
+        if (!SameFormat(f, frames[i])) break;
+        if (!f.leftOut) out.push_back(static_cast<std::size_t>(k));
+    }
     return out;
 }
 
@@ -220,16 +230,15 @@ bool Judge(DataReader& data, const std::vector<ListedFrame>& frames, std::size_t
     const std::vector<FrameLevel> levels = DecodeWindow(data, window);
 
     const FrameLevel& own = levels[at];
-    if (std::getenv("QRB_SUSPECT_DEBUG")) { std::fprintf(stderr, "cand %zu at %u:", c, frames[c].offset); for (auto& l : levels) std::fprintf(stderr, " %s%.0f", l.decoded ? (l.silent ? "z" : "") : "X", l.rms); std::fprintf(stderr, "\n"); }
     double loudest = 0.0;
     for (std::size_t k = at - kNeighbourFrames; k <= at + kNeighbourFrames; ++k)
         if (k != at) loudest = std::max(loudest, levels[k].rms);
     suspect = SuspectFrame{frames[c].offset, frames[c].size, frames[c].samples, frames[c].sampleRate};
-    // Nothing decoded for it, or silence straight after sound: after sound
-    // the synthesis filter's overlap leaves no frame silent unless libmpg123
-    // refused it and filled it with zeros.
-    const FrameLevel& previous = levels[at - 1];
-    if (!own.decoded || (own.silent && previous.decoded && !previous.silent)) {
+    // Nothing decoded for it; or side information no valid stream has and
+    // nothing but zeros for it, which is how libmpg123 fills a frame it
+    // refuses (a valid frame may decode to silence, but never has such side
+    // information).
+    if (!own.decoded || (own.silent && frames[c].sideInfoBroken)) {
         suspect.refused = true;
         return true;
     }
@@ -247,7 +256,6 @@ std::vector<SuspectFrame> FindSuspectFrames(const std::string& path, std::uint64
     // An info frame is no sound: the decoder starts after it.
     const std::size_t firstKept = walk.info.present ? 1 : 0;
     for (std::size_t c = 0; c < frames.size(); ++c) {
-        if (std::getenv("QRB_SUSPECT_DEBUG") && frames[c].candidate) std::fprintf(stderr, "candidate %zu\n", c);
         if (!frames[c].candidate) continue;
         SuspectFrame s;
         if (!Judge(data, frames, c, firstKept, s)) continue;
