@@ -44,7 +44,8 @@ constexpr std::uint32_t kNormalBlock = 0;
 // and mark the reader short.
 class Bits {
 public:
-    Bits(const std::uint8_t* bytes, std::size_t size, std::size_t at) : bytes_(bytes), size_(size), bit_(at * kBitsPerByte) {}
+    Bits(const std::uint8_t* bytes, std::size_t size, std::size_t at)
+        : bytes_(bytes), size_(size), bit_(at * kBitsPerByte) {}
     std::uint32_t take(int count) {
         std::uint32_t v = 0;
         for (int i = 0; i < count; ++i, ++bit_) {
@@ -69,7 +70,9 @@ private:
 
 }  // namespace
 
-std::uint32_t Layer3ReservoirReach(const MpegHeader& h) { return h.version == 1 ? kReservoirMpeg1 : kReservoirLowRates; }
+std::uint32_t Layer3ReservoirReach(const MpegHeader& h) {
+    return h.version == 1 ? kReservoirMpeg1 : kReservoirLowRates;
+}
 
 std::uint32_t Layer3MainDataBytes(const MpegHeader& h) {
     const std::uint32_t overhead = kMpegHeaderBytes + (h.crc ? kMpegCrcBytes : 0) + h.sideInfoBytes;

@@ -27,7 +27,7 @@ struct Layer3SideInfo {
     std::uint32_t mainDataBegin = 0;  // bytes back into the reservoir
     int granules = 0;                 // 2 for MPEG-1, else 1
     int channels = 0;
-    Layer3Granule granule[2][2];      // [granule][channel]
+    Layer3Granule granule[2][2];  // [granule][channel]
 };
 
 // The farthest back main_data_begin may reach, in bytes, for h's version.
@@ -42,10 +42,10 @@ bool ReadLayer3SideInfo(const std::uint8_t* frame, std::size_t size, const MpegH
 
 enum class SideInfoFault {
     kNone,
-    kReachesTooFarBack,   // main_data_begin beyond the main data before the frame
-    kTooManyBits,         // the granules claim more bits than the main data holds
-    kBigValues,           // big_values beyond the granule's lines
-    kBlockType,           // window switching with the normal block type
+    kReachesTooFarBack,  // main_data_begin beyond the main data before the frame
+    kTooManyBits,        // the granules claim more bits than the main data holds
+    kBigValues,          // big_values beyond the granule's lines
+    kBlockType,          // window switching with the normal block type
 };
 
 // The first rule the side information breaks, for a frame of h's size after

@@ -53,21 +53,35 @@ std::vector<SideInfoFault> FaultsOf(const std::string& name) {
 
 TEST(Layer3SideInfo, EveryFrameOfACleanStreamKeepsEveryRule) {
     static const char* const kClean[] = {
-        "vectors/l3-compl.bit",       "vectors/l3-he_32khz.bit",  "vectors/l3-he_44khz.bit",
-        "vectors/l3-he_48khz.bit",    "vectors/l3-he_mode.bit",   "vectors/l3-hecommon.bit",
-        "vectors/l3-si.bit",          "vectors/l3-si_block.bit",  "vectors/l3-si_huff.bit",
-        "vectors/l3-sin1k0db.bit",    "vectors/l3-test45.bit",    "vectors/l3-test46.bit",
-        "vectors/M2L3_bitrate_16_all.bit", "vectors/M2L3_bitrate_22_all.bit", "vectors/M2L3_bitrate_24_all.bit",
-        "vectors/M2L3_compl24.bit",   "vectors/M2L3_noise.bit",   "vectors/ILL2_layer3.bit",
-        "mpeg/m1_44100_mono.mp3",     "mpeg/m2_22050_joint.mp3",  "mpeg/m25_8000_mono.mp3",
-        "mpeg/m25_11025_stereo.mp3",  "mpeg/m25_12000_joint_lametag.mp3",
+        "vectors/l3-compl.bit",
+        "vectors/l3-he_32khz.bit",
+        "vectors/l3-he_44khz.bit",
+        "vectors/l3-he_48khz.bit",
+        "vectors/l3-he_mode.bit",
+        "vectors/l3-hecommon.bit",
+        "vectors/l3-si.bit",
+        "vectors/l3-si_block.bit",
+        "vectors/l3-si_huff.bit",
+        "vectors/l3-sin1k0db.bit",
+        "vectors/l3-test45.bit",
+        "vectors/l3-test46.bit",
+        "vectors/M2L3_bitrate_16_all.bit",
+        "vectors/M2L3_bitrate_22_all.bit",
+        "vectors/M2L3_bitrate_24_all.bit",
+        "vectors/M2L3_compl24.bit",
+        "vectors/M2L3_noise.bit",
+        "vectors/ILL2_layer3.bit",
+        "mpeg/m1_44100_mono.mp3",
+        "mpeg/m2_22050_joint.mp3",
+        "mpeg/m25_8000_mono.mp3",
+        "mpeg/m25_11025_stereo.mp3",
+        "mpeg/m25_12000_joint_lametag.mp3",
     };
     for (const char* name : kClean) {
         SCOPED_TRACE(name);
         const std::vector<SideInfoFault> faults = FaultsOf(name);
         ASSERT_FALSE(faults.empty());
-        for (std::size_t i = 0; i < faults.size(); ++i)
-            EXPECT_EQ(faults[i], SideInfoFault::kNone) << "frame " << i;
+        for (std::size_t i = 0; i < faults.size(); ++i) EXPECT_EQ(faults[i], SideInfoFault::kNone) << "frame " << i;
     }
 }
 
@@ -90,8 +104,10 @@ TEST(Layer3SideInfo, StreamsBrokenOnPurposeBreakTheirRule) {
 void SetBits(std::vector<std::uint8_t>& bytes, std::size_t at, int width, std::uint32_t value) {
     for (int i = 0; i < width; ++i, ++at) {
         const std::uint8_t mask = static_cast<std::uint8_t>(0x80u >> (at % 8));
-        if ((value >> (width - 1 - i)) & 1u) bytes[at / 8] |= mask;
-        else bytes[at / 8] &= static_cast<std::uint8_t>(~mask);
+        if ((value >> (width - 1 - i)) & 1u)
+            bytes[at / 8] |= mask;
+        else
+            bytes[at / 8] &= static_cast<std::uint8_t>(~mask);
     }
 }
 

@@ -93,9 +93,8 @@ std::string LineWith(const std::string& text, const std::string& piece) {
 
 std::size_t CountOf(const std::string& text, const std::string& piece) {
     const std::vector<std::string> lines = Lines(text);
-    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&piece](const std::string& l) {
-        return l.find(piece) != std::string::npos;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        lines.begin(), lines.end(), [&piece](const std::string& l) { return l.find(piece) != std::string::npos; }));
 }
 
 class SuspectFrames : public ToolTest {
@@ -222,8 +221,13 @@ TEST_F(SuspectFrames, NoFrameOfACleanStreamIsEverSuspectWithOrWithoutJunkBetween
 
     // LAME's bursts and clicks, at constant and variable bit rates, MPEG-1, MPEG-2 and MPEG-2.5.
     const std::vector<std::vector<std::string>> lameOptions = {
-        {"-b", "128"}, {"-b", "320"}, {"-V", "2"}, {"-V", "6"}, {"-V", "0", "-t"},
-        {"-b", "24", "--resample", "16"}, {"-b", "8", "--resample", "8"},
+        {"-b", "128"},
+        {"-b", "320"},
+        {"-V", "2"},
+        {"-V", "6"},
+        {"-V", "0", "-t"},
+        {"-b", "24", "--resample", "16"},
+        {"-b", "8", "--resample", "8"},
     };
     for (const char* kind : {"--bursts", "--clicks"}) {
         const std::string wav = sound(std::string(kind + 2) + ".wav", kind, "3");

@@ -13,12 +13,12 @@
 namespace qrbtool {
 
 struct SuspectFrame {
-    std::uint32_t offset = 0;      // in the data, as the walk's frames
+    std::uint32_t offset = 0;  // in the data, as the walk's frames
     std::uint32_t size = 0;
-    std::uint32_t samples = 0;     // sample frames it holds
+    std::uint32_t samples = 0;  // sample frames it holds
     std::int32_t sampleRate = 0;
-    bool refused = false;          // else it decodes louder
-    double louder = 0.0;           // its level against its neighbours'
+    bool refused = false;  // else it decodes louder
+    double louder = 0.0;   // its level against its neighbours'
 };
 
 // Why the frame is suspect, for one line: "refused by the decoder" or

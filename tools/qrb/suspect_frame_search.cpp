@@ -47,7 +47,8 @@ struct ListedFrame {
 class DataReader {
 public:
     DataReader(const std::string& path, std::uint64_t dataOffset)
-        : path_(path), base_(dataOffset),
+        : path_(path),
+          base_(dataOffset),
           file_(KelRef<hostkit::FileStream>::Adopt(new hostkit::FileStream(path, hostkit::FileStream::Mode::Read))) {
         Check(file_->Open(hostkit::kOpenRead, 0), path, "cannot open the file for reading");
     }
@@ -203,7 +204,8 @@ std::vector<std::size_t> KeptBeside(const std::vector<ListedFrame>& frames, std:
                                     std::size_t firstKept) {
     std::vector<std::size_t> out;
     for (std::ptrdiff_t k = static_cast<std::ptrdiff_t>(i) + step;
-         out.size() < count && k >= static_cast<std::ptrdiff_t>(firstKept) && k < static_cast<std::ptrdiff_t>(frames.size());
+         out.size() < count && k >= static_cast<std::ptrdiff_t>(firstKept) &&
+         k < static_cast<std::ptrdiff_t>(frames.size());
          k += step) {
         const ListedFrame& f = frames[static_cast<std::size_t>(k)];
         if (!SameFormat(f, frames[i])) break;
