@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 
 #include "hostkit/codec/mpg123_core.h"
 #include "hostkit/core/file_stream.h"
@@ -18,8 +19,13 @@ namespace qrbtool {
 
 namespace {
 
-// What the listing reads of the data at once.
-constexpr std::uint32_t kListBlockBytes = 1024 * 1024;
+// What the listing reads of the data at once, and what the decoder hands
+// over at once.
+constexpr std::uint32_t kListBlockBytes = 256 * 1024;
+constexpr std::size_t kDecodedPieceBytes = 64 * 1024;
+// The frames the search keeps in view before the newest one: more than the
+// priming frames and neighbours of any candidate.
+constexpr std::size_t kRecentFrames = 64;
 // Whole frames on each side of a candidate whose level it is held against.
 constexpr std::uint32_t kNeighbourFrames = 2;
 // A candidate decodes far louder than its neighbours when its RMS level is
@@ -31,6 +37,7 @@ constexpr double kLevelFloorRms = 1000.0;
 constexpr std::size_t kSampleBytes = 2;
 
 struct ListedFrame {
+    std::uint64_t index = 0;   // among the listed frames
     std::uint32_t offset = 0;  // in the data
     std::uint32_t size = 0;
     std::uint32_t samples = 0;
@@ -81,48 +88,6 @@ private:
     std::uint32_t blockAt_ = 0;
 };
 
-// The whole frames of the walk's runs, frame by frame, with the candidates
-// marked: side information that breaks a rule, and the frames on either side
-// of bytes that are not frames. The first and last frames of the data, and
-// an info frame, have no neighbours on one side and are no candidates.
-std::vector<ListedFrame> ListFrames(DataReader& data, const FrameWalk& walk) {
-    std::vector<ListedFrame> frames;
-    frames.reserve(static_cast<std::size_t>(walk.frames));
-    for (std::size_t k = 0; k < walk.runs.size(); ++k) {
-        const FrameInfo& run = walk.runs[k];
-        const std::uint32_t end = run.offset + run.size;
-        const std::size_t firstOfRun = frames.size();
-        for (std::uint32_t at = run.offset; end - at >= hostkit::kMpegHeaderBytes;) {
-            hostkit::MpegHeader h;
-            if (!hostkit::ParseMpegHeader(data.bytes(at, hostkit::kMpegHeaderBytes, end), h) || h.frameBytes == 0 ||
-                h.frameBytes > end - at)
-                break;
-            ListedFrame f{at, h.frameBytes, h.samplesPerFrame, h.sampleRate, h.version, h.layer, h.channels};
-            hostkit::Layer3SideInfo side;
-            if (h.layer == 3 && hostkit::ReadLayer3SideInfo(data.bytes(at, h.frameBytes, end), h.frameBytes, h, side)) {
-                // Held against a full reservoir: main_data_begin never reaches
-                // past one, and before it fills (at the data's start) a stream
-                // cut from a longer one reaches back past its first frame,
-                // which is no damage.
-                f.sideInfoBroken = hostkit::CheckLayer3SideInfo(side, h, hostkit::Layer3ReservoirReach(h)) !=
-                                   hostkit::SideInfoFault::kNone;
-                f.candidate = f.sideInfoBroken;
-            }
-            frames.push_back(f);
-            at += h.frameBytes;
-        }
-        if (frames.size() == firstOfRun) continue;
-        if (k > 0) frames[firstOfRun].candidate = true;
-        if (k + 1 < walk.runs.size()) frames.back().candidate = true;
-    }
-    if (!frames.empty()) {
-        frames.front().candidate = false;
-        frames.back().candidate = false;
-    }
-    if (walk.info.present && frames.size() > 1) frames[1].candidate = false;
-    return frames;
-}
-
 // The bytes a decoder reads, from memory.
 struct MemoryInput {
     const std::vector<std::uint8_t>* bytes = nullptr;
@@ -161,7 +126,7 @@ std::vector<FrameLevel> DecodeWindow(DataReader& data, const std::vector<const L
     // Everything decoded, then handed to the frames the decoder did not pass over.
     std::vector<std::uint8_t> pcm;
     std::vector<hostkit::SkippedStretch> skipped;
-    std::vector<std::uint8_t> piece(kListBlockBytes / 8);
+    std::vector<std::uint8_t> piece(kDecodedPieceBytes);
     for (;;) {
         std::size_t done = 0;
         const hostkit::Mpg123Core::Step step = core.read(piece.data(), piece.size(), done);
@@ -200,15 +165,13 @@ bool SameFormat(const ListedFrame& a, const ListedFrame& b) {
 
 // The frames kept next to frames[i]: `count` of them in the direction
 // `step`, nearest first; fewer where the data or frames of its format end.
-std::vector<std::size_t> KeptBeside(const std::vector<ListedFrame>& frames, std::size_t i, int step, std::size_t count,
-                                    std::size_t firstKept) {
+std::vector<std::size_t> KeptBeside(const std::deque<ListedFrame>& frames, std::size_t i, int step, std::size_t count,
+                                    std::uint64_t firstKept) {
     std::vector<std::size_t> out;
     for (std::ptrdiff_t k = static_cast<std::ptrdiff_t>(i) + step;
-         out.size() < count && k >= static_cast<std::ptrdiff_t>(firstKept) &&
-         k < static_cast<std::ptrdiff_t>(frames.size());
-         k += step) {
+         out.size() < count && k >= 0 && k < static_cast<std::ptrdiff_t>(frames.size()); k += step) {
         const ListedFrame& f = frames[static_cast<std::size_t>(k)];
-        if (!SameFormat(f, frames[i])) break;
+        if (f.index < firstKept || !SameFormat(f, frames[i])) break;
         if (!f.leftOut) out.push_back(static_cast<std::size_t>(k));
     }
     return out;
@@ -216,7 +179,7 @@ std::vector<std::size_t> KeptBeside(const std::vector<ListedFrame>& frames, std:
 
 // Whether frames[c] is suspect, decoded with its neighbours in the data as
 // kept; `suspect` says why.
-bool Judge(DataReader& data, const std::vector<ListedFrame>& frames, std::size_t c, std::size_t firstKept,
+bool Judge(DataReader& data, const std::deque<ListedFrame>& frames, std::size_t c, std::uint64_t firstKept,
            SuspectFrame& suspect) {
     std::vector<std::uint8_t> head(frames[c].size);
     data.read(frames[c].offset, head.data(), frames[c].size);
@@ -254,15 +217,56 @@ std::vector<SuspectFrame> FindSuspectFrames(const std::string& path, std::uint64
     std::vector<SuspectFrame> suspects;
     if (walk.frames == 0 || walk.runs.empty()) return suspects;
     DataReader data(path, dataOffset);
-    std::vector<ListedFrame> frames = ListFrames(data, walk);
     // An info frame is no sound: the decoder starts after it.
-    const std::size_t firstKept = walk.info.present ? 1 : 0;
-    for (std::size_t c = 0; c < frames.size(); ++c) {
-        if (!frames[c].candidate) continue;
-        SuspectFrame s;
-        if (!Judge(data, frames, c, firstKept, s)) continue;
-        frames[c].leftOut = true;
-        suspects.push_back(s);
+    const std::uint64_t firstKept = walk.info.present ? 1 : 0;
+    // The frames of the walk's runs, one after the other, with candidates
+    // marked: side information that breaks a rule, and the frames on either
+    // side of bytes that are not frames. A candidate is judged once its
+    // neighbours after it are listed; one without neighbours enough on a
+    // side (at the data's ends, next to another format) is not.
+    std::deque<ListedFrame> recent;
+    std::uint64_t listed = 0;
+    const auto judgeReady = [&]() {
+        if (recent.size() > kNeighbourFrames) {
+            const std::size_t c = recent.size() - 1 - kNeighbourFrames;
+            SuspectFrame s;
+            if (recent[c].candidate && Judge(data, recent, c, firstKept, s)) {
+                recent[c].leftOut = true;
+                suspects.push_back(s);
+            }
+        }
+        if (recent.size() > kRecentFrames) recent.pop_front();
+    };
+    for (std::size_t k = 0; k < walk.runs.size(); ++k) {
+        const FrameInfo& run = walk.runs[k];
+        const std::uint32_t end = run.offset + run.size;
+        bool first = true;
+        for (std::uint32_t at = run.offset; end - at >= hostkit::kMpegHeaderBytes;) {
+            hostkit::MpegHeader h;
+            if (!hostkit::ParseMpegHeader(data.bytes(at, hostkit::kMpegHeaderBytes, end), h) || h.frameBytes == 0 ||
+                h.frameBytes > end - at) {
+                // Frames the listing cannot step through (free format): the
+                // frames on either side do not adjoin.
+                recent.clear();
+                break;
+            }
+            ListedFrame f{listed++, at, h.frameBytes, h.samplesPerFrame, h.sampleRate, h.version, h.layer, h.channels};
+            hostkit::Layer3SideInfo side;
+            if (h.layer == 3 && hostkit::ReadLayer3SideInfo(data.bytes(at, h.frameBytes, end), h.frameBytes, h, side)) {
+                // Held against a full reservoir: main_data_begin never reaches
+                // past one, and before it fills (at the data's start) a stream
+                // cut from a longer one reaches back past its first frame,
+                // which is no damage.
+                f.sideInfoBroken = hostkit::CheckLayer3SideInfo(side, h, hostkit::Layer3ReservoirReach(h)) !=
+                                   hostkit::SideInfoFault::kNone;
+            }
+            f.candidate = f.sideInfoBroken || (first && k > 0);
+            first = false;
+            recent.push_back(f);
+            at += h.frameBytes;
+            judgeReady();
+        }
+        if (!first && !recent.empty() && k + 1 < walk.runs.size()) recent.back().candidate = true;
     }
     return suspects;
 }
