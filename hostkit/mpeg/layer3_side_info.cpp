@@ -1,6 +1,7 @@
 #include "layer3_side_info.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace hostkit {
 
@@ -11,6 +12,9 @@ constexpr std::uint32_t kBitsPerByte = 8;
 // of main_data_begin).
 constexpr std::uint32_t kReservoirMpeg1 = 511;
 constexpr std::uint32_t kReservoirLowRates = 255;
+
+// Side information in bytes: [MPEG-1][single channel].
+constexpr std::uint32_t kSideInfoBytes[2][2] = {{17, 9}, {kLayer3MaxSideInfoBytes, 17}};
 
 // Field widths in bits: [MPEG-1, MPEG-2 and 2.5].
 struct SideInfoWidths {
@@ -39,36 +43,31 @@ constexpr int kRegion0Bits = 4;
 constexpr int kRegion1Bits = 3;
 constexpr int kScfsiBands = 4;
 constexpr std::uint32_t kNormalBlock = 0;
+// Both kinds of granule take the same bits after window_switching_flag.
+constexpr int kMixedBlockBits = 1;
+constexpr int kSwitchedBits =
+    kBlockTypeBits + kMixedBlockBits + kSwitchedTables * kTableSelectBits + kSubblocks * kSubblockGainBits;
+static_assert(kSwitchedBits == kNormalTables * kTableSelectBits + kRegion0Bits + kRegion1Bits,
+              "a granule's fields take the same bits whichever the block type");
 
-// Bits from a byte array, most significant first; reads past the end give 0
-// and mark the reader short.
-class Bits {
-public:
-    Bits(const std::uint8_t* bytes, std::size_t size, std::size_t at)
-        : bytes_(bytes), size_(size), bit_(at * kBitsPerByte) {}
-    std::uint32_t take(int count) {
-        std::uint32_t v = 0;
-        for (int i = 0; i < count; ++i, ++bit_) {
-            const std::size_t byte = bit_ / kBitsPerByte;
-            if (byte >= size_) {
-                short_ = true;
-                v <<= 1;
-                continue;
-            }
-            v = (v << 1) | ((bytes_[byte] >> (kBitsPerByte - 1 - bit_ % kBitsPerByte)) & 1u);
-        }
-        return v;
-    }
-    bool isShort() const { return short_; }
+// The side information's bytes, with room for a whole word read at its last byte.
+constexpr std::size_t kFieldWordBytes = 4;
+using SideInfoBytes = std::uint8_t[kLayer3MaxSideInfoBytes + kFieldWordBytes];
 
-private:
-    const std::uint8_t* bytes_;
-    std::size_t size_;
-    std::size_t bit_;
-    bool short_ = false;
-};
+// The `width` bits (at most 25) at bit `at` of the side information,
+// most significant first.
+std::uint32_t Field(const SideInfoBytes& bytes, std::size_t at, int width) {
+    const std::uint8_t* p = bytes + at / kBitsPerByte;
+    const std::uint32_t word = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
+                               (std::uint32_t{p[2]} << kBitsPerByte) | std::uint32_t{p[3]};
+    return (word << (at % kBitsPerByte)) >> (kFieldWordBytes * kBitsPerByte - static_cast<std::uint32_t>(width));
+}
 
 }  // namespace
+
+std::uint32_t Layer3SideInfoBytes(int version, int channels) {
+    return kSideInfoBytes[version == 1 ? 1 : 0][channels == 1 ? 1 : 0];
+}
 
 std::uint32_t Layer3ReservoirReach(const MpegHeader& h) {
     return h.version == 1 ? kReservoirMpeg1 : kReservoirLowRates;
@@ -82,36 +81,36 @@ std::uint32_t Layer3MainDataBytes(const MpegHeader& h) {
 bool ReadLayer3SideInfo(const std::uint8_t* frame, std::size_t size, const MpegHeader& h, Layer3SideInfo& out) {
     if (h.layer != 3) return false;
     const SideInfoWidths& w = kWidths[h.version == 1 ? 0 : 1];
-    Bits bits(frame, size, kMpegHeaderBytes + (h.crc ? kMpegCrcBytes : 0));
-    Layer3SideInfo s;
+    const std::size_t start = kMpegHeaderBytes + (h.crc ? kMpegCrcBytes : 0);
+    if (size < start + h.sideInfoBytes || h.sideInfoBytes > kLayer3MaxSideInfoBytes) return false;
+    SideInfoBytes bytes = {};
+    std::memcpy(bytes, frame + start, h.sideInfoBytes);
+    // Filled in place: a copy of what was just written waits on its stores.
+    Layer3SideInfo& s = out;
+    s = Layer3SideInfo{};
     s.granules = w.granules;
     s.channels = h.channels;
-    s.mainDataBegin = bits.take(w.mainDataBegin);
-    bits.take(h.channels == 1 ? w.privateMono : w.privateStereo);
-    if (w.scfsi) bits.take(kScfsiBands * h.channels);
+    s.mainDataBegin = Field(bytes, 0, w.mainDataBegin);
+    // Each granule's fields of a channel take the same bits whichever the
+    // block type: after part2_3_length, big_values, global_gain,
+    // scalefac_compress and window_switching_flag come 22 bits (the block
+    // type, mixed_block_flag, two table selections and three subblock gains;
+    // or three table selections and two region counts), then preflag,
+    // scalefac_scale and count1table_select.
+    const int switched = kPart23Bits + kBigValuesBits + kGlobalGainBits + w.scaleFactorCompress;
+    const int granuleBits = switched + 1 + kSwitchedBits + (w.preflag ? 1 : 0) + 2;
+    std::size_t at = static_cast<std::size_t>(w.mainDataBegin + (h.channels == 1 ? w.privateMono : w.privateStereo) +
+                                              (w.scfsi ? kScfsiBands * h.channels : 0));
     for (int g = 0; g < s.granules; ++g) {
-        for (int c = 0; c < s.channels; ++c) {
+        for (int c = 0; c < s.channels; ++c, at += static_cast<std::size_t>(granuleBits)) {
             Layer3Granule& gr = s.granule[g][c];
-            gr.part23Length = bits.take(kPart23Bits);
-            gr.bigValues = bits.take(kBigValuesBits);
-            gr.globalGain = bits.take(kGlobalGainBits);
-            bits.take(w.scaleFactorCompress);
-            gr.windowSwitching = bits.take(1) != 0;
-            if (gr.windowSwitching) {
-                gr.blockType = bits.take(kBlockTypeBits);
-                bits.take(1);  // mixed_block_flag
-                bits.take(kSwitchedTables * kTableSelectBits);
-                bits.take(kSubblocks * kSubblockGainBits);
-            } else {
-                bits.take(kNormalTables * kTableSelectBits);
-                bits.take(kRegion0Bits + kRegion1Bits);
-            }
-            if (w.preflag) bits.take(1);
-            bits.take(2);  // scalefac_scale, count1table_select
+            gr.part23Length = Field(bytes, at, kPart23Bits);
+            gr.bigValues = Field(bytes, at + kPart23Bits, kBigValuesBits);
+            gr.globalGain = Field(bytes, at + kPart23Bits + kBigValuesBits, kGlobalGainBits);
+            gr.windowSwitching = Field(bytes, at + static_cast<std::size_t>(switched), 1) != 0;
+            if (gr.windowSwitching) gr.blockType = Field(bytes, at + static_cast<std::size_t>(switched) + 1, kBlockTypeBits);
         }
     }
-    if (bits.isShort()) return false;
-    out = s;
     return true;
 }
 

@@ -12,6 +12,8 @@
 
 namespace hostkit {
 
+// The most bytes of side information a frame has (MPEG-1, two channels).
+inline constexpr std::uint32_t kLayer3MaxSideInfoBytes = 32;
 // The most values a granule's big_values region holds (pairs of 576 lines).
 inline constexpr std::uint32_t kLayer3MaxBigValues = 288;
 
@@ -30,6 +32,9 @@ struct Layer3SideInfo {
     Layer3Granule granule[2][2];  // [granule][channel]
 };
 
+// The bytes of side information of a Layer III frame of the version (1, 2
+// or 25) with this many channels.
+std::uint32_t Layer3SideInfoBytes(int version, int channels);
 // The farthest back main_data_begin may reach, in bytes, for h's version.
 std::uint32_t Layer3ReservoirReach(const MpegHeader& h);
 // The bytes of main data in a frame of h's size after its header, CRC and

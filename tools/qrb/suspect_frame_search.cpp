@@ -21,13 +21,16 @@ namespace {
 
 // What the listing reads of the data at once, and what the decoder hands
 // over at once.
-constexpr std::uint32_t kListBlockBytes = 256 * 1024;
+constexpr std::uint32_t kListBlockBytes = 32 * 1024;
 constexpr std::size_t kDecodedPieceBytes = 64 * 1024;
-// The frames the search keeps in view before the newest one: more than the
-// priming frames and neighbours of any candidate.
-constexpr std::size_t kRecentFrames = 64;
+// The frames before a candidate that its window may draw on: more than the
+// priming frames and neighbours of any candidate, and frames left out among them.
+constexpr std::uint64_t kFramesBefore = 32;
 // Whole frames on each side of a candidate whose level it is held against.
 constexpr std::uint32_t kNeighbourFrames = 2;
+// Frames decoded after those, so that the next candidate (the frame after
+// a run of junk follows the one before it) is judged from the same decode.
+constexpr std::uint32_t kSharedAfterFrames = 2;
 // A candidate decodes far louder than its neighbours when its RMS level is
 // this many times the loudest of theirs, or of the floor when they are
 // quieter: a click or the start of a burst, spread over the frame, stays well
@@ -46,7 +49,6 @@ struct ListedFrame {
     int version = 0;
     int layer = 0;
     int channels = 0;
-    bool candidate = false;
     bool sideInfoBroken = false;  // a rule every valid stream keeps is broken
     bool leftOut = false;
 };
@@ -179,20 +181,47 @@ std::vector<std::size_t> KeptBeside(const std::deque<ListedFrame>& frames, std::
 
 // Whether frames[c] is suspect, decoded with its neighbours in the data as
 // kept; `suspect` says why.
+// The levels of the frames of the last window decoded, by index.
+struct DecodedWindow {
+    std::vector<std::uint64_t> indexes;
+    std::vector<FrameLevel> levels;
+};
+
+// The levels of `window` from `last` when they are a stretch of it (the
+// frames before them only prime the decoder further), else decoded and kept
+// in `last`; levels[at] is that of window[at].
+std::vector<FrameLevel> LevelsOf(DataReader& data, const std::vector<const ListedFrame*>& window,
+                                 std::size_t needed, DecodedWindow& last) {
+    for (std::size_t start = 0; start + needed <= last.indexes.size(); ++start) {
+        std::size_t k = 0;
+        while (k < needed && last.indexes[start + k] == window[k]->index) ++k;
+        if (k == needed)
+            return std::vector<FrameLevel>(last.levels.begin() + static_cast<std::ptrdiff_t>(start),
+                                           last.levels.begin() + static_cast<std::ptrdiff_t>(start + needed));
+    }
+    last.levels = DecodeWindow(data, window);
+    last.indexes.clear();
+    for (const ListedFrame* f : window) last.indexes.push_back(f->index);
+    return last.levels;
+}
+
+// Whether frames[c] is suspect, decoded with its neighbours in the data as
+// kept; `suspect` says why.
 bool Judge(DataReader& data, const std::deque<ListedFrame>& frames, std::size_t c, std::uint64_t firstKept,
-           SuspectFrame& suspect) {
+           DecodedWindow& last, SuspectFrame& suspect) {
     std::vector<std::uint8_t> head(frames[c].size);
     data.read(frames[c].offset, head.data(), frames[c].size);
     const std::uint32_t priming = hostkit::TimelineOf(head.data(), frames[c].size).primingFrames;
     const std::vector<std::size_t> before = KeptBeside(frames, c, -1, kNeighbourFrames + priming, firstKept);
-    const std::vector<std::size_t> after = KeptBeside(frames, c, 1, kNeighbourFrames, firstKept);
+    const std::vector<std::size_t> after =
+        KeptBeside(frames, c, 1, kNeighbourFrames + kSharedAfterFrames, firstKept);
     if (before.size() < kNeighbourFrames || after.size() < kNeighbourFrames) return false;
     std::vector<const ListedFrame*> window;
     for (auto k = before.rbegin(); k != before.rend(); ++k) window.push_back(&frames[*k]);
     const std::size_t at = window.size();
     window.push_back(&frames[c]);
     for (const std::size_t k : after) window.push_back(&frames[k]);
-    const std::vector<FrameLevel> levels = DecodeWindow(data, window);
+    const std::vector<FrameLevel> levels = LevelsOf(data, window, at + 1 + kNeighbourFrames, last);
 
     const FrameLevel& own = levels[at];
     double loudest = 0.0;
@@ -211,62 +240,83 @@ bool Judge(DataReader& data, const std::deque<ListedFrame>& frames, std::size_t 
     return suspect.louder >= kLouderFactor;
 }
 
+// The frames of the walk with index from..to (fewer where the data ends,
+// or where frames cannot be stepped through: free format), stepped through
+// from the last mark at or before `from`.
+std::deque<ListedFrame> FramesOf(DataReader& data, const FrameWalk& walk, std::uint64_t from, std::uint64_t to) {
+    std::deque<ListedFrame> out;
+    auto mark = std::upper_bound(walk.marks.begin(), walk.marks.end(), from,
+                                 [](std::uint64_t i, const FrameMark& m) { return i < m.index; });
+    if (mark == walk.marks.begin()) return out;
+    --mark;
+    std::uint64_t index = mark->index;
+    // The run that holds the mark, and the runs after it.
+    auto run = std::upper_bound(walk.runs.begin(), walk.runs.end(), mark->offset,
+                                [](std::uint32_t at, const FrameInfo& r) { return at < r.offset; });
+    if (run == walk.runs.begin()) return out;
+    --run;
+    for (std::uint32_t at = mark->offset; run != walk.runs.end() && index <= to;) {
+        const std::uint32_t end = run->offset + run->size;
+        if (end - at < hostkit::kMpegHeaderBytes) {
+            if (++run != walk.runs.end()) at = run->offset;
+            continue;
+        }
+        hostkit::MpegHeader h;
+        if (!hostkit::ParseMpegHeader(data.bytes(at, hostkit::kMpegHeaderBytes, end), h) || h.frameBytes == 0 ||
+            h.frameBytes > end - at)
+            break;
+        if (index >= from) {
+            ListedFrame f{index, at, h.frameBytes, h.samplesPerFrame, h.sampleRate, h.version, h.layer, h.channels};
+            f.sideInfoBroken = std::binary_search(walk.sideInfoBroken.begin(), walk.sideInfoBroken.end(), index);
+            out.push_back(f);
+        }
+        ++index;
+        at += h.frameBytes;
+    }
+    return out;
+}
+
+// The candidates, by index, in order: the frames whose side information
+// breaks a rule, and the frames on either side of bytes that are not frames.
+std::vector<std::uint64_t> Candidates(const FrameWalk& walk) {
+    std::vector<std::uint64_t> out = walk.sideInfoBroken;
+    for (std::size_t k = 1; k < walk.runs.size(); ++k) {
+        const std::uint32_t start = walk.runs[k].offset;
+        const auto mark = std::lower_bound(walk.marks.begin(), walk.marks.end(), start,
+                                           [](const FrameMark& m, std::uint32_t at) { return m.offset < at; });
+        if (mark == walk.marks.end() || mark->offset != start || mark->index == 0) continue;
+        out.push_back(mark->index - 1);
+        out.push_back(mark->index);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 }  // namespace
 
 std::vector<SuspectFrame> FindSuspectFrames(const std::string& path, std::uint64_t dataOffset, const FrameWalk& walk) {
     std::vector<SuspectFrame> suspects;
-    if (walk.frames == 0 || walk.runs.empty()) return suspects;
+    const std::vector<std::uint64_t> candidates = Candidates(walk);
+    if (walk.frames == 0 || candidates.empty()) return suspects;
     DataReader data(path, dataOffset);
     // An info frame is no sound: the decoder starts after it.
     const std::uint64_t firstKept = walk.info.present ? 1 : 0;
-    // The frames of the walk's runs, one after the other, with candidates
-    // marked: side information that breaks a rule, and the frames on either
-    // side of bytes that are not frames. A candidate is judged once its
-    // neighbours after it are listed; one without neighbours enough on a
-    // side (at the data's ends, next to another format) is not.
-    std::deque<ListedFrame> recent;
-    std::uint64_t listed = 0;
-    const auto judgeReady = [&]() {
-        if (recent.size() > kNeighbourFrames) {
-            const std::size_t c = recent.size() - 1 - kNeighbourFrames;
-            SuspectFrame s;
-            if (recent[c].candidate && Judge(data, recent, c, firstKept, s)) {
-                recent[c].leftOut = true;
-                suspects.push_back(s);
-            }
-        }
-        if (recent.size() > kRecentFrames) recent.pop_front();
-    };
-    for (std::size_t k = 0; k < walk.runs.size(); ++k) {
-        const FrameInfo& run = walk.runs[k];
-        const std::uint32_t end = run.offset + run.size;
-        bool first = true;
-        for (std::uint32_t at = run.offset; end - at >= hostkit::kMpegHeaderBytes;) {
-            hostkit::MpegHeader h;
-            if (!hostkit::ParseMpegHeader(data.bytes(at, hostkit::kMpegHeaderBytes, end), h) || h.frameBytes == 0 ||
-                h.frameBytes > end - at) {
-                // Frames the listing cannot step through (free format): the
-                // frames on either side do not adjoin.
-                recent.clear();
-                break;
-            }
-            ListedFrame f{listed++, at, h.frameBytes, h.samplesPerFrame, h.sampleRate, h.version, h.layer, h.channels};
-            hostkit::Layer3SideInfo side;
-            if (h.layer == 3 && hostkit::ReadLayer3SideInfo(data.bytes(at, h.frameBytes, end), h.frameBytes, h, side)) {
-                // Held against a full reservoir: main_data_begin never reaches
-                // past one, and before it fills (at the data's start) a stream
-                // cut from a longer one reaches back past its first frame,
-                // which is no damage.
-                f.sideInfoBroken = hostkit::CheckLayer3SideInfo(side, h, hostkit::Layer3ReservoirReach(h)) !=
-                                   hostkit::SideInfoFault::kNone;
-            }
-            f.candidate = f.sideInfoBroken || (first && k > 0);
-            first = false;
-            recent.push_back(f);
-            at += h.frameBytes;
-            judgeReady();
-        }
-        if (!first && !recent.empty() && k + 1 < walk.runs.size()) recent.back().candidate = true;
+    // Each candidate in order, in the data as kept: without the suspect
+    // frames found before it. One without neighbours enough on a side (at
+    // the data's ends, next to another format) is not judged.
+    std::vector<std::uint64_t> leftOut;
+    DecodedWindow last;
+    for (const std::uint64_t c : candidates) {
+        const std::uint64_t from = c > kFramesBefore ? c - kFramesBefore : 0;
+        std::deque<ListedFrame> frames = FramesOf(data, walk, from, c + kNeighbourFrames + kSharedAfterFrames);
+        const auto own = std::find_if(frames.begin(), frames.end(), [c](const ListedFrame& f) { return f.index == c; });
+        if (own == frames.end()) continue;
+        for (ListedFrame& f : frames) f.leftOut = std::binary_search(leftOut.begin(), leftOut.end(), f.index);
+        SuspectFrame s;
+        if (!Judge(data, frames, static_cast<std::size_t>(own - frames.begin()), firstKept, last, s)) continue;
+        leftOut.push_back(c);
+        suspects.push_back(s);
     }
     return suspects;
 }
