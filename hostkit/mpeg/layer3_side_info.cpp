@@ -108,7 +108,8 @@ bool ReadLayer3SideInfo(const std::uint8_t* frame, std::size_t size, const MpegH
             gr.bigValues = Field(bytes, at + kPart23Bits, kBigValuesBits);
             gr.globalGain = Field(bytes, at + kPart23Bits + kBigValuesBits, kGlobalGainBits);
             gr.windowSwitching = Field(bytes, at + static_cast<std::size_t>(switched), 1) != 0;
-            if (gr.windowSwitching) gr.blockType = Field(bytes, at + static_cast<std::size_t>(switched) + 1, kBlockTypeBits);
+            if (gr.windowSwitching)
+                gr.blockType = Field(bytes, at + static_cast<std::size_t>(switched) + 1, kBlockTypeBits);
         }
     }
     return true;

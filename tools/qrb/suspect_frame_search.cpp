@@ -190,8 +190,8 @@ struct DecodedWindow {
 // The levels of `window` from `last` when they are a stretch of it (the
 // frames before them only prime the decoder further), else decoded and kept
 // in `last`; levels[at] is that of window[at].
-std::vector<FrameLevel> LevelsOf(DataReader& data, const std::vector<const ListedFrame*>& window,
-                                 std::size_t needed, DecodedWindow& last) {
+std::vector<FrameLevel> LevelsOf(DataReader& data, const std::vector<const ListedFrame*>& window, std::size_t needed,
+                                 DecodedWindow& last) {
     for (std::size_t start = 0; start + needed <= last.indexes.size(); ++start) {
         std::size_t k = 0;
         while (k < needed && last.indexes[start + k] == window[k]->index) ++k;
@@ -213,8 +213,7 @@ bool Judge(DataReader& data, const std::deque<ListedFrame>& frames, std::size_t 
     data.read(frames[c].offset, head.data(), frames[c].size);
     const std::uint32_t priming = hostkit::TimelineOf(head.data(), frames[c].size).primingFrames;
     const std::vector<std::size_t> before = KeptBeside(frames, c, -1, kNeighbourFrames + priming, firstKept);
-    const std::vector<std::size_t> after =
-        KeptBeside(frames, c, 1, kNeighbourFrames + kSharedAfterFrames, firstKept);
+    const std::vector<std::size_t> after = KeptBeside(frames, c, 1, kNeighbourFrames + kSharedAfterFrames, firstKept);
     if (before.size() < kNeighbourFrames || after.size() < kNeighbourFrames) return false;
     std::vector<const ListedFrame*> window;
     for (auto k = before.rbegin(); k != before.rend(); ++k) window.push_back(&frames[*k]);
