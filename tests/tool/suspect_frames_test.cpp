@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 
 #include "tool_fixture.h"
 
@@ -29,13 +30,10 @@ constexpr const char* kSuspect = " is suspect: ";
 
 // Junk without the sync byte, so that it makes no frame header of its own.
 std::vector<std::uint8_t> Junk(std::size_t n) {
-    std::uint32_t state = kJunkSeed;
+    std::minstd_rand random(kJunkSeed);
     std::vector<std::uint8_t> junk(n);
     for (auto& byte : junk) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        byte = static_cast<std::uint8_t>(state);
+        byte = static_cast<std::uint8_t>(random() >> 8);
         if (byte == kSyncByte) byte = 0;
     }
     return junk;
