@@ -54,9 +54,9 @@ static_assert(kSwitchedBits == kNormalTables * kTableSelectBits + kRegion0Bits +
 constexpr std::size_t kFieldWordBytes = 4;
 using SideInfoBytes = std::uint8_t[kLayer3MaxSideInfoBytes + kFieldWordBytes];
 
-// The `width` bits (at most 25) at bit `at` of the side information,
-// most significant first.
-std::uint32_t Field(const SideInfoBytes& bytes, std::size_t at, int width) {
+// The `width` bits (at most 25) at bit `at` of the side information, most
+// significant first; the bytes hold a whole word at its last byte.
+std::uint32_t Field(const std::uint8_t* bytes, std::size_t at, int width) {
     const std::uint8_t* p = bytes + at / kBitsPerByte;
     const std::uint32_t word = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
                                (std::uint32_t{p[2]} << kBitsPerByte) | std::uint32_t{p[3]};
@@ -83,11 +83,16 @@ bool ReadLayer3SideInfo(const std::uint8_t* frame, std::size_t size, const MpegH
     const SideInfoWidths& w = kWidths[h.version == 1 ? 0 : 1];
     const std::size_t start = kMpegHeaderBytes + (h.crc ? kMpegCrcBytes : 0);
     if (size < start + h.sideInfoBytes || h.sideInfoBytes > kLayer3MaxSideInfoBytes) return false;
-    SideInfoBytes bytes = {};
-    std::memcpy(bytes, frame + start, h.sideInfoBytes);
+    // Read in place where the frame goes on past its side information (its
+    // main data follows), else from a copy with room after it.
+    SideInfoBytes copy = {};
+    const std::uint8_t* bytes = frame + start;
+    if (size < start + h.sideInfoBytes + kFieldWordBytes) {
+        std::memcpy(copy, bytes, h.sideInfoBytes);
+        bytes = copy;
+    }
     // Filled in place: a copy of what was just written waits on its stores.
     Layer3SideInfo& s = out;
-    s = Layer3SideInfo{};
     s.granules = w.granules;
     s.channels = h.channels;
     s.mainDataBegin = Field(bytes, 0, w.mainDataBegin);
@@ -104,12 +109,14 @@ bool ReadLayer3SideInfo(const std::uint8_t* frame, std::size_t size, const MpegH
     for (int g = 0; g < s.granules; ++g) {
         for (int c = 0; c < s.channels; ++c, at += static_cast<std::size_t>(granuleBits)) {
             Layer3Granule& gr = s.granule[g][c];
-            gr.part23Length = Field(bytes, at, kPart23Bits);
-            gr.bigValues = Field(bytes, at + kPart23Bits, kBigValuesBits);
-            gr.globalGain = Field(bytes, at + kPart23Bits + kBigValuesBits, kGlobalGainBits);
-            gr.windowSwitching = Field(bytes, at + static_cast<std::size_t>(switched), 1) != 0;
-            if (gr.windowSwitching)
-                gr.blockType = Field(bytes, at + static_cast<std::size_t>(switched) + 1, kBlockTypeBits);
+            // part2_3_length and big_values in one read, window_switching_flag
+            // and the block type in another.
+            const std::uint32_t lengths = Field(bytes, at, kPart23Bits + kBigValuesBits);
+            gr.part23Length = lengths >> kBigValuesBits;
+            gr.bigValues = lengths & ((1u << kBigValuesBits) - 1u);
+            const std::uint32_t switching = Field(bytes, at + static_cast<std::size_t>(switched), 1 + kBlockTypeBits);
+            gr.windowSwitching = (switching >> kBlockTypeBits) != 0;
+            gr.blockType = gr.windowSwitching ? switching & ((1u << kBlockTypeBits) - 1u) : kNormalBlock;
         }
     }
     return true;

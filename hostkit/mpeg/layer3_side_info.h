@@ -20,7 +20,6 @@ inline constexpr std::uint32_t kLayer3MaxBigValues = 288;
 struct Layer3Granule {
     std::uint32_t part23Length = 0;  // bits of scale factors and Huffman data
     std::uint32_t bigValues = 0;
-    std::uint32_t globalGain = 0;
     bool windowSwitching = false;
     std::uint32_t blockType = 0;
 };
