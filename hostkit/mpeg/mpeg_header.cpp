@@ -1,5 +1,7 @@
 #include "mpeg_header.h"
 
+#include "hostkit/mpeg/layer3_side_info.h"
+
 namespace hostkit {
 
 namespace {
@@ -16,8 +18,6 @@ static const int kLowSetLayer1[kBitRateCount] = {32, 48, 56, 64, 80, 96, 112, 12
 static const int kSampleRates[3] = {44100, 48000, 32000};
 // Rate divisors: MPEG-1, MPEG-2, MPEG-2.5.
 constexpr int kRateDivisor[3] = {1, 2, 4};
-// Layer III side information: [MPEG-1][single channel].
-constexpr std::uint32_t kSideInfo[2][2] = {{17, 9}, {32, 17}};
 constexpr std::uint32_t kLayer1SlotBytes = 4;
 
 const int* TableFor(int version, int layer) {
@@ -59,7 +59,7 @@ bool ParseMpegHeader(const std::uint8_t* b, MpegHeader& out) {
     h.bitRateIndex = bitRateIndex;
     h.bitRateKbps = bitRateIndex == 0 ? 0 : TableFor(h.version, h.layer)[bitRateIndex - 1];
     h.samplesPerFrame = h.layer == 1 ? 384u : (h.layer == 3 && h.version != 1 ? 576u : 1152u);
-    if (h.layer == 3) h.sideInfoBytes = kSideInfo[h.version == 1 ? 1 : 0][h.channels == 1 ? 1 : 0];
+    if (h.layer == 3) h.sideInfoBytes = Layer3SideInfoBytes(h.version, h.channels);
     if (h.bitRateKbps > 0) {
         h.frameBytes = MpegFrameBytesAt(h, h.bitRateKbps);
         if (h.padding) h.frameBytes += h.layer == 1 ? kLayer1SlotBytes : 1u;

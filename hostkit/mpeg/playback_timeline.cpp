@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "hostkit/mpeg/layer3_side_info.h"
 #include "hostkit/mpeg/mpeg_header.h"
 #include "hostkit/mpeg/mpeg_info_frame.h"
 
@@ -14,9 +15,6 @@ namespace {
 constexpr std::uint32_t kProbeBytes = 16384;
 // libmpg123's decoder delay, which its gapless decoding adds to the encoder's.
 constexpr std::uint64_t kDecoderDelay = 529;
-// The farthest the bit reservoir reaches back, in main-data bytes.
-constexpr std::uint32_t kReservoirMpeg1 = 511;
-constexpr std::uint32_t kReservoirLowRates = 255;
 // Frames before the one that holds a start whose data must be whole: the
 // granule overlap of the frame before it and, with one granule a frame, of
 // the one before that.
@@ -55,7 +53,7 @@ std::uint32_t PrimingFrames(const MpegHeader& h) {
     const std::uint32_t overhead = kMpegHeaderBytes + kMpegCrcBytes + h.sideInfoBytes;
     const std::uint32_t frame = MpegFrameBytesAt(h, lowest);
     const std::uint32_t mainData = frame > overhead ? frame - overhead : 1;
-    const std::uint32_t reach = h.version == 1 ? kReservoirMpeg1 : kReservoirLowRates;
+    const std::uint32_t reach = Layer3ReservoirReach(h);
     return (reach + mainData - 1) / mainData + kOverlapFrames;
 }
 

@@ -19,7 +19,7 @@ elseif(EXISTS ${QRB_FUZZ_TOOL_ANALYSIS})
   list(APPEND QRB_FUZZ_SUPPORT_SOURCES ${QRB_FUZZ_TOOL_ANALYSIS} ${CMAKE_SOURCE_DIR}/tools/qrb/file_rules.cpp
        ${CMAKE_SOURCE_DIR}/tools/qrb/frame_walk.cpp ${CMAKE_SOURCE_DIR}/tools/qrb/frame_walk_parts.cpp
        ${CMAKE_SOURCE_DIR}/tools/qrb/frame_walk_stretch.cpp ${CMAKE_SOURCE_DIR}/tools/qrb/frame_tally.cpp
-       ${CMAKE_SOURCE_DIR}/tools/qrb/data_tags.cpp)
+       ${CMAKE_SOURCE_DIR}/tools/qrb/data_tags.cpp ${CMAKE_SOURCE_DIR}/tools/qrb/suspect_frame.cpp)
   list(APPEND QRB_FUZZ_DEFINITIONS QRB_FUZZ_WITH_TOOL=1)
 endif()
 if(QRB_CODECS AND TARGET qrbcodec)

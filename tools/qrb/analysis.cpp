@@ -97,7 +97,8 @@ std::string Printable(const std::string& text) {
     return out;
 }
 
-std::vector<Finding> FileFindings(const HeaderView& h, const FrameWalk* walk, const DataTags* tags) {
+std::vector<Finding> FileFindings(const HeaderView& h, const FrameWalk* walk, const DataTags* tags,
+                                  const std::vector<SuspectFrame>* suspects) {
     std::vector<Finding> p;
     const auto n = [](std::uint64_t v) { return std::to_string(v); };
     const auto add = [&p](HeaderField field, std::string problem, std::optional<std::int64_t> trueValue = {}) {
@@ -189,6 +190,9 @@ std::vector<Finding> FileFindings(const HeaderView& h, const FrameWalk* walk, co
         if (w.gaps > 0)
             say(n(w.gaps) + (w.gaps == 1 ? " run" : " runs") + " of bytes between frames " +
                 (w.gaps == 1 ? "is" : "are") + " not frames");
+        if (suspects != nullptr)
+            for (const SuspectFrame& f : *suspects)
+                say("the frame at data offset " + n(f.offset) + " is suspect: " + SuspectReason(f));
         if (!w.lastFrameCut && t.endBytes() > 0 && t.endBytes() <= w.trailingBytes) {
             say(EndTagWords(t) + " after the last frame (" + n(t.endBytes()) + " bytes)");
             if (w.trailingBytes > t.endBytes())
@@ -247,9 +251,11 @@ bool HasFinding(const std::vector<Finding>& findings, HeaderField field) {
     return std::any_of(findings.begin(), findings.end(), [field](const Finding& f) { return f.field == field; });
 }
 
-std::vector<std::string> VerifyProblems(const HeaderView& h, const FrameWalk* walk, const DataTags* tags) {
+std::vector<std::string> VerifyProblems(const HeaderView& h, const FrameWalk* walk, const DataTags* tags,
+                                        const std::vector<SuspectFrame>* suspects) {
     std::vector<std::string> lines;
-    for (Finding& f : FileFindings(h, h.dataSize > 0 ? walk : nullptr, tags)) lines.push_back(std::move(f.problem));
+    for (Finding& f : FileFindings(h, h.dataSize > 0 ? walk : nullptr, tags, suspects))
+        lines.push_back(std::move(f.problem));
     return lines;
 }
 

@@ -16,6 +16,7 @@
 #include "kel/host_services.h"
 #include "qrb/data_tags.h"
 #include "qrb/frame_walk.h"
+#include "qrb/suspect_frame.h"
 
 namespace qrbtool {
 
@@ -83,8 +84,11 @@ struct Finding {
 
 // Everything wrong with a file whose header is `header` and whose frames
 // (where known) are those of `walk`, in the order verify reports it; the
-// tags beside the frames (where known) are named as tags.
-std::vector<Finding> FileFindings(const HeaderView& header, const FrameWalk* walk, const DataTags* tags = nullptr);
+// tags beside the frames (where known) are named as tags, and the suspect
+// frames (where looked for; the walk's summary is then that of the frames
+// without them) as suspect.
+std::vector<Finding> FileFindings(const HeaderView& header, const FrameWalk* walk, const DataTags* tags = nullptr,
+                                  const std::vector<SuspectFrame>* suspects = nullptr);
 
 // The true value that the findings give a field, or its stored one.
 std::int64_t TrueValueOf(const std::vector<Finding>& findings, HeaderField field, std::int64_t stored);
@@ -94,6 +98,7 @@ bool HasFinding(const std::vector<Finding>& findings, HeaderField field);
 // The lines verify prints of a file's data (`walk` when the file has data);
 // empty when the file is clean.
 std::vector<std::string> VerifyProblems(const HeaderView& header, const FrameWalk* walk,
-                                        const DataTags* tags = nullptr);
+                                        const DataTags* tags = nullptr,
+                                        const std::vector<SuspectFrame>* suspects = nullptr);
 
 }  // namespace qrbtool

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "frame_walk.h"
 #include "module/bitstream/mpeg_frame.h"
@@ -17,7 +18,7 @@ class FrameTally {
 public:
     explicit FrameTally(const FrameCallback* each = nullptr) : each_(each) {}
 
-    void add(const MpegFrameHeader& h, std::uint32_t offset, std::uint32_t size) {
+    void add(const MpegFrameHeader& h, std::uint32_t offset, std::uint32_t size, bool sideInfoBroken = false) {
         const std::int32_t rate = static_cast<std::int32_t>(MpegSampleRateHz(h));
         const std::int32_t channels = h.channelMode == kChannelModeSingle ? 1 : 2;
         if (frames_ == 0) {
@@ -33,6 +34,11 @@ public:
             mixIn(h.mpegVersion, h.layer, rate, channels, h.bitrateKbps, h.bitrateKbps);
             mixInLater(h.bitrateKbps, h.bitrateKbps);
         }
+        const bool runStarts = frames_ == 0 || offset > end_;
+        if (runStarts) runs_.push_back(FrameInfo{offset, size});
+        else runs_.back().size += size;
+        if (runStarts || frames_ % kFrameMarkSpacing == 0) marks_.push_back(FrameMark{frames_, offset});
+        if (sideInfoBroken) sideInfoBroken_.push_back(frames_);
         ++frames_;
         frameBytes_ += size;
         samplesPerChannel_ += h.samplesPerFrame;
@@ -53,6 +59,11 @@ public:
         }
         if (next.firstOffset_ > end_) ++gaps_;
         gaps_ += next.gaps_;
+        auto from = next.runs_.begin();
+        if (from->offset == end_) runs_.back().size += (from++)->size;
+        runs_.insert(runs_.end(), from, next.runs_.end());
+        for (FrameMark m : next.marks_) marks_.push_back(FrameMark{m.index + frames_, m.offset});
+        for (std::uint64_t i : next.sideInfoBroken_) sideInfoBroken_.push_back(i + frames_);
         mixIn(next.version_, next.layer_, next.sampleRate_, next.channels_, next.minKbps_, next.maxKbps_);
         mixInLater(next.minKbps_, next.maxKbps_);
         frames_ += next.frames_;
@@ -71,6 +82,9 @@ public:
         w.frameBytes = frameBytes_;
         w.gaps = gaps_;
         w.samplesPerChannel = samplesPerChannel_;
+        w.runs = runs_;
+        w.marks = marks_;
+        w.sideInfoBroken = sideInfoBroken_;
         if (frames_ == 0) return;
         w.firstOffset = firstOffset_;
         w.leadingBytes = firstOffset_;
@@ -129,6 +143,9 @@ private:
     std::int32_t laterMinKbps_ = 0;
     std::int32_t laterMaxKbps_ = 0;
     std::uint64_t samplesPerChannel_ = 0;
+    std::vector<FrameInfo> runs_;
+    std::vector<FrameMark> marks_;
+    std::vector<std::uint64_t> sideInfoBroken_;
     std::uint64_t samples_[kMpegVersions][kMpegSampleRateIndexes] = {};
     std::int32_t rates_[kMpegVersions][kMpegSampleRateIndexes] = {};
 };

@@ -6,15 +6,25 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "hostkit/mpeg/info_frame_record.h"
 #include "kel/host_services.h"
 
 namespace qrbtool {
 
+// The spacing of the walk's frame marks, in frames.
+inline constexpr std::uint64_t kFrameMarkSpacing = 256;
+
 struct FrameInfo {
     std::uint32_t offset = 0;  // in the data
     std::uint32_t size = 0;
+};
+
+// A frame by its place among the walk's whole frames and in the data.
+struct FrameMark {
+    std::uint64_t index = 0;
+    std::uint32_t offset = 0;
 };
 
 struct FrameWalk {
@@ -24,6 +34,15 @@ struct FrameWalk {
     bool beyondReach = false;
 
     std::uint64_t frames = 0;
+    // The runs of adjoining whole frames, in order: bytes that are not
+    // frames lie between two runs.
+    std::vector<FrameInfo> runs;
+    // Frames to start from when stepping through the frames: the first of
+    // each run and every kFrameMarkSpacing-th one.
+    std::vector<FrameMark> marks;
+    // The Layer III frames, by index, whose side information breaks a rule
+    // every valid stream keeps (hostkit/mpeg/layer3_side_info.h).
+    std::vector<std::uint64_t> sideInfoBroken;
     std::uint32_t firstOffset = 0;
     std::uint64_t frameBytes = 0;      // bytes inside whole frames
     std::uint64_t gaps = 0;            // runs of bytes between frames

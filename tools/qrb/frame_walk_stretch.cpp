@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "hostkit/core/memory_stream.h"
+#include "hostkit/mpeg/layer3_side_info.h"
+#include "hostkit/mpeg/mpeg_header.h"
 #include "module/bitstream/bit_reader.h"
 #include "module/bitstream/mpeg_frame_walk.h"
 #include "module/format/qrb_layout.h"
@@ -13,6 +15,8 @@ namespace qrbtool {
 namespace {
 
 constexpr std::uint32_t kBitsPerByte = 8;
+constexpr std::uint32_t kWordBytes = 4;
+constexpr std::int32_t kLayer3 = 3;
 constexpr double kBitsPerKilobit = 1000.0;
 // Longest MPEG audio frame (MPEG-2.5 Layer II at 160 kbit/s and 8 kHz) with
 // room to spare: what the check of the last frame reads.
@@ -64,6 +68,38 @@ void CountFramesBeforeJunk(HostStream* stream, FrameTally& tally, std::uint64_t 
     stream->SetPosition(position);
 }
 
+// Whether the Layer III frame of h (size bytes) has side information that
+// breaks a rule every valid stream keeps, read on from just past its header,
+// where the locator leaves the reader; the walk seeks on to the next frame
+// after. Held against a full reservoir: main_data_begin never reaches past
+// one, and before it fills (at the data's start) a stream cut from a longer
+// one reaches back past its first frame, which is no damage.
+bool BreaksSideInfoRule(CQrbBitReader& reader, const MpegFrameHeader& h, std::uint32_t size) {
+    if (h.layer != kLayer3) return false;
+    hostkit::MpegHeader m;
+    m.version = h.mpegVersion == kMpegVersion1 ? 1 : h.mpegVersion == kMpegVersion2 ? 2 : 25;
+    m.layer = kLayer3;
+    m.crc = h.hasCrc != 0;
+    m.channels = h.channelMode == kChannelModeSingle ? 1 : 2;
+    m.frameBytes = size;
+    m.sideInfoBytes = hostkit::Layer3SideInfoBytes(m.version, m.channels);
+    // The header's place is left as it is: the side information is read from after it.
+    std::uint8_t bytes[hostkit::kMpegHeaderBytes + hostkit::kMpegCrcBytes + hostkit::kLayer3MaxSideInfoBytes] = {};
+    const std::uint32_t count = (m.crc ? hostkit::kMpegCrcBytes : 0) + m.sideInfoBytes;
+    if (size < hostkit::kMpegHeaderBytes + count) return false;
+    std::uint8_t* at = bytes + hostkit::kMpegHeaderBytes;
+    std::uint32_t left = count;
+    for (; left >= kWordBytes; left -= kWordBytes, at += kWordBytes) {
+        const std::uint32_t word = reader.ReadBits(kWordBytes * kBitsPerByte);
+        for (std::uint32_t i = 0; i < kWordBytes; ++i)
+            at[i] = static_cast<std::uint8_t>(word >> ((kWordBytes - 1 - i) * kBitsPerByte));
+    }
+    for (; left > 0; --left) *at++ = static_cast<std::uint8_t>(reader.ReadBits(kBitsPerByte));
+    hostkit::Layer3SideInfo side;
+    return hostkit::ReadLayer3SideInfo(bytes, hostkit::kMpegHeaderBytes + count, m, side) &&
+           hostkit::CheckLayer3SideInfo(side, m, hostkit::Layer3ReservoirReach(m)) != hostkit::SideInfoFault::kNone;
+}
+
 }  // namespace
 
 void Walk(HostStream* stream, WalkStretch& s) {
@@ -72,7 +108,7 @@ void Walk(HostStream* stream, WalkStretch& s) {
     if (!reader.SeekBit(static_cast<std::int32_t>(s.start * kBitsPerByte))) return;
     s.ok = true;
     MpegFrameHeader header{};
-    WalkMpegFrames(reader, header, [stream, &s](const MpegFrameHeader& h) {
+    WalkMpegFrames(reader, header, [stream, &s, &reader](const MpegFrameHeader& h) {
         const std::uint32_t offset = h.frameStartBit / kBitsPerByte;
         if (!s.firstFound) {
             s.firstFound = true;
@@ -85,7 +121,7 @@ void Walk(HostStream* stream, WalkStretch& s) {
             return false;
         }
         const std::uint32_t next = static_cast<std::uint32_t>(h.nextFrameBit) / kBitsPerByte;
-        s.tally.add(h, offset, next - offset);
+        s.tally.add(h, offset, next - offset, BreaksSideInfoRule(reader, h, next - offset));
         return true;
     });
 }
@@ -128,8 +164,13 @@ void FinishWalk(FrameWalk& w, FrameTally& tally, HostStream* walked) {
     tally.finish(w);
     if (w.frames == 0) w.leadingBytes = w.lastFrameCut ? w.cutFrameOffset : w.examinedBytes;
     w.trailingBytes = w.frames > 0 ? w.examinedBytes - tally.end() : 0;
-    if (w.durationSeconds > 0.0)
-        w.averageBitRateKbps = static_cast<double>(w.frameBytes) * kBitsPerByte / w.durationSeconds / kBitsPerKilobit;
+    NoteAverageBitRate(w);
+}
+
+void NoteAverageBitRate(FrameWalk& w) {
+    w.averageBitRateKbps =
+        w.durationSeconds > 0.0 ? static_cast<double>(w.frameBytes) * kBitsPerByte / w.durationSeconds / kBitsPerKilobit
+                                : 0.0;
 }
 
 }  // namespace qrbtool

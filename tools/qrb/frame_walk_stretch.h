@@ -38,5 +38,7 @@ HostStream* ExaminedStream(HostStream* dataStream, std::uint32_t examined, KelRe
 // The walk's ending: the frame where it stopped, confirmed by nothing that
 // follows it, and the bytes around the frames.
 void FinishWalk(FrameWalk& w, FrameTally& tally, HostStream* walked);
+// The average bit rate of the walk's frames from their bytes and duration.
+void NoteAverageBitRate(FrameWalk& w);
 
 }  // namespace qrbtool

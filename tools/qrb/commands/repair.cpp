@@ -31,6 +31,7 @@
 #include "qrb/output_target.h"
 #include "qrb/repair_info_frame.h"
 #include "qrb/sound_edit.h"
+#include "qrb/suspect_frame_search.h"
 #include "qrb/tool_error.h"
 
 namespace qrbtool {
@@ -69,27 +70,26 @@ std::uint64_t SearchStart(const HeaderView& h) {
     return std::min({table, stated, h.fileSize});
 }
 
-// The whole frames of the file from `start` in runs of adjoining frames:
-// those one pass of the walk finds, and whole frames just before bytes that
-// are not frames, which the walk counts only where such bytes are left out.
-// The walk's summary is that of the frames kept.
-std::vector<FrameRun> WholeFrames(const std::string& path, std::uint64_t start, FrameWalk& walk) {
+// The walk over the file's frames from `start`: those one pass finds, and
+// whole frames just before bytes that are not frames, which the walk counts
+// only where such bytes are left out; and whether the first is an info frame.
+FrameWalk WalkFile(const std::string& path, std::uint64_t start) {
     auto file = KelRef<hostkit::FileStream>::Adopt(new hostkit::FileStream(path, hostkit::FileStream::Mode::Read));
     Check(file->Open(hostkit::kOpenRead, 0), path, "cannot open the file for reading");
     std::uint32_t end = 0;
     Check(file->GetEnd(&end), path, "cannot read the file");
     const auto offset = static_cast<std::uint32_t>(start);
     auto region = KelRef<HostStream>::Adopt(new hostkit::RegionStream(file.get(), offset, end - offset));
-    std::vector<FrameRun> runs;
-    walk = WalkFrames(
-        region.get(), end - offset,
-        [&runs, offset](const FrameInfo& f) {
-            if (!runs.empty() && runs.back().fileOffset + runs.back().size == offset + f.offset)
-                runs.back().size += f.size;
-            else
-                runs.push_back(FrameRun{offset + f.offset, f.size});
-        });
+    FrameWalk walk = WalkFrames(region.get(), end - offset);
     file->Close();
+    NoteInfoFrame(path, offset, walk);
+    return walk;
+}
+
+// The walk's runs of adjoining frames, at their places in the file.
+std::vector<FrameRun> FileRuns(const FrameWalk& walk, std::uint64_t start) {
+    std::vector<FrameRun> runs;
+    for (const FrameInfo& r : walk.runs) runs.push_back(FrameRun{static_cast<std::uint32_t>(start + r.offset), r.size});
     return runs;
 }
 
@@ -101,14 +101,23 @@ void RunRepair(const std::string& named, const std::string& output) {
     if (!h.complete)
         throw ToolError(input, "the file ends inside the header, at " + h.cutAt + "; nothing can be saved");
     const std::uint64_t start = SearchStart(h);
-    FrameWalk w;
-    const std::vector<FrameRun> runs = WholeFrames(input, start, w);
+    FrameWalk w = WalkFile(input, start);
     if (w.frames == 0) throw ToolError(input, "the file holds no whole MPEG audio frame; nothing can be saved");
     if (w.beyondReach)
         throw ToolError(input, "the data is longer than the bit reader's reach (" + N(w.examinedBytes) +
                                    " bytes); frames past it cannot be checked");
-    // The walk's summary is that of the frames kept.
+    // The bytes between frames are those of the junk, before suspect frames are left out.
+    const std::vector<FrameRun> whole = FileRuns(w, start);
+    const std::size_t gaps = whole.size() - 1;
+    std::uint64_t between = 0;
+    for (std::size_t i = 1; i < whole.size(); ++i)
+        between += whole[i].fileOffset - (whole[i - 1].fileOffset + whole[i - 1].size);
+    // Frames that junk was spliced into are left out, as verify counts them;
+    // the walk's summary is then that of the frames kept.
+    const std::vector<SuspectFrame> suspects = FindSuspectFrames(input, start, w);
+    LeaveOutFrames(w, suspects);
     const FrameWalk& kept = w;
+    const std::vector<FrameRun> runs = FileRuns(w, start);
     const std::uint32_t dataBytes = FrameRunsBytes(runs);
 
     // Standard output carries nothing but the file when it carries the file.
@@ -133,11 +142,9 @@ void RunRepair(const std::string& named, const std::string& output) {
         changes.note("left out " + EndTagWords(tags) + " after the last frame (" + N(tags.endBytes()) + " bytes)");
         trailing -= tags.endBytes();
     }
-    std::uint64_t between = 0;
-    for (std::size_t i = 1; i < runs.size(); ++i) between += runs[i].fileOffset - (runs[i - 1].fileOffset + runs[i - 1].size);
     const std::uint64_t endBytes = w.lastFrameCut ? size - (runs.back().fileOffset + runs.back().size) : trailing;
     RepairedInfoFrame info =
-        RepairInfoFrame(input, runs.front(), kept, dataBytes, FrameLoss{endBytes, between > 0 || leading > 0});
+        RepairInfoFrame(input, runs.front(), kept, dataBytes, FrameLoss{endBytes, between > 0 || leading > 0 || !suspects.empty()});
     // A damaged header before an intact anchor table: the table is kept, and
     // only what lies between it and the first frame is left out.
     const std::optional<std::vector<AnchorView>> recovered =
@@ -151,10 +158,12 @@ void RunRepair(const std::string& named, const std::string& output) {
         leading = runs.front().fileOffset > tableEnd ? runs.front().fileOffset - tableEnd : 0;
     }
     if (leading > 0) changes.note("left out " + N(leading) + " bytes before the first frame");
-    const std::size_t gaps = runs.size() - 1;
     if (gaps > 0)
         changes.note("left out " + N(gaps) + (gaps == 1 ? " run" : " runs") + " of bytes between frames (" +
                      N(between) + " bytes)");
+    for (const SuspectFrame& f : suspects)
+        changes.note("left out the suspect frame at data offset " + N(f.offset) + " (" + N(f.size) + " bytes, " +
+                     SuspectReason(f) + ")");
     if (w.lastFrameCut)
         changes.note("left out the cut last frame at data offset " + N(w.cutFrameOffset) + " (" + N(w.cutFrameHeld) +
                      " of its " + N(w.cutFrameSize) + " bytes)");

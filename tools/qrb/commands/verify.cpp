@@ -11,6 +11,7 @@
 #include "qrb/input_kind.h"
 #include "qrb/input_spool.h"
 #include "qrb/output_checks.h"
+#include "qrb/suspect_frame_search.h"
 #include "qrb/tool_error.h"
 
 namespace qrbtool {
@@ -25,6 +26,7 @@ std::vector<std::string> Problems(const std::string& path) {
     const HeaderView header = ReadHeaderOf(path, size);
     FrameWalk walk;
     DataTags tags;
+    std::vector<SuspectFrame> suspects;
     const bool walked = header.complete && header.dataSize > 0;
     // The frames of the data as the file holds it, whatever the header says of it.
     if (walked) {
@@ -33,8 +35,11 @@ std::vector<std::string> Problems(const std::string& path) {
         if (walk.frames > 0)
             tags = FindDataTags(path, header.dataOffset, header.dataSize, walk.leadingBytes,
                                 walk.lastFrameCut ? 0 : walk.trailingBytes);
+        // Frames that junk was spliced into are counted as repair counts them: left out.
+        if (!walk.beyondReach) suspects = FindSuspectFrames(path, header.dataOffset, walk);
+        LeaveOutFrames(walk, suspects);
     }
-    std::vector<std::string> problems = VerifyProblems(header, walked ? &walk : nullptr, &tags);
+    std::vector<std::string> problems = VerifyProblems(header, walked ? &walk : nullptr, &tags, &suspects);
     try {
         ImportedSound sound(path);
         // Every entry the file holds is checked above; the module may deliver fewer.
