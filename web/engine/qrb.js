@@ -9,12 +9,12 @@
 // without the program's name, files an object of names to Uint8Arrays (or
 // Blobs, which the worker reads itself: a large file handed to several
 // engines is then not copied on the page's thread) put in the command's
-// working folder. It resolves to the exit code, standard
-// output and error as text, and files: every file the command wrote or
-// changed, by name. Commands run one after another, each in a fresh
-// instance. It rejects only when the engine itself fails (it cannot be
-// fetched, or it stops without an exit code); a command that fails resolves
-// with its code and its line on stderr, as the command line gives them.
+// working folder. It resolves to the exit code, standard output and error as
+// text, and files: every file the command wrote or changed, by name.
+// Commands run one after another, each in a fresh instance. It rejects only
+// when the engine itself fails (it cannot be fetched, or it stops without an
+// exit code); a command that fails resolves with its code and its line on
+// stderr, as the command line gives them.
 
 const WORKER_URL = new URL('./qrb-worker.js', import.meta.url);
 
