@@ -297,7 +297,7 @@ test('at a phone\'s width the page fits and the file opens', async ({ page }) =>
   expect(errors).toEqual([]);
 });
 
-test('a long sound decoded in parts side by side plays the samples of the whole decode', async ({ page }) => {
+test('a long sound decoded in parts side by side plays and draws the samples of the whole decode', async ({ page }) => {
   const errors = watchErrors(page);
   const long = fixture('long.qrb');
   writeFileSync(long, await nativeOutput(['encode', 'long.wav', '-o', 'long.qrb', '--rate', '22050', '--bitrate', '64'],
@@ -319,7 +319,29 @@ test('a long sound decoded in parts side by side plays the samples of the whole 
     const played = window.qrbPage.samples();
     if (played.length !== whole.length) return `${played.length} samples; the whole decode has ${whole.length}`;
     const first = played.findIndex((v, i) => v !== whole[i]);
-    return first < 0 ? '' : `sample ${first} is ${played[first]}; the whole decode's is ${whole[first]}`;
+    if (first >= 0) return `sample ${first} is ${played[first]}; the whole decode's is ${whole[first]}`;
+    // The waveform's min and max over spans of whole blocks (of the fine
+    // blocks and of the coarse ones), across the parts' seams too, against
+    // the whole decode's samples.
+    const channels = 2;
+    const frames = whole.length / channels;
+    for (const span of [4096, 4096 * 8]) {
+      for (let from = 0; from < frames; from += span) {
+        const to = Math.min(frames, from + span);
+        for (let c = 0; c < channels; ++c) {
+          let lo = 32767;
+          let hi = -32768;
+          for (let f = from; f < to; ++f) {
+            lo = Math.min(lo, whole[f * channels + c]);
+            hi = Math.max(hi, whole[f * channels + c]);
+          }
+          const drawn = window.qrbPage.peaks(c, from, to);
+          if (!drawn || drawn[0] !== lo || drawn[1] !== hi)
+            return `frames ${from} to ${to} of channel ${c} are drawn as ${drawn}; the whole decode's span is ${lo},${hi}`;
+        }
+      }
+    }
+    return '';
   }, bytes);
   expect(difference).toBe('');
   expect(errors).toEqual([]);

@@ -70,7 +70,8 @@ async function run(args, files) {
   const { FS } = engine;
   FS.mkdir(WORKING_FOLDER);
   const given = new Map();
-  for (const [name, bytes] of Object.entries(files)) {
+  for (const [name, file] of Object.entries(files)) {
+    const bytes = file instanceof Blob ? new Uint8Array(await file.arrayBuffer()) : file;
     makeFolders(FS, name);
     const path = `${WORKING_FOLDER}/${name}`;
     FS.writeFile(path, bytes);

@@ -49,11 +49,12 @@ export class QrbDocument {
     this.onChange = () => {};
   }
 
-  // Reads a file's anchors; throws the engine's line when it is no QRB file
-  // the module imports.
-  static async open(name, bytes) {
+  // Reads a file's anchors (from blob, the same bytes as a Blob, where the
+  // caller has one); throws the engine's line when it is no QRB file the
+  // module imports.
+  static async open(name, bytes, blob = bytes) {
     const n = workName(name);
-    const result = await run(['anchors', n, '--json'], { [n]: bytes });
+    const result = await run(['anchors', n, '--json'], { [n]: blob });
     return new QrbDocument(name, bytes, JSON.parse(result.stdout), result.stderr);
   }
 

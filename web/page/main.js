@@ -120,10 +120,12 @@ async function openBytes(name, bytes, { handle = null, keepMessages = false } = 
     // The anchors, the description and the check side by side, on engines
     // that are idle until the decode.
     // The anchors' line is the one a file that is no QRB file shows.
+    // The engines read the file from one Blob, each for itself.
+    const blob = new Blob([bytes]);
     const [doc, infoRun, verify] = await Promise.all([
-      QrbDocument.open(name, bytes),
-      runRawOnDecoder(0, ['info', workName(name), '--json'], { [workName(name)]: bytes }),
-      runRawOnDecoder(1, ['verify', workName(name)], { [workName(name)]: bytes }),
+      QrbDocument.open(name, bytes, blob),
+      runRawOnDecoder(0, ['info', workName(name), '--json'], { [workName(name)]: blob }),
+      runRawOnDecoder(1, ['verify', workName(name)], { [workName(name)]: blob }),
     ]);
     if (infoRun.code !== 0) throw new EngineError(firstLine(infoRun.stderr, infoRun.code), infoRun.code);
     const info = JSON.parse(infoRun.stdout);
@@ -143,7 +145,7 @@ async function openBytes(name, bytes, { handle = null, keepMessages = false } = 
     status.textContent = `${doc.name}: ${formatMs(doc.durationMs)}, ${doc.sampleRate} Hz, ${info.channels === 1 ? 'mono' : 'stereo'}`;
     document.body.dataset.state = 'ready';
     report.show(doc.name, bytes, verify, keepMessages);
-    await decodeSound(ticket, info, verify.code === 0);
+    await decodeSound(ticket, blob, info, verify.code === 0);
   } catch (e) {
     if (ticket !== page.opening) return;
     document.body.dataset.state = page.doc ? 'ready' : 'failed';
@@ -165,14 +167,14 @@ function closeSound() {
 // The decoded sound, as `qrb decode` gives it: the waveform is drawn from it
 // as the worker works through it, and playback plays it, both from the first
 // part decoded on.
-async function decodeSound(ticket, info, clean) {
+async function decodeSound(ticket, blob, info, clean) {
   const doc = page.doc;
   document.body.dataset.waveform = 'decoding';
   waveState.textContent = 'Decoding the sound…';
   const started = performance.now();
   let landed = 0;
   const current = () => ticket === page.opening;
-  const sound = await decodeInParts(doc.name, doc.bytes, info, clean, (s) => {
+  const sound = await decodeInParts(doc.name, blob, info, clean, (s) => {
     if (!current()) return;
     page.sound = s;
     page.player = new Player(s);
@@ -183,14 +185,14 @@ async function decodeSound(ticket, info, clean) {
       view.invalidate();
     });
     view.setPeaks(page.peaks);
-  }, (from, to) => {
+  }, (from, to, samples) => {
     if (!current()) return;
     if (landed++ === 0) {
       $('play').disabled = false;
       performance.mark('qrb-playable');
       document.body.dataset.waveform = 'drawing';
     }
-    page.peaks.landed(from, to);
+    page.peaks.landed(from, to, samples);
   });
   if (!current()) return;
   performance.mark('qrb-decoded');
@@ -451,9 +453,13 @@ window.addEventListener('error', (e) => failed('go on', e.error || e.message));
 window.addEventListener('unhandledrejection', (e) => failed('go on', e.reason));
 
 document.body.dataset.state = 'empty';
-// The decoded samples as the page plays them, for the tests to hold against
-// the engine's whole decode.
-window.qrbPage = { samples: () => page.sound && page.sound.samples };
+// The decoded samples as the page plays them, and the waveform's min and max,
+// for the tests to hold against the engine's whole decode.
+window.qrbPage = {
+  samples: () => page.sound && page.sound.samples,
+  // [min, max] of channel c over frames [from, to) as the waveform has them.
+  peaks: (c, from, to) => page.peaks && page.peaks.range(c, from, to),
+};
 // The engine compiles while the user picks a file.
 loadEngines().then(() => { document.body.dataset.engine = 'ready'; }, (e) => failed('load the engine', e));
 fileFromQuery().then((f) => { if (f) openBytes(f.name, f.bytes); }, (e) => failed('open the file named by ?file=', e));

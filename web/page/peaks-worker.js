@@ -1,24 +1,31 @@
 // Min and max of every block of sample frames, per channel, for the
-// waveform: the page hands the decoded samples over in chunks and gets each
-// chunk's blocks back, at each block size (each size a multiple of the one
-// before, worked out from it).
+// waveform: the page hands each decoded part over as it lands (its own
+// samples, transferred, not copied) and gets the part's blocks back, at each
+// block size (each size a multiple of the one before, worked out from it).
+// A part may begin and end inside a block: its edge blocks hold the part's
+// share of them, which the page merges with its neighbour's.
 
 let channels = 1;
 let sizes = [];
 
-// Blocks of `factor` entries each of finer min and max arrays (for the
-// samples themselves, both arrays are the samples), interleaved by channel.
-function blocks(mins, maxs, factor) {
+// Blocks of `factor` entries each of finer min and max arrays whose first
+// entry is entry `first` of the finer level (for the samples themselves,
+// both arrays are the samples and `first` is the part's first frame),
+// interleaved by channel: {first, mins, maxs}, first the index of the first
+// block.
+function blocks(mins, maxs, first, factor) {
   const fineCount = mins.length / channels;
-  const count = Math.ceil(fineCount / factor);
+  const firstBlock = Math.floor(first / factor);
+  const count = Math.ceil((first + fineCount) / factor) - firstBlock;
   const outMins = new Int16Array(count * channels);
   const outMaxs = new Int16Array(count * channels);
   for (let b = 0; b < count; ++b) {
-    const end = Math.min(fineCount, (b + 1) * factor) * channels;
+    const from = Math.max(0, (firstBlock + b) * factor - first) * channels;
+    const end = Math.min(fineCount, (firstBlock + b + 1) * factor - first) * channels;
     for (let c = 0; c < channels; ++c) {
       let lo = 32767;
       let hi = -32768;
-      for (let at = b * factor * channels + c; at < end; at += channels) {
+      for (let at = from + c; at < end; at += channels) {
         if (mins[at] < lo) lo = mins[at];
         if (maxs[at] > hi) hi = maxs[at];
       }
@@ -26,7 +33,7 @@ function blocks(mins, maxs, factor) {
       outMaxs[b * channels + c] = hi;
     }
   }
-  return { mins: outMins, maxs: outMaxs };
+  return { first: firstBlock, mins: outMins, maxs: outMaxs };
 }
 
 self.onmessage = (event) => {
@@ -36,10 +43,12 @@ self.onmessage = (event) => {
     sizes = m.sizes;
     return;
   }
-  // A chunk starts on a block of the largest size.
   const frames = m.samples.length / channels;
-  const levels = [blocks(m.samples, m.samples, sizes[0])];
-  for (let i = 1; i < sizes.length; ++i) levels.push(blocks(levels[i - 1].mins, levels[i - 1].maxs, sizes[i] / sizes[i - 1]));
+  const levels = [blocks(m.samples, m.samples, m.firstFrame, sizes[0])];
+  for (let i = 1; i < sizes.length; ++i) {
+    const finer = levels[i - 1];
+    levels.push(blocks(finer.mins, finer.maxs, finer.first, sizes[i] / sizes[i - 1]));
+  }
   const transfer = levels.flatMap((l) => [l.mins.buffer, l.maxs.buffer]);
   self.postMessage({ firstFrame: m.firstFrame, frames, levels }, transfer);
 };

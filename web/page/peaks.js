@@ -1,29 +1,28 @@
-// The waveform's min and max per block of frames, filled in by the worker
-// chunk by chunk as the decoded sound comes in (in any order), and the min
-// and max of any span of frames from them (or from the samples themselves at
+// The waveform's min and max per block of frames, filled in by the workers
+// part by part as the decoded sound comes in (in any order), and the min and
+// max of any span of frames from them (or from the samples themselves at
 // close zoom).
 
+import { Coverage } from './sound-decoder.js';
+
 export const BLOCK_SIZES = [64, 4096];
-const CHUNK_FRAMES = 4096 * 64;
-// Workers side by side, each with a few chunks on its way.
+// Workers side by side; each part goes to the one with the fewest waiting.
 const WORKERS = Math.max(1, Math.min(4, Math.floor((navigator.hardwareConcurrency || 2) / 2)));
-const IN_FLIGHT_EACH = 2;
 
 export class Peaks {
   // sound: {channels, frames, samples, coverage}; onProgress(readyFrames)
-  // after each chunk.
+  // after each part.
   constructor(sound, onProgress) {
     this.sound = sound;
     this.channels = sound.channels;
+    // Blocks no part has reached yet are empty (min above max), so that the
+    // parts' shares of a block they both touch merge by min and max.
     this.levels = BLOCK_SIZES.map((size) => {
       const count = Math.ceil(sound.frames / size) * sound.channels;
-      return { size, mins: new Int16Array(count), maxs: new Int16Array(count) };
+      return { size, mins: new Int16Array(count).fill(32767), maxs: new Int16Array(count).fill(-32768) };
     });
-    this.chunks = Math.ceil(sound.frames / CHUNK_FRAMES);
-    this.sent = new Uint8Array(this.chunks);
-    this.ready = new Uint8Array(this.chunks);
+    this.covered = new Coverage();
     this.readyFrames = 0;
-    this.waiting = [];
     this.onProgress = onProgress;
     this.workers = Array.from({ length: WORKERS }, () => {
       const worker = new Worker(new URL('./peaks-worker.js', import.meta.url), { type: 'module' });
@@ -34,50 +33,31 @@ export class Peaks {
       return worker;
     });
     this.done = new Promise((resolve, reject) => { this.resolve = resolve; this.reject = reject; });
-    if (this.chunks === 0) this.finish();
+    if (sound.frames === 0) this.finish();
   }
 
   get complete() { return this.readyFrames >= this.sound.frames; }
 
-  // Frames [from, to) of the sound are there: the chunks they complete go to
-  // the worker.
-  landed(from, to) {
-    const first = Math.floor(from / CHUNK_FRAMES);
-    const last = Math.min(this.chunks, Math.ceil(to / CHUNK_FRAMES));
-    for (let i = first; i < last; ++i) {
-      const end = Math.min(this.sound.frames, (i + 1) * CHUNK_FRAMES);
-      if (!this.sent[i] && this.sound.coverage.covers(i * CHUNK_FRAMES, end)) {
-        this.sent[i] = 1;
-        this.waiting.push(i);
-      }
-    }
-    this.feed();
-  }
-
-  feed() {
-    const { frames, channels, samples } = this.sound;
-    for (const worker of this.workers) {
-      while (worker.inFlight < IN_FLIGHT_EACH && this.waiting.length) {
-        const i = this.waiting.shift();
-        const from = i * CHUNK_FRAMES;
-        const end = Math.min(frames, from + CHUNK_FRAMES);
-        const chunk = samples.slice(from * channels, end * channels);
-        worker.postMessage({ type: 'chunk', firstFrame: from, samples: chunk }, [chunk.buffer]);
-        ++worker.inFlight;
-      }
-    }
+  // Frames [from, to) of the sound are there, and samples (an Int16Array
+  // of just those frames, the caller's no more) go to a worker.
+  landed(from, to, samples) {
+    const worker = this.workers.reduce((a, b) => (b.inFlight < a.inFlight ? b : a));
+    worker.postMessage({ type: 'part', firstFrame: from, samples }, [samples.buffer]);
+    ++worker.inFlight;
   }
 
   received(worker, m) {
     --worker.inFlight;
     m.levels.forEach((part, i) => {
-      const level = this.levels[i];
-      level.mins.set(part.mins, (m.firstFrame / level.size) * this.channels);
-      level.maxs.set(part.maxs, (m.firstFrame / level.size) * this.channels);
+      const { mins, maxs } = this.levels[i];
+      const at = part.first * this.channels;
+      for (let k = 0; k < part.mins.length; ++k) {
+        if (part.mins[k] < mins[at + k]) mins[at + k] = part.mins[k];
+        if (part.maxs[k] > maxs[at + k]) maxs[at + k] = part.maxs[k];
+      }
     });
-    this.ready[m.firstFrame / CHUNK_FRAMES] = 1;
+    this.covered.add(m.firstFrame, m.firstFrame + m.frames);
     this.readyFrames += m.frames;
-    this.feed();
     this.onProgress(this.readyFrames);
     if (this.complete) this.finish();
   }
@@ -96,11 +76,9 @@ export class Peaks {
     for (const worker of this.workers) worker.terminate();
   }
 
-  // Whether the worker has been through frames [from, to).
+  // Whether the workers have been through frames [from, to).
   has(from, to) {
-    const last = Math.min(this.chunks, Math.ceil(to / CHUNK_FRAMES));
-    for (let i = Math.floor(from / CHUNK_FRAMES); i < last; ++i) if (!this.ready[i]) return false;
-    return true;
+    return this.covered.covers(from, to);
   }
 
   // [min, max] of channel c over frames [from, to), or null where the
@@ -108,10 +86,13 @@ export class Peaks {
   range(c, from, to) {
     const first = Math.max(0, Math.floor(from));
     const end = Math.min(this.sound.frames, Math.ceil(to));
-    if (end <= first || !this.has(first, end)) return null;
+    if (end <= first) return null;
     const span = end - first;
     let level = null;
     for (const l of this.levels) if (span >= l.size * 4) level = l;
+    // The blocks read reach out to their own edges: all of them must be in.
+    const size = level ? level.size : 1;
+    if (!this.has(Math.floor(first / size) * size, Math.min(this.sound.frames, Math.ceil(end / size) * size))) return null;
     let lo = 32767;
     let hi = -32768;
     if (!level) {

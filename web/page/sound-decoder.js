@@ -14,7 +14,11 @@ import { readWav } from './wav.js';
 // Shorter sounds, and files with problems, are decoded in one piece.
 const PARTS_FROM_SECONDS = 60;
 const MIN_PART_SECONDS = 20;
-const PARTS_PER_DECODER = 2;
+// A part's cut and repair take about as long as decoding this share of the
+// sound up to the cut (as measured in Chromium): parts further on, whose cuts
+// are longer, are shorter, so that the decoders, one part each, end together.
+const CUT_COST_SHARE = 0.06;
+const BALANCE_STEPS = 50;
 // How far past a part's end its cut lies: the data's bytes need not be
 // spread evenly over the time (variable bit rates).
 const CUT_MARGIN_BYTES = 256 * 1024;
@@ -46,26 +50,54 @@ export class Coverage {
   }
 }
 
+// The parts' starts for one part a decoder whose work (its cut and its
+// decode, in seconds of sound decoded) is `load` each but the last's; and the
+// seconds left to the last.
+function startsFor(load, count, durationSeconds) {
+  const starts = [0];
+  let start = 0;
+  for (let k = 1; k < count; ++k) {
+    // length + CUT_COST_SHARE * (start + length) = load
+    start += Math.max(0, (load - CUT_COST_SHARE * start) / (1 + CUT_COST_SHARE));
+    starts.push(start);
+  }
+  return { starts, rest: durationSeconds - start };
+}
+
+// One part a decoder, of whole seconds, each at least MIN_PART_SECONDS long,
+// the work of each about the same; the last part runs to the end (end null).
 function partsOf(durationSeconds) {
-  const count = DECODERS * PARTS_PER_DECODER;
-  const length = Math.max(MIN_PART_SECONDS, Math.ceil(durationSeconds / count));
+  const count = Math.max(1, Math.min(DECODERS, Math.floor(durationSeconds / MIN_PART_SECONDS)));
+  // The common load where the last part's rest is that load too.
+  let lo = 0;
+  let hi = durationSeconds;
+  for (let i = 0; i < BALANCE_STEPS; ++i) {
+    const load = (lo + hi) / 2;
+    if (startsFor(load, count, durationSeconds).rest > load) lo = load;
+    else hi = load;
+  }
   const parts = [];
-  for (let start = 0; start < durationSeconds; start += length) parts.push({ start, end: start + length });
-  parts[parts.length - 1].end = null;
+  for (const at of startsFor(hi, count, durationSeconds).starts) {
+    const start = Math.round(at);
+    const last = parts[parts.length - 1];
+    if (last && (start - last.start < MIN_PART_SECONDS || durationSeconds - start < MIN_PART_SECONDS)) continue;
+    if (last) last.end = start;
+    parts.push({ start, end: null });
+  }
   return parts;
 }
 
-// The bytes a part is decoded from: the whole file for the last part (or
-// where the cut would reach its end), else the file cut past the part's end
-// and repaired.
+// The bytes a part is decoded from: the whole file (a Blob) for the last
+// part (or where the cut would reach its end), else the file cut past the
+// part's end and repaired.
 async function partFile(decoder, name, bytes, info, part, durationSeconds) {
   if (part.end !== null) {
     const share = part.end / durationSeconds;
     const cut = info.dataOffset + Math.ceil(info.dataSize * share) + CUT_MARGIN_BYTES + Math.ceil(info.dataSize * CUT_MARGIN_SHARE);
-    if (cut < bytes.length) {
+    if (cut < bytes.size) {
       const cutName = `cut-${name}`;
       const out = `part-${name}`;
-      const r = await runOnDecoder(decoder, ['repair', cutName, '-o', out], { [cutName]: bytes.subarray(0, cut) });
+      const r = await runOnDecoder(decoder, ['repair', cutName, '-o', out], { [cutName]: bytes.slice(0, cut) });
       return { name: out, bytes: r.files[out] };
     }
   }
@@ -80,9 +112,11 @@ async function decodePart(decoder, part, file) {
   return readWav(r.files[out]);
 }
 
-// Decodes the sound; calls onPart(fromFrame, toFrame) as each part lands in
-// sound.samples. Resolves to the sound: {rate, channels, frames, samples,
-// coverage}, once it is all there.
+// Decodes the sound (bytes: the file as a Blob, which each decoder reads for
+// itself); calls onPart(fromFrame, toFrame, samples) as each part lands in
+// sound.samples, samples an Int16Array of the part's frames that the callee
+// may keep (or transfer). Resolves to the sound: {rate, channels, frames,
+// samples, coverage}, once it is all there.
 export async function decodeSound(name, bytes, info, clean, onStart, onPart) {
   const durationSeconds = info.frameCount / info.sampleRate;
   if (!clean || durationSeconds < PARTS_FROM_SECONDS || DECODERS < 2) {
@@ -91,7 +125,7 @@ export async function decodeSound(name, bytes, info, clean, onStart, onPart) {
     const sound = { ...whole, coverage: new Coverage() };
     onStart(sound);
     sound.coverage.add(0, sound.frames);
-    onPart(0, sound.frames);
+    onPart(0, sound.frames, whole.samples.slice());
     return sound;
   }
   const { sampleRate: rate, channels, frameCount: frames } = info;
@@ -114,9 +148,10 @@ export async function decodeSound(name, bytes, info, clean, onStart, onPart) {
         || (part.end === null && from + got.frames !== frames)) {
         throw new Error(`the decode from ${part.start} s gave ${got.frames} frames at ${got.rate} Hz, ${got.channels} channels`);
       }
-      sound.samples.set(got.samples.subarray(0, (to - from) * channels), from * channels);
+      const own = got.samples.subarray(0, (to - from) * channels);
+      sound.samples.set(own, from * channels);
       sound.coverage.add(from, to);
-      onPart(from, to);
+      onPart(from, to, own);
     }
   };
   await Promise.all(Array.from({ length: DECODERS }, (_, i) => worker(i)));
