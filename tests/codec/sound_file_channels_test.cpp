@@ -35,8 +35,9 @@ std::vector<std::int16_t> ThreeChannelSamples() {
     return s;
 }
 
-std::string WriteThreeChannelWav(const std::vector<std::int16_t>& samples) {
-    const std::string path = qrbtest::ScratchPath("three-channels.wav");
+// A file of the test's own name: the tests run side by side, and one of them cuts its file short.
+std::string WriteThreeChannelWav(const std::vector<std::int16_t>& samples, const std::string& name) {
+    const std::string path = qrbtest::ScratchPath(name);
     SF_INFO info{};
     info.samplerate = kRate;
     info.channels = kChannels;
@@ -52,7 +53,7 @@ class SoundFileChannelsTest : public qrbtest::StreamTest {};
 
 TEST_F(SoundFileChannelsTest, MoreThanTwoChannelsAreRefusedOrMixedAsAsked) {
     const std::vector<std::int16_t> samples = ThreeChannelSamples();
-    const std::string path = WriteThreeChannelWav(samples);
+    const std::string path = WriteThreeChannelWav(samples, "three-channels-mixed.wav");
     EXPECT_EQ(hostkit::SoundFileChannels(path), kChannels);
 
     auto* refusing = new hostkit::SoundFileSource(path, false);
@@ -92,7 +93,7 @@ TEST_F(SoundFileChannelsTest, AFileCutShortUnderItsStreamReadsAsAnError) {
     constexpr std::uintmax_t kWavHeaderBytes = 44;
     for (const bool mix : {false, true}) {
         const std::vector<std::int16_t> samples = ThreeChannelSamples();
-        const std::string path = WriteThreeChannelWav(samples);
+        const std::string path = WriteThreeChannelWav(samples, "three-channels-cut.wav");
         // Without mixing, the first two channels' samples make a stereo file.
         std::vector<std::int16_t> stereo;
         for (int i = 0; i < kFrames; ++i) {
