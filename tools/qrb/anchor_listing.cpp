@@ -32,17 +32,6 @@ char* PutNumber(char* out, std::int64_t value, std::size_t width, bool left) {
     return out;
 }
 
-// Whether a label shows as it is (printable ASCII, no backslash).
-bool ShowsAsItIs(const std::string& label) {
-    constexpr unsigned char kFirstPrintable = 0x20;
-    constexpr unsigned char kDelete = 0x7F;
-    for (const char c : label) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < kFirstPrintable || b >= kDelete || c == '\\') return false;
-    }
-    return true;
-}
-
 std::string Dumped(const ordered_json& j) { return j.dump(kJsonIndent, ' ', false, ordered_json::error_handler_t::replace); }
 
 // The members of an object as a dump gives them inside its braces, or
@@ -69,8 +58,7 @@ void PrintAnchorLines(const AnchorList& anchors) {
         *end++ = ' ';
         *end++ = '"';
         piece.append(lead, end);
-        if (ShowsAsItIs(a.label)) piece += a.label;
-        else piece += PrintableText(a.label);
+        piece += PrintableText(a.label);
         piece += "\"\n";
         if (piece.size() >= kPrintPieceBytes || i + 1 == anchors.count) {
             std::fwrite(piece.data(), 1, piece.size(), stdout);

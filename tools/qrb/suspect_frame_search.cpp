@@ -179,8 +179,6 @@ std::vector<std::size_t> KeptBeside(const std::deque<ListedFrame>& frames, std::
     return out;
 }
 
-// Whether frames[c] is suspect, decoded with its neighbours in the data as
-// kept; `suspect` says why.
 // The levels of the frames of the last window decoded, by index.
 struct DecodedWindow {
     std::vector<std::uint64_t> indexes;
